@@ -1,0 +1,13 @@
+/* The C bridge under the thermal, listening-port and disk collectors. */
+#ifndef ORVANTIS_IOKIT_BRIDGE_H
+#define ORVANTIS_IOKIT_BRIDGE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
