@@ -74,9 +74,12 @@ static const char* prefixForChip(const char* name)
     return "TZ";
 }
 
-/* A label such as "TC0P" that a driver took from the machine's own sensor keys. */
-static bool isSMCStyleKey(const char* label)
+/* A label such as "TC0P" that the Apple SMC driver took from the machine's own sensor keys. Other
+   drivers have look-alike labels ("Tctl", "Tdie" of k10temp) that are no such keys. */
+static bool isSMCStyleKey(const char* chipName, const char* label)
 {
+    if (strcmp(chipName, "applesmc") != 0)
+        return false;
     if (strlen(label) != 4 || label[0] != 'T')
         return false;
     for (int i = 1; i < 4; ++i) {
@@ -144,8 +147,7 @@ static void addChipFolder(Chip* chips, int* count, const char* classEntry, bool 
     if (orvantis_join_path(nameFile, sizeof nameFile, classEntry, isZone ? "type" : "name") < 0)
         return;
     if (!orvantis_read_text_file(nameFile, chip->name, sizeof chip->name) || chip->name[0] == '\0') {
-        if (isZone)
-            return;
+        /* Unnamed: the folder's own name (thermal_zone2, hwmon3) stands in. */
         const char* slash = strrchr(classEntry, '/');
         orvantis_copy_text(chip->name, sizeof chip->name, slash != NULL ? slash + 1 : classEntry);
     }
@@ -248,7 +250,7 @@ static void readChipSensors(const Chip* chip, int ordinal, OrvantisSMCSensor* se
         orvantis_format_unsigned(labelFile + 4, sizeof labelFile - 4, (unsigned long long)inputs[i]);
         strcat(labelFile, "_label");
         if (orvantis_join_path(labelPath, sizeof labelPath, chip->folder, labelFile) >= 0
-            && orvantis_read_text_file(labelPath, label, sizeof label) && isSMCStyleKey(label)
+            && orvantis_read_text_file(labelPath, label, sizeof label) && isSMCStyleKey(chip->name, label)
             && !keyTaken(sensors, *filled, label))
             orvantis_copy_text(key, sizeof key, label);
         if (!keyTaken(sensors, *filled, key))

@@ -7,8 +7,13 @@ namespace orvantis {
 
 LocalizedNameOrder::LocalizedNameOrder()
 {
+    // The C and POSIX locales map to en_US_POSIX, whose collation orders capitals before every small
+    // letter: the root order keeps names case-insensitive there too.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX")
+        locale = icu::Locale::getRoot();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_SUCCESS(status) && collator) {
         // Secondary strength: base letters and accents count, case does not.
         collator->setStrength(icu::Collator::SECONDARY);
