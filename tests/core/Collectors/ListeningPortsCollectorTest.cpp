@@ -4,8 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace orvantis;
@@ -88,4 +99,175 @@ TEST(ListeningPortsCollector, RecordedProcTree)
     EXPECT_TRUE(ListeningPortsCollector::collect({ { 1500, process(1500, "gone") } }, fixturePath("ports-recorded-proc"))
                     .empty());
     EXPECT_TRUE(ListeningPortsCollector::collect({}, fixturePath("ports-recorded-proc")).empty());
+}
+
+namespace {
+
+using LiveRow = std::tuple<std::int32_t, std::string, std::string, int>; // pid, protocol, address, port
+
+int openSocket(int family, int type, const char* address, bool listening)
+{
+    const int fd = ::socket(family, type, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage storage {};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+        in->sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &in->sin_addr);
+        length = sizeof *in;
+    } else {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, address, &in6->sin6_addr);
+        length = sizeof *in6;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || (listening && ::listen(fd, 4) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int localPort(int fd)
+{
+    sockaddr_storage storage {};
+    socklen_t length = sizeof storage;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    return storage.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+}
+
+// Runs a program (no shell) and returns its standard output.
+std::string captureOutput(std::vector<std::string> arguments)
+{
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = ::read(output[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(output[0]);
+    if (spawned == 0)
+        ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// The sockets `ss -tuanpH` gives for the pids: TCP in LISTEN, UDP with any state.
+std::set<LiveRow> socketsFromSS(const std::set<std::int32_t>& pids)
+{
+    std::set<LiveRow> rows;
+    std::istringstream lines(captureOutput({ "ss", "-tuanpH" }));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string protocol, state, receive, send, local;
+        words >> protocol >> state >> receive >> send >> local;
+        if ((protocol == "tcp" && state != "LISTEN") || (protocol != "tcp" && protocol != "udp"))
+            continue;
+        const auto colon = local.rfind(':');
+        std::string host = local.substr(0, colon);
+        if (host.size() >= 2 && host.front() == '[')
+            host = host.substr(1, host.size() - 2);
+        if (host == "*")
+            host = "::";
+        const int port = std::stoi(local.substr(colon + 1));
+        for (std::size_t at = line.find("pid="); at != std::string::npos; at = line.find("pid=", at + 4)) {
+            const std::int32_t pid = std::stoi(line.substr(at + 4));
+            if (pids.contains(pid))
+                rows.emplace(pid, protocol, host, port);
+        }
+    }
+    return rows;
+}
+
+}
+
+TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
+{
+    const int tcp4 = openSocket(AF_INET, SOCK_STREAM, "127.0.0.1", true);
+    const int tcp6Loopback = openSocket(AF_INET6, SOCK_STREAM, "::1", true);
+    const int tcp6Any = openSocket(AF_INET6, SOCK_STREAM, "::", true);
+    const int tcp6Mapped = openSocket(AF_INET6, SOCK_STREAM, "::ffff:127.0.0.1", true);
+    const int udpAny = openSocket(AF_INET, SOCK_DGRAM, "0.0.0.0", false);
+    const int udpLoopback = openSocket(AF_INET, SOCK_DGRAM, "127.0.0.1", false);
+    ASSERT_TRUE(tcp4 >= 0 && tcp6Loopback >= 0 && tcp6Any >= 0 && tcp6Mapped >= 0 && udpAny >= 0 && udpLoopback >= 0);
+    // A connection shares the listener's port on its accepted end; neither end is listening.
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<std::uint16_t>(localPort(tcp4)));
+    ::inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+    const int accepted = ::accept(tcp4, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+
+    int portPipe[2];
+    int holdPipe[2];
+    ASSERT_EQ(::pipe(portPipe), 0);
+    ASSERT_EQ(::pipe(holdPipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Inherits every socket above and adds one of its own.
+        ::close(holdPipe[1]);
+        const int own = openSocket(AF_INET, SOCK_STREAM, "127.0.0.1", true);
+        const int port = own >= 0 ? localPort(own) : 0;
+        if (::write(portPipe[1], &port, sizeof port) != sizeof port)
+            ::_exit(1);
+        char ignored;
+        while (::read(holdPipe[0], &ignored, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(holdPipe[0]);
+    int childPort = 0;
+    ASSERT_EQ(::read(portPipe[0], &childPort, sizeof childPort), static_cast<ssize_t>(sizeof childPort));
+    ASSERT_GT(childPort, 0);
+
+    const std::int32_t self = ::getpid();
+    const ProcessByPID owners { { self, process(self, "orvantis test") }, { child, process(child, "child (fork) worker") } };
+    const auto entries = ListeningPortsCollector::collect(owners);
+    const auto fromSS = socketsFromSS({ self, child });
+    std::set<LiveRow> expected;
+    for (std::int32_t pid : { self, static_cast<std::int32_t>(child) }) {
+        expected.emplace(pid, "tcp", "127.0.0.1", localPort(tcp4));
+        expected.emplace(pid, "tcp", "::1", localPort(tcp6Loopback));
+        expected.emplace(pid, "tcp", "::", localPort(tcp6Any));
+        expected.emplace(pid, "tcp", "::ffff:127.0.0.1", localPort(tcp6Mapped));
+        expected.emplace(pid, "udp", "0.0.0.0", localPort(udpAny));
+        expected.emplace(pid, "udp", "127.0.0.1", localPort(udpLoopback));
+    }
+    expected.emplace(child, "tcp", "127.0.0.1", childPort);
+
+    ::close(holdPipe[1]);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : { tcp4, tcp6Loopback, tcp6Any, tcp6Mapped, udpAny, udpLoopback, client, accepted, portPipe[0],
+             portPipe[1] })
+        ::close(fd);
+
+    std::set<LiveRow> listed;
+    for (const auto& entry : entries) {
+        listed.emplace(entry.pid, entry.isTCP ? "tcp" : "udp", entry.bindAddress, entry.port);
+        EXPECT_EQ(entry.processName, entry.pid == self ? "orvantis test" : "child (fork) worker");
+        EXPECT_EQ(entry.isIPv6, entry.bindAddress.find(':') != std::string::npos) << entry.id;
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed, fromSS);
+    EXPECT_EQ(entries.size(), listed.size()) << "no socket listed twice";
 }
