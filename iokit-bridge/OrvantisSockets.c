@@ -270,7 +270,8 @@ static bool listDescriptors(DIR* dir, Descriptors* descriptors)
         }
         descriptors->numbers[descriptors->count++] = (int)number;
     }
-    qsort(descriptors->numbers, descriptors->count, sizeof(int), compareInts);
+    if (descriptors->count > 1)
+        qsort(descriptors->numbers, descriptors->count, sizeof(int), compareInts);
     return true;
 }
 
@@ -330,7 +331,8 @@ int32_t orvantis_list_listening_ports_at(const char* root, const int32_t* pids, 
     readSocketTable(&table, root, "proc/net/tcp6", true, true);
     readSocketTable(&table, root, "proc/net/udp", false, false);
     readSocketTable(&table, root, "proc/net/udp6", false, true);
-    qsort(table.rows, table.count, sizeof(SocketRow), compareRows);
+    if (table.count > 1)
+        qsort(table.rows, table.count, sizeof(SocketRow), compareRows);
 
     Descriptors descriptors = { NULL, 0, 0 };
     int32_t filled = 0;

@@ -1,13 +1,12 @@
 #include "core/Collectors/ListeningPortsCollector.hpp"
 
+#include "tests/support/ChildProgram.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 
 using namespace orvantis;
 using orvantis::test::fixturePath;
+using orvantis::test::runProgram;
 
 namespace {
 
@@ -89,11 +89,14 @@ TEST(ListeningPortsCollector, OwnersFromTheMapOrByNumber)
     EXPECT_TRUE(entries[1].isIPv6);
 }
 
-TEST(ListeningPortsCollector, RecordedProcTree)
+TEST(ListeningPortsCollector, RecordedProcTreeUnderAPolishLocale)
 {
     const ProcessByPID owners { { 1200, process(1200, "Web (dev) server") }, { 1300, process(1300, "dnsmasq") },
         { 1500, process(1500, "gone") } };
-    EXPECT_EQ(ids(ListeningPortsCollector::collect(owners, fixturePath("ports-recorded-proc"))),
+    ASSERT_TRUE(orvantis::test::switchToPolishLocale());
+    const auto entries = ListeningPortsCollector::collect(owners, fixturePath("ports-recorded-proc"));
+    orvantis::test::restoreCLocale();
+    EXPECT_EQ(ids(entries),
         (std::vector<std::string> { "1200-tcp-0.0.0.0-8080", "1200-tcp-::-8080", "1200-tcp-::ffff:127.0.0.1-9000",
             "1300-udp-0.0.0.0-53", "1300-udp-127.0.0.1-53", "1300-udp-fe80::1-546" }));
     EXPECT_TRUE(ListeningPortsCollector::collect({ { 1500, process(1500, "gone") } }, fixturePath("ports-recorded-proc"))
@@ -139,40 +142,11 @@ int localPort(int fd)
                                         : ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
 }
 
-// Runs a program (no shell) and returns its standard output.
-std::string captureOutput(std::vector<std::string> arguments)
-{
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while (spawned == 0 && (got = ::read(output[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(output[0]);
-    if (spawned == 0)
-        ::waitpid(child, nullptr, 0);
-    return text;
-}
-
 // The sockets `ss -tuanpH` gives for the pids: TCP in LISTEN, UDP with any state.
 std::set<LiveRow> socketsFromSS(const std::set<std::int32_t>& pids)
 {
     std::set<LiveRow> rows;
-    std::istringstream lines(captureOutput({ "ss", "-tuanpH" }));
+    std::istringstream lines(runProgram({ "ss", "-tuanpH" }).output);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);

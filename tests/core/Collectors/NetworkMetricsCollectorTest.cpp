@@ -1,15 +1,25 @@
 #include "core/Collectors/NetworkMetricsCollector.hpp"
 
+#include "tests/support/ChildProgram.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace orvantis;
@@ -236,4 +246,207 @@ TEST(NetworkMetricsCollector, ProcNetDevCountersAre64BitAndLocaleFree)
     EXPECT_EQ(counters.at("lo").rxBytes, 123456U);
     EXPECT_EQ(counters.at("veth1a2b3c").txBytes, 0U);
     EXPECT_TRUE(makeLinuxNetworkInterfaceReader(fixturePath("no-such-tree"))->readCounters().empty());
+}
+
+namespace {
+
+using orvantis::test::runProgram;
+
+// Two network namespaces of this test joined by veth pairs, removed again on every path.
+//   A: en9 10.213.9.1  <->  B: eth0 10.213.9.2   (counted)
+//   A: veth9 10.213.10.1 <-> B: eth1 10.213.10.2 (listed, not counted)
+//   A: en7 <-> A: gif0, both down and unaddressed (en7 listed, gif0 not)
+class VethNamespaces {
+public:
+    VethNamespaces()
+        : a_("orvsn-a-" + std::to_string(::getpid()))
+        , b_("orvsn-b-" + std::to_string(::getpid()))
+    {
+        ready_ = ip({ "netns", "add", a_ }) && ip({ "netns", "add", b_ })
+            && ip({ "-n", a_, "link", "add", "en9", "type", "veth", "peer", "name", "eth0", "netns", b_ })
+            && ip({ "-n", a_, "link", "add", "veth9", "type", "veth", "peer", "name", "eth1", "netns", b_ })
+            && ip({ "-n", a_, "link", "add", "en7", "type", "veth", "peer", "name", "gif0" })
+            && ip({ "-n", a_, "addr", "add", "10.213.9.1/30", "dev", "en9" })
+            && ip({ "-n", b_, "addr", "add", "10.213.9.2/30", "dev", "eth0" })
+            && ip({ "-n", a_, "addr", "add", "10.213.10.1/30", "dev", "veth9" })
+            && ip({ "-n", b_, "addr", "add", "10.213.10.2/30", "dev", "eth1" })
+            && ip({ "-n", a_, "link", "set", "en9", "up" }) && ip({ "-n", a_, "link", "set", "veth9", "up" })
+            && ip({ "-n", b_, "link", "set", "eth0", "up" }) && ip({ "-n", b_, "link", "set", "eth1", "up" });
+    }
+    ~VethNamespaces()
+    {
+        ip({ "netns", "del", a_ });
+        ip({ "netns", "del", b_ });
+    }
+    VethNamespaces(const VethNamespaces&) = delete;
+    VethNamespaces& operator=(const VethNamespaces&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& a() const { return a_; }
+    const std::string& b() const { return b_; }
+
+    // Byte counters of namespace A as `ip -s -j link` reports them.
+    std::map<std::string, LinkByteCounters> countersOfA() const
+    {
+        std::map<std::string, LinkByteCounters> result;
+        const auto links = nlohmann::json::parse(runProgram({ "ip", "-n", a_, "-s", "-j", "link" }).output);
+        for (const auto& link : links)
+            result[link.at("ifname").get<std::string>()] = { link.at("stats64").at("rx").at("bytes").get<std::uint64_t>(),
+                link.at("stats64").at("tx").at("bytes").get<std::uint64_t>() };
+        return result;
+    }
+
+private:
+    static bool ip(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "ip");
+        return runProgram(std::move(arguments)).exitCode == 0;
+    }
+
+    std::string a_;
+    std::string b_;
+    bool ready_ = false;
+};
+
+// Moves the calling thread into a named network namespace for its lifetime.
+class InNamespace {
+public:
+    explicit InNamespace(const std::string& name)
+        : original_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        const int target = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        entered_ = original_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            ::close(target);
+    }
+    ~InNamespace()
+    {
+        if (entered_)
+            ::setns(original_, CLONE_NEWNET);
+        if (original_ >= 0)
+            ::close(original_);
+    }
+    InNamespace(const InNamespace&) = delete;
+    InNamespace& operator=(const InNamespace&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    int original_ = -1;
+    bool entered_ = false;
+};
+
+// Sends the bytes from a socket made in namespace B to a listener made in namespace A.
+bool push(const VethNamespaces& spaces, const char* listenAddress, std::size_t bytes)
+{
+    int listener = -1;
+    int client = -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, listenAddress, &address.sin_addr);
+    {
+        InNamespace inA(spaces.a());
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!inA.entered() || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener, 1) != 0)
+            return false;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    {
+        InNamespace inB(spaces.b());
+        client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!inB.entered())
+            return false;
+    }
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    const int server = ::accept(listener, nullptr, nullptr);
+    std::thread sender([client, bytes] {
+        std::vector<char> block(64 * 1024, 'x');
+        for (std::size_t sent = 0; sent < bytes;) {
+            const ssize_t put = ::send(client, block.data(), std::min(block.size(), bytes - sent), MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent += static_cast<std::size_t>(put);
+        }
+        ::shutdown(client, SHUT_WR);
+    });
+    std::size_t received = 0;
+    std::vector<char> buffer(64 * 1024);
+    for (ssize_t got; (got = ::recv(server, buffer.data(), buffer.size(), 0)) > 0;)
+        received += static_cast<std::size_t>(got);
+    sender.join();
+    for (int fd : { server, client, listener })
+        ::close(fd);
+    return received == bytes;
+}
+
+}
+
+TEST(NetworkMetricsCollector, RealVethTrafficMatchesTheKernelsCounters)
+{
+    VethNamespaces spaces;
+    ASSERT_TRUE(spaces.ready()) << "could not lay the test's network namespaces";
+    NetworkMetricsCollector collector;
+    const auto before = spaces.countersOfA();
+    {
+        InNamespace inA(spaces.a());
+        ASSERT_TRUE(inA.entered());
+        collector.sample();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(push(spaces, "10.213.9.1", 10'000'000));
+    ASSERT_TRUE(push(spaces, "10.213.10.1", 4'000'000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    NetworkSnapshot snapshot;
+    {
+        InNamespace inA(spaces.a());
+        snapshot = collector.sample();
+    }
+    const auto after = spaces.countersOfA();
+
+    const double en9Rx = static_cast<double>(after.at("en9").rxBytes - before.at("en9").rxBytes);
+    const double en9Tx = static_cast<double>(after.at("en9").txBytes - before.at("en9").txBytes);
+    ASSERT_GT(en9Rx, 10e6);
+    EXPECT_NEAR(static_cast<double>(snapshot.sessionRxBytes), en9Rx, en9Rx * 0.05);
+    EXPECT_NEAR(static_cast<double>(snapshot.sessionTxBytes), en9Tx, en9Tx * 0.05);
+    EXPECT_NEAR(snapshot.rxBytesPerSec * seconds, en9Rx, en9Rx * 0.05);
+    EXPECT_NEAR(snapshot.txBytesPerSec * seconds, en9Tx, en9Tx * 0.05);
+
+    EXPECT_EQ(ids(snapshot), (std::vector<std::string> { "en9", "veth9", "en7" }));
+    const auto* en9 = find(snapshot, "en9");
+    ASSERT_NE(en9, nullptr);
+    EXPECT_EQ(en9->displayName, "en9 (Ethernet / USB)");
+    EXPECT_TRUE(en9->isUp);
+    EXPECT_EQ(en9->addresses.front(), "10.213.9.1");
+    EXPECT_EQ(en9->totalRxBytes, after.at("en9").rxBytes);
+    const auto* veth9 = find(snapshot, "veth9");
+    ASSERT_NE(veth9, nullptr);
+    const double vethRx = static_cast<double>(after.at("veth9").rxBytes - before.at("veth9").rxBytes);
+    EXPECT_NEAR(veth9->rxBytesPerSec * seconds, vethRx, vethRx * 0.05) << "listed with its own rate, yet not counted";
+    const auto* en7 = find(snapshot, "en7");
+    ASSERT_NE(en7, nullptr);
+    EXPECT_FALSE(en7->isUp);
+    EXPECT_TRUE(en7->addresses.empty());
+    EXPECT_EQ(en7->rxBytesPerSec, 0);
+}
+
+TEST(NetworkMetricsCollector, ThisMachineAgreesWithProcNetDev)
+{
+    const auto counters = makeLinuxNetworkInterfaceReader()->readCounters();
+    NetworkMetricsCollector collector;
+    const auto snapshot = collector.sample();
+    for (const auto& item : snapshot.interfaces) {
+        SCOPED_TRACE(item.id);
+        ASSERT_TRUE(counters.contains(item.id));
+        EXPECT_GE(item.totalRxBytes, counters.at(item.id).rxBytes);
+        EXPECT_LE(item.totalRxBytes - counters.at(item.id).rxBytes, 10'000'000U);
+    }
+    EXPECT_EQ(find(snapshot, "lo"), nullptr);
+    for (const auto& [name, counter] : counters) {
+        if (!name.starts_with("lo") && (counter.rxBytes > 0 || counter.txBytes > 0)) {
+            EXPECT_NE(find(snapshot, name), nullptr) << name << " carries traffic";
+        }
+    }
 }
