@@ -1,6 +1,8 @@
 /* Listening sockets per process: the kernel's socket tables (/proc/net/{tcp,tcp6,udp,udp6}) give each
    socket's inode, state and local address; a process owns the sockets whose inodes its descriptors
-   (/proc/PID/fd) point at. */
+   (/proc/PID/fd) point at. On the live system the same table comes from the socket-diagnostics netlink
+   dump when it answers: reading /proc/net/tcp walks the whole connection hash, which costs milliseconds
+   on a big machine, while a dump asked for listeners only does not. */
 #define _GNU_SOURCE
 #include "OrvantisSockets.h"
 #include "OrvantisSysfsText.h"
@@ -10,7 +12,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -203,6 +210,79 @@ static void readSocketTable(SocketTable* table, const char* root, const char* re
     free(contents);
 }
 
+/* One dump of a family and protocol; false when the kernel does not answer it completely. */
+static bool dumpDiagnostics(SocketTable* table, int family, int protocol, uint32_t states)
+{
+    int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return false;
+    struct timeval timeout = { 1, 0 };
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    struct {
+        struct nlmsghdr header;
+        struct inet_diag_req_v2 request;
+    } message;
+    memset(&message, 0, sizeof message);
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = (uint8_t)family;
+    message.request.sdiag_protocol = (uint8_t)protocol;
+    message.request.idiag_states = states;
+    struct sockaddr_nl kernel;
+    memset(&kernel, 0, sizeof kernel);
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(fd, &message, sizeof message, 0, (struct sockaddr*)&kernel, sizeof kernel) != (ssize_t)sizeof message) {
+        close(fd);
+        return false;
+    }
+    bool isTCP = protocol == IPPROTO_TCP;
+    bool isIPv6 = family == AF_INET6;
+    long buffer[8192];
+    for (;;) {
+        ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (struct nlmsghdr* header = (struct nlmsghdr*)buffer; NLMSG_OK(header, (size_t)got);
+             header = NLMSG_NEXT(header, got)) {
+            if (header->nlmsg_type == NLMSG_DONE) {
+                close(fd);
+                return true;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR || header->nlmsg_len < NLMSG_LENGTH(sizeof(struct inet_diag_msg)))
+                goto failed;
+            const struct inet_diag_msg* socketInfo = NLMSG_DATA(header);
+            SocketRow row;
+            memset(&row, 0, sizeof row);
+            row.inode = socketInfo->idiag_inode;
+            row.port = ntohs(socketInfo->id.idiag_sport);
+            row.isTCP = isTCP;
+            row.isIPv6 = isIPv6;
+            if (row.inode == 0 || row.port == 0)
+                continue;
+            if (inet_ntop(family, socketInfo->id.idiag_src, row.address, sizeof row.address) == NULL || row.address[0] == '\0')
+                strcpy(row.address, isIPv6 ? "::" : "0.0.0.0");
+            if (!appendRow(table, &row))
+                goto failed;
+        }
+    }
+failed:
+    close(fd);
+    return false;
+}
+
+static bool readDiagnostics(SocketTable* table)
+{
+    const uint32_t listening = 1U << tcpListenState;
+    const uint32_t anyState = 0xFFFFFFFFU;
+    return dumpDiagnostics(table, AF_INET, IPPROTO_TCP, listening)
+        && dumpDiagnostics(table, AF_INET6, IPPROTO_TCP, listening)
+        && dumpDiagnostics(table, AF_INET, IPPROTO_UDP, anyState)
+        && dumpDiagnostics(table, AF_INET6, IPPROTO_UDP, anyState);
+}
+
 static int compareRows(const void* left, const void* right)
 {
     unsigned long long a = ((const SocketRow*)left)->inode;
@@ -327,10 +407,13 @@ int32_t orvantis_list_listening_ports_at(const char* root, const int32_t* pids, 
     if (root == NULL || pids == NULL || ports == NULL || pidCount < 1 || capacity < 1)
         return 0;
     SocketTable table = { NULL, 0, 0 };
-    readSocketTable(&table, root, "proc/net/tcp", true, false);
-    readSocketTable(&table, root, "proc/net/tcp6", true, true);
-    readSocketTable(&table, root, "proc/net/udp", false, false);
-    readSocketTable(&table, root, "proc/net/udp6", false, true);
+    if (strcmp(root, "/") != 0 || !readDiagnostics(&table)) {
+        table.count = 0;
+        readSocketTable(&table, root, "proc/net/tcp", true, false);
+        readSocketTable(&table, root, "proc/net/tcp6", true, true);
+        readSocketTable(&table, root, "proc/net/udp", false, false);
+        readSocketTable(&table, root, "proc/net/udp6", false, true);
+    }
     if (table.count > 1)
         qsort(table.rows, table.count, sizeof(SocketRow), compareRows);
 

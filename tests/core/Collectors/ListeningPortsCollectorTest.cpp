@@ -217,6 +217,8 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
     const std::int32_t self = ::getpid();
     const ProcessByPID owners { { self, process(self, "orvantis test") }, { child, process(child, "child (fork) worker") } };
     const auto entries = ListeningPortsCollector::collect(owners);
+    // The same root by another name reads the /proc/net tables instead of the netlink dump.
+    const auto fromTables = ListeningPortsCollector::collect(owners, "/proc/self/root");
     const auto fromSS = socketsFromSS({ self, child });
     std::set<LiveRow> expected;
     for (std::int32_t pid : { self, static_cast<std::int32_t>(child) }) {
@@ -243,5 +245,6 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
     }
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(listed, fromSS);
+    EXPECT_EQ(entries, fromTables);
     EXPECT_EQ(entries.size(), listed.size()) << "no socket listed twice";
 }
