@@ -14,7 +14,8 @@
 
 using namespace orvantis;
 
-namespace {
+namespace
+{
 
 // Every process of this machine with its command name, as the process sampler would hand it over.
 ProcessByPID processesOfThisMachine()

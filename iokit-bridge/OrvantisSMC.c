@@ -22,8 +22,8 @@ enum {
 
 typedef struct Chip {
     char name[64];
-    char path[PATH_MAX];     /* resolved folder, the tie-break of the order */
-    char folder[PATH_MAX];   /* folder to read the inputs from */
+    char path[PATH_MAX]; /* resolved folder, the tie-break of the order */
+    char folder[PATH_MAX]; /* folder to read the inputs from */
     bool isZone;
 } Chip;
 
@@ -90,7 +90,8 @@ static bool isSMCStyleKey(const char* chipName, const char* label)
 }
 
 /* Numbers of the files "<stem><N><suffix>" in folder, ascending; returns how many were found. */
-static int listNumberedFiles(const char* folder, const char* stem, const char* suffix, int* numbers, int capacity)
+static int listNumberedFiles(
+    const char* folder, const char* stem, const char* suffix, int* numbers, int capacity)
 {
     DIR* dir = opendir(folder);
     if (dir == NULL)
@@ -121,7 +122,8 @@ static int listNumberedFiles(const char* folder, const char* stem, const char* s
     return count;
 }
 
-static bool readNumberedValue(const char* folder, const char* stem, int number, const char* suffix, long long* value)
+static bool readNumberedValue(
+    const char* folder, const char* stem, int number, const char* suffix, long long* value)
 {
     char path[PATH_MAX];
     int written = orvantis_join_path(path, sizeof path, folder, stem);
@@ -158,8 +160,8 @@ static void addChipFolder(Chip* chips, int* count, const char* classEntry, bool 
     ++*count;
 }
 
-static void listClassFolder(Chip* chips, int* count, const char* root, const char* classFolder, const char* entryPrefix,
-    bool isZone)
+static void listClassFolder(
+    Chip* chips, int* count, const char* root, const char* classFolder, const char* entryPrefix, bool isZone)
 {
     char folder[PATH_MAX];
     if (orvantis_join_path(folder, sizeof folder, root, classFolder) < 0)
@@ -213,8 +215,8 @@ static void appendSensor(OrvantisSMCSensor* sensors, int32_t* filled, const char
     ++*filled;
 }
 
-static void readChipSensors(const Chip* chip, int ordinal, OrvantisSMCSensor* sensors, int32_t capacity, int32_t* filled,
-    int* examined)
+static void readChipSensors(const Chip* chip, int ordinal, OrvantisSMCSensor* sensors, int32_t capacity,
+    int32_t* filled, int* examined)
 {
     const char* prefix = prefixForChip(chip->name);
     if (chip->isZone) {
@@ -223,7 +225,8 @@ static void readChipSensors(const Chip* chip, int ordinal, OrvantisSMCSensor* se
         ++*examined;
         char path[PATH_MAX];
         long long milli;
-        if (orvantis_join_path(path, sizeof path, chip->folder, "temp") < 0 || !orvantis_read_integer_file(path, &milli))
+        if (orvantis_join_path(path, sizeof path, chip->folder, "temp") < 0
+            || !orvantis_read_integer_file(path, &milli))
             return;
         double celsius = (double)milli / 1000.0;
         char key[8];
@@ -258,7 +261,8 @@ static void readChipSensors(const Chip* chip, int ordinal, OrvantisSMCSensor* se
     }
 }
 
-static void readChipFans(const Chip* chip, OrvantisSMCFan* fans, int32_t capacity, int32_t* filled, int* fanNumber)
+static void readChipFans(
+    const Chip* chip, OrvantisSMCFan* fans, int32_t capacity, int32_t* filled, int* fanNumber)
 {
     int inputs[maxInputsPerChip];
     int inputCount = listNumberedFiles(chip->folder, "fan", "_input", inputs, maxInputsPerChip);
@@ -346,5 +350,6 @@ bool orvantis_read_smc_sensors_at(const char* root, OrvantisSMCSensor* sensors, 
 bool orvantis_read_smc_sensors(OrvantisSMCSensor* sensors, int32_t sensorCapacity, int32_t* sensorCount,
     OrvantisSMCFan* fans, int32_t fanCapacity, int32_t* fanCount)
 {
-    return orvantis_read_smc_sensors_at("/", sensors, sensorCapacity, sensorCount, fans, fanCapacity, fanCount);
+    return orvantis_read_smc_sensors_at(
+        "/", sensors, sensorCapacity, sensorCount, fans, fanCapacity, fanCount);
 }

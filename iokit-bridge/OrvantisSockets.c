@@ -16,10 +16,10 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 enum { tcpListenState = 0x0A };
@@ -161,7 +161,8 @@ static bool appendRow(SocketTable* table, const SocketRow* row)
 }
 
 /* Keeps the TCP sockets in LISTEN and the UDP sockets bound to a port. */
-static void readSocketTable(SocketTable* table, const char* root, const char* relative, bool isTCP, bool isIPv6)
+static void readSocketTable(
+    SocketTable* table, const char* root, const char* relative, bool isTCP, bool isIPv6)
 {
     char path[PATH_MAX];
     if (orvantis_join_path(path, sizeof path, root, relative) < 0)
@@ -198,8 +199,8 @@ static void readSocketTable(SocketTable* table, const char* root, const char* re
         row.isTCP = isTCP;
         unsigned long long state;
         unsigned long long inode;
-        if (!parseHex(fields[3], lengths[3], &state) || !parseDecimal(fields[9], lengths[9], &inode) || inode == 0
-            || !parseLocalAddress(fields[1], lengths[1], isIPv6, &row))
+        if (!parseHex(fields[3], lengths[3], &state) || !parseDecimal(fields[9], lengths[9], &inode)
+            || inode == 0 || !parseLocalAddress(fields[1], lengths[1], isIPv6, &row))
             continue;
         if ((isTCP && state != tcpListenState) || row.port == 0)
             continue;
@@ -232,7 +233,8 @@ static bool dumpDiagnostics(SocketTable* table, int family, int protocol, uint32
     struct sockaddr_nl kernel;
     memset(&kernel, 0, sizeof kernel);
     kernel.nl_family = AF_NETLINK;
-    if (sendto(fd, &message, sizeof message, 0, (struct sockaddr*)&kernel, sizeof kernel) != (ssize_t)sizeof message) {
+    if (sendto(fd, &message, sizeof message, 0, (struct sockaddr*)&kernel, sizeof kernel)
+        != (ssize_t)sizeof message) {
         close(fd);
         return false;
     }
@@ -251,7 +253,8 @@ static bool dumpDiagnostics(SocketTable* table, int family, int protocol, uint32
                 close(fd);
                 return true;
             }
-            if (header->nlmsg_type == NLMSG_ERROR || header->nlmsg_len < NLMSG_LENGTH(sizeof(struct inet_diag_msg)))
+            if (header->nlmsg_type == NLMSG_ERROR
+                || header->nlmsg_len < NLMSG_LENGTH(sizeof(struct inet_diag_msg)))
                 goto failed;
             const struct inet_diag_msg* socketInfo = NLMSG_DATA(header);
             SocketRow row;
@@ -262,7 +265,8 @@ static bool dumpDiagnostics(SocketTable* table, int family, int protocol, uint32
             row.isIPv6 = isIPv6;
             if (row.inode == 0 || row.port == 0)
                 continue;
-            if (inet_ntop(family, socketInfo->id.idiag_src, row.address, sizeof row.address) == NULL || row.address[0] == '\0')
+            if (inet_ntop(family, socketInfo->id.idiag_src, row.address, sizeof row.address) == NULL
+                || row.address[0] == '\0')
                 strcpy(row.address, isIPv6 ? "::" : "0.0.0.0");
             if (!appendRow(table, &row))
                 goto failed;
@@ -309,12 +313,14 @@ static bool socketInode(const char* link, unsigned long long* inode)
 {
     static const char prefix[] = "socket:[";
     size_t length = strlen(link);
-    if (length < sizeof prefix + 1 || strncmp(link, prefix, sizeof prefix - 1) != 0 || link[length - 1] != ']')
+    if (length < sizeof prefix + 1 || strncmp(link, prefix, sizeof prefix - 1) != 0
+        || link[length - 1] != ']')
         return false;
     return parseDecimal(link + sizeof prefix - 1, length - sizeof prefix, inode);
 }
 
-static bool alreadyListed(const OrvantisListeningPort* ports, int32_t count, int32_t pid, const SocketRow* row)
+static bool alreadyListed(
+    const OrvantisListeningPort* ports, int32_t count, int32_t pid, const SocketRow* row)
 {
     for (int32_t i = 0; i < count; ++i) {
         if (ports[i].pid == pid && ports[i].port == row->port && ports[i].isTCP == row->isTCP
@@ -355,8 +361,8 @@ static bool listDescriptors(DIR* dir, Descriptors* descriptors)
     return true;
 }
 
-static void listProcessSockets(const char* root, int32_t pid, const SocketTable* table, Descriptors* descriptors,
-    OrvantisListeningPort* ports, int32_t capacity, int32_t* filled)
+static void listProcessSockets(const char* root, int32_t pid, const SocketTable* table,
+    Descriptors* descriptors, OrvantisListeningPort* ports, int32_t capacity, int32_t* filled)
 {
     char pidText[24];
     orvantis_format_unsigned(pidText, sizeof pidText, (unsigned long long)pid);
@@ -401,8 +407,8 @@ static void listProcessSockets(const char* root, int32_t pid, const SocketTable*
     closedir(dir);
 }
 
-int32_t orvantis_list_listening_ports_at(const char* root, const int32_t* pids, int32_t pidCount,
-    OrvantisListeningPort* ports, int32_t capacity)
+int32_t orvantis_list_listening_ports_at(
+    const char* root, const int32_t* pids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity)
 {
     if (root == NULL || pids == NULL || ports == NULL || pidCount < 1 || capacity < 1)
         return 0;
@@ -428,8 +434,8 @@ int32_t orvantis_list_listening_ports_at(const char* root, const int32_t* pids, 
     return filled;
 }
 
-int32_t orvantis_list_listening_ports(const int32_t* pids, int32_t pidCount, OrvantisListeningPort* ports,
-    int32_t capacity)
+int32_t orvantis_list_listening_ports(
+    const int32_t* pids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity)
 {
     return orvantis_list_listening_ports_at("/", pids, pidCount, ports, capacity);
 }

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 std::vector<ListeningPortEntry> ListeningPortsCollector::fromRecords(
     std::span<const OrvantisListeningPort> records, const ProcessByPID& processByPID)
@@ -24,13 +25,14 @@ std::vector<ListeningPortEntry> ListeningPortsCollector::fromRecords(
             known ? owner->second.executablePath : std::string(), known && owner->second.isGUIApp);
     }
     const LocalizedNameOrder names;
-    std::ranges::stable_sort(entries, [&names](const ListeningPortEntry& left, const ListeningPortEntry& right) {
-        if (left.isTCP != right.isTCP)
-            return left.isTCP;
-        if (left.port != right.port)
-            return left.port < right.port;
-        return names.less(left.processName, right.processName);
-    });
+    std::ranges::stable_sort(
+        entries, [&names](const ListeningPortEntry& left, const ListeningPortEntry& right) {
+            if (left.isTCP != right.isTCP)
+                return left.isTCP;
+            if (left.port != right.port)
+                return left.port < right.port;
+            return names.less(left.processName, right.processName);
+        });
     return entries;
 }
 

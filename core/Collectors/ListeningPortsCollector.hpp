@@ -11,12 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 using ProcessByPID = std::unordered_map<std::int32_t, ProcessEntry>;
 
 // Listening TCP and bound UDP sockets of the known processes, with their owners, in display order.
-class ListeningPortsCollector {
+class ListeningPortsCollector
+{
 public:
     ListeningPortsCollector() = delete;
 

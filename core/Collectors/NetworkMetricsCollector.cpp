@@ -11,31 +11,35 @@
 #include <unordered_set>
 #include <vector>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
-    struct Accumulator {
-        bool isUp = false;
-        std::uint64_t rxTotal = 0;
-        std::uint64_t txTotal = 0;
-        std::vector<std::string> addresses;
-    };
+struct Accumulator {
+    bool isUp = false;
+    std::uint64_t rxTotal = 0;
+    std::uint64_t txTotal = 0;
+    std::vector<std::string> addresses;
+};
 
-    bool startsWithAny(std::string_view name, std::initializer_list<std::string_view> prefixes)
-    {
-        return std::ranges::any_of(prefixes, [name](std::string_view prefix) { return name.starts_with(prefix); });
-    }
+bool startsWithAny(std::string_view name, std::initializer_list<std::string_view> prefixes)
+{
+    return std::ranges::any_of(
+        prefixes, [name](std::string_view prefix) { return name.starts_with(prefix); });
+}
 
-    // Bridges, veth ends and peer-to-peer links repeat traffic that another interface already carries.
-    bool countsTowardTotals(std::string_view name)
-    {
-        return !startsWithAny(name, { "bridge", "awdl", "llw", "br-", "virbr", "veth" }) && name != "docker0";
-    }
+// Bridges, veth ends and peer-to-peer links repeat traffic that another interface already carries.
+bool countsTowardTotals(std::string_view name)
+{
+    return !startsWithAny(name, { "bridge", "awdl", "llw", "br-", "virbr", "veth" }) && name != "docker0";
+}
 
 }
 
 NetworkMetricsCollector::NetworkMetricsCollector()
-    : NetworkMetricsCollector(std::shared_ptr<const NetworkInterfaceReader>(makeLinuxNetworkInterfaceReader()))
+    : NetworkMetricsCollector(
+        std::shared_ptr<const NetworkInterfaceReader>(makeLinuxNetworkInterfaceReader()))
 {
 }
 
@@ -123,13 +127,16 @@ NetworkSnapshot NetworkMetricsCollector::sample()
         double txRate = 0;
         if (const auto previous = previousByInterface.find(name);
             previous != previousByInterface.end() && previous->second.timestampNanos < now) {
-            const double interval = static_cast<double>(now - previous->second.timestampNanos) / 1'000'000'000.0;
+            const double interval
+                = static_cast<double>(now - previous->second.timestampNanos) / 1'000'000'000.0;
             if (interval > 0) {
                 // A counter that went back (reset, or a replaced interface) loses that interval.
-                const std::uint64_t rxDelta
-                    = accumulator.rxTotal >= previous->second.rxBytes ? accumulator.rxTotal - previous->second.rxBytes : 0;
-                const std::uint64_t txDelta
-                    = accumulator.txTotal >= previous->second.txBytes ? accumulator.txTotal - previous->second.txBytes : 0;
+                const std::uint64_t rxDelta = accumulator.rxTotal >= previous->second.rxBytes
+                    ? accumulator.rxTotal - previous->second.rxBytes
+                    : 0;
+                const std::uint64_t txDelta = accumulator.txTotal >= previous->second.txBytes
+                    ? accumulator.txTotal - previous->second.txBytes
+                    : 0;
                 rxRate = static_cast<double>(rxDelta) / interval;
                 txRate = static_cast<double>(txDelta) / interval;
                 if (countsTowardTotals(name)) {
@@ -146,18 +153,20 @@ NetworkSnapshot NetworkMetricsCollector::sample()
         snapshot.interfaces.push_back({ name, friendlyInterfaceName(name), std::move(accumulator.addresses),
             accumulator.isUp, rxRate, txRate, accumulator.rxTotal, accumulator.txTotal });
     }
-    // Interfaces that are gone take their counters with them; containers create and drop them by the thousand.
+    // Interfaces that are gone take their counters with them; containers create and drop them by the
+    // thousand.
     std::erase_if(previousByInterface, [&stored](const auto& item) { return !stored.contains(item.first); });
 
-    std::ranges::stable_sort(snapshot.interfaces, [](const NetworkInterfaceSnapshot& left, const NetworkInterfaceSnapshot& right) {
-        const bool leftActive = left.isUp && !left.addresses.empty();
-        const bool rightActive = right.isUp && !right.addresses.empty();
-        if (leftActive != rightActive)
-            return leftActive;
-        if ((left.id == "en0") != (right.id == "en0"))
-            return left.id == "en0";
-        return left.id < right.id;
-    });
+    std::ranges::stable_sort(
+        snapshot.interfaces, [](const NetworkInterfaceSnapshot& left, const NetworkInterfaceSnapshot& right) {
+            const bool leftActive = left.isUp && !left.addresses.empty();
+            const bool rightActive = right.isUp && !right.addresses.empty();
+            if (leftActive != rightActive)
+                return leftActive;
+            if ((left.id == "en0") != (right.id == "en0"))
+                return left.id == "en0";
+            return left.id < right.id;
+        });
     snapshot.sessionRxBytes = sessionRxBytes;
     snapshot.sessionTxBytes = sessionTxBytes;
     snapshot.timestamp = std::chrono::system_clock::now();

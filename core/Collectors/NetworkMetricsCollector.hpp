@@ -10,11 +10,13 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Interfaces, their rates since the previous sample and the bytes moved since construction.
 // Not synchronised: one caller at a time.
-class NetworkMetricsCollector {
+class NetworkMetricsCollector
+{
 public:
     // Reads this machine.
     NetworkMetricsCollector();

@@ -8,30 +8,32 @@
 #include <cmath>
 #include <string>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
-    constexpr int sensorSlots = 128;
-    constexpr int fanSlots = 8;
-    constexpr std::string_view batteryGaugeID = "iokit-battery";
-    constexpr std::string_view ssdHealthID = "nvme-smart-ssd";
+constexpr int sensorSlots = 128;
+constexpr int fanSlots = 8;
+constexpr std::string_view batteryGaugeID = "iokit-battery";
+constexpr std::string_view ssdHealthID = "nvme-smart-ssd";
 
-    std::optional<double> mean(const std::vector<double>& values)
-    {
-        if (values.empty())
-            return std::nullopt;
-        double sum = 0;
-        for (double value : values)
-            sum += value;
-        return sum / static_cast<double>(values.size());
-    }
+std::optional<double> mean(const std::vector<double>& values)
+{
+    if (values.empty())
+        return std::nullopt;
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return sum / static_cast<double>(values.size());
+}
 
-    const TemperatureSensorReading* firstOf(
-        const std::vector<TemperatureSensorReading>& readings, SensorCategory category)
-    {
-        const auto found = std::ranges::find(readings, category, &TemperatureSensorReading::category);
-        return found == readings.end() ? nullptr : &*found;
-    }
+const TemperatureSensorReading* firstOf(
+    const std::vector<TemperatureSensorReading>& readings, SensorCategory category)
+{
+    const auto found = std::ranges::find(readings, category, &TemperatureSensorReading::category);
+    return found == readings.end() ? nullptr : &*found;
+}
 
 }
 
@@ -59,7 +61,8 @@ std::pair<SensorCategory, std::string> ThermalSensorsCollector::classifySMCKey(s
     return { SensorCategory::soc, "SoC / PMU (" + std::string(key) + ")" };
 }
 
-std::optional<double> ThermalSensorsCollector::readBatteryTemperatureCelsius(const std::filesystem::path& root)
+std::optional<double> ThermalSensorsCollector::readBatteryTemperatureCelsius(
+    const std::filesystem::path& root)
 {
     const auto tenths = readBatteryTemperatureTenths(root);
     if (!tenths)
@@ -70,7 +73,8 @@ std::optional<double> ThermalSensorsCollector::readBatteryTemperatureCelsius(con
     return std::nullopt;
 }
 
-ThermalState ThermalSensorsCollector::thermalStateFor(std::optional<double> hottestCPU, std::optional<double> gpuCelsius)
+ThermalState ThermalSensorsCollector::thermalStateFor(
+    std::optional<double> hottestCPU, std::optional<double> gpuCelsius)
 {
     const double hottest = hottestCPU.value_or(gpuCelsius.value_or(0.0));
     if (hottest >= 92)
@@ -89,7 +93,8 @@ ThermalSnapshot ThermalSensorsCollector::fromReadings(std::span<const OrvantisSM
     ThermalSnapshot snapshot;
     snapshot.timestamp = now;
     auto& readings = snapshot.sensors;
-    for (const OrvantisSMCSensor& record : sensors.first(std::min<std::size_t>(sensors.size(), sensorSlots))) {
+    for (const OrvantisSMCSensor& record :
+        sensors.first(std::min<std::size_t>(sensors.size(), sensorSlots))) {
         const std::string key = textFromFixedBuffer(record.key, sizeof record.key);
         if (key.empty() || !std::isfinite(record.celsius))
             continue;
@@ -97,8 +102,8 @@ ThermalSnapshot ThermalSensorsCollector::fromReadings(std::span<const OrvantisSM
         readings.push_back({ "smc-" + key, std::move(label), category, record.celsius });
     }
     for (const OrvantisSMCFan& record : fans.first(std::min<std::size_t>(fans.size(), fanSlots))) {
-        snapshot.fans.push_back({ record.index, std::max(record.currentRPM, 0.0), std::max(record.minRPM, 0.0),
-            record.minRPM <= record.maxRPM ? record.maxRPM : record.minRPM });
+        snapshot.fans.push_back({ record.index, std::max(record.currentRPM, 0.0),
+            std::max(record.minRPM, 0.0), record.minRPM <= record.maxRPM ? record.maxRPM : record.minRPM });
     }
 
     if (batteryCelsius && firstOf(readings, SensorCategory::battery) == nullptr)
@@ -129,14 +134,17 @@ ThermalSnapshot ThermalSensorsCollector::fromReadings(std::span<const OrvantisSM
         snapshot.cpuMaxCelsius = std::ranges::max(cpuValues);
     snapshot.gpuAverageCelsius = mean(gpuValues);
     const TemperatureSensorReading* battery = firstOf(readings, SensorCategory::battery);
-    snapshot.batteryCelsius = batteryCelsius ? batteryCelsius : battery ? std::optional(battery->celsius) : std::nullopt;
+    snapshot.batteryCelsius = batteryCelsius ? batteryCelsius
+        : battery                            ? std::optional(battery->celsius)
+                                             : std::nullopt;
     snapshot.thermalState = thermalStateFor(snapshot.cpuMaxCelsius, snapshot.gpuAverageCelsius);
 
-    std::ranges::stable_sort(readings, [](const TemperatureSensorReading& left, const TemperatureSensorReading& right) {
-        if (left.category != right.category)
-            return rawValue(left.category) < rawValue(right.category);
-        return left.celsius > right.celsius;
-    });
+    std::ranges::stable_sort(
+        readings, [](const TemperatureSensorReading& left, const TemperatureSensorReading& right) {
+            if (left.category != right.category)
+                return rawValue(left.category) < rawValue(right.category);
+            return left.celsius > right.celsius;
+        });
     return snapshot;
 }
 
@@ -155,8 +163,8 @@ ThermalSnapshot ThermalSensorsCollector::sample(
     }
     const auto sensorsRead = std::span<const OrvantisSMCSensor>(sensors).first(
         static_cast<std::size_t>(std::clamp(sensorCount, 0, sensorSlots)));
-    const auto fansRead
-        = std::span<const OrvantisSMCFan>(fans).first(static_cast<std::size_t>(std::clamp(fanCount, 0, fanSlots)));
+    const auto fansRead = std::span<const OrvantisSMCFan>(fans).first(
+        static_cast<std::size_t>(std::clamp(fanCount, 0, fanSlots)));
     return fromReadings(sensorsRead, fansRead, readBatteryTemperatureCelsius(root), cachedSSDTemperature,
         std::chrono::system_clock::now());
 }

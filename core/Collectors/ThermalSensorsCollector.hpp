@@ -13,10 +13,12 @@
 #include <string_view>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Temperatures, fans, the battery and SSD readings and the thermal state, read afresh at every call.
-class ThermalSensorsCollector {
+class ThermalSensorsCollector
+{
 public:
     ThermalSensorsCollector() = delete;
 

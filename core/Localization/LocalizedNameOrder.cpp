@@ -3,7 +3,8 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
 LocalizedNameOrder::LocalizedNameOrder()
 {
@@ -27,9 +28,9 @@ int LocalizedNameOrder::compare(std::string_view left, std::string_view right) c
 {
     if (collator_) {
         UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult result = collator_->compareUTF8(
-            icu::StringPiece(left.data(), static_cast<std::int32_t>(left.size())),
-            icu::StringPiece(right.data(), static_cast<std::int32_t>(right.size())), status);
+        const UCollationResult result
+            = collator_->compareUTF8(icu::StringPiece(left.data(), static_cast<std::int32_t>(left.size())),
+                icu::StringPiece(right.data(), static_cast<std::int32_t>(right.size())), status);
         if (U_SUCCESS(status))
             return static_cast<int>(result);
     }

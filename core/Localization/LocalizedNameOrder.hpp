@@ -9,11 +9,13 @@ U_NAMESPACE_BEGIN
 class Collator;
 U_NAMESPACE_END
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Compares names the way the user's locale orders them: case does not count, diacritics do.
 // Make one per sort; it is not meant to be shared between threads.
-class LocalizedNameOrder {
+class LocalizedNameOrder
+{
 public:
     LocalizedNameOrder();
     ~LocalizedNameOrder();

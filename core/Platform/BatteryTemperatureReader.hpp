@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The battery gauge's raw temperature in tenths of a degree Celsius: the first power supply of type
 // "Battery" (by name) with a readable temperature, below root. Nothing when there is none.

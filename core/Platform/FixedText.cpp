@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 std::string textFromFixedBuffer(const char* buffer, std::size_t size)
 {

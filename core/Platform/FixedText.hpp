@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The text of a fixed character array up to its first NUL (or its end), with invalid UTF-8 replaced
 // so that a damaged name never breaks the text code that shows it.

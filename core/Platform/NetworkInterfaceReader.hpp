@@ -11,7 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One entry of the system's interface address list.
 struct InterfaceAddressEntry {
@@ -30,7 +31,8 @@ struct LinkByteCounters {
 };
 
 // The raw facts the network collector needs. listAddresses() is called before readCounters() in one sample.
-class NetworkInterfaceReader {
+class NetworkInterfaceReader
+{
 public:
     virtual ~NetworkInterfaceReader() = default;
     // The address list in system order; nothing when it cannot be had.

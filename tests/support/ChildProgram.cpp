@@ -7,7 +7,8 @@
 
 #include <cerrno>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 ProgramResult runProgram(std::vector<std::string> arguments)
 {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 struct ProgramResult {
     int exitCode = -1; // -1 when it could not be started or did not exit normally

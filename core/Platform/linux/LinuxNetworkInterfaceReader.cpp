@@ -12,76 +12,80 @@
 #include <system_error>
 #include <vector>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
-    std::string_view trimmed(std::string_view text)
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+class LinuxNetworkInterfaceReader final : public NetworkInterfaceReader
+{
+public:
+    explicit LinuxNetworkInterfaceReader(std::filesystem::path root)
+        : root_(std::move(root))
     {
-        const auto first = text.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos)
-            return {};
-        return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
     }
 
-    class LinuxNetworkInterfaceReader final : public NetworkInterfaceReader {
-    public:
-        explicit LinuxNetworkInterfaceReader(std::filesystem::path root)
-            : root_(std::move(root))
-        {
-        }
-
-        std::optional<std::vector<InterfaceAddressEntry>> listAddresses() const override
-        {
-            ifaddrs* list = nullptr;
-            if (getifaddrs(&list) != 0)
-                return std::nullopt;
-            std::vector<InterfaceAddressEntry> entries;
-            for (const ifaddrs* item = list; item != nullptr; item = item->ifa_next) {
-                if (item->ifa_name == nullptr)
-                    continue;
-                InterfaceAddressEntry entry;
-                entry.name = item->ifa_name;
-                entry.flags = item->ifa_flags;
-                if (item->ifa_addr != nullptr) {
-                    switch (item->ifa_addr->sa_family) {
-                    case AF_INET:
-                        entry.kind = InterfaceAddressEntry::Kind::inet;
-                        std::memcpy(&entry.address, item->ifa_addr, sizeof(sockaddr_in));
-                        break;
-                    case AF_INET6:
-                        entry.kind = InterfaceAddressEntry::Kind::inet6;
-                        std::memcpy(&entry.address, item->ifa_addr, sizeof(sockaddr_in6));
-                        break;
-                    case AF_PACKET:
-                        entry.kind = InterfaceAddressEntry::Kind::link;
-                        break;
-                    default:
-                        break;
-                    }
+    std::optional<std::vector<InterfaceAddressEntry>> listAddresses() const override
+    {
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) != 0)
+            return std::nullopt;
+        std::vector<InterfaceAddressEntry> entries;
+        for (const ifaddrs* item = list; item != nullptr; item = item->ifa_next) {
+            if (item->ifa_name == nullptr)
+                continue;
+            InterfaceAddressEntry entry;
+            entry.name = item->ifa_name;
+            entry.flags = item->ifa_flags;
+            if (item->ifa_addr != nullptr) {
+                switch (item->ifa_addr->sa_family) {
+                case AF_INET:
+                    entry.kind = InterfaceAddressEntry::Kind::inet;
+                    std::memcpy(&entry.address, item->ifa_addr, sizeof(sockaddr_in));
+                    break;
+                case AF_INET6:
+                    entry.kind = InterfaceAddressEntry::Kind::inet6;
+                    std::memcpy(&entry.address, item->ifa_addr, sizeof(sockaddr_in6));
+                    break;
+                case AF_PACKET:
+                    entry.kind = InterfaceAddressEntry::Kind::link;
+                    break;
+                default:
+                    break;
                 }
-                entries.push_back(std::move(entry));
             }
-            freeifaddrs(list);
-            return entries;
+            entries.push_back(std::move(entry));
         }
+        freeifaddrs(list);
+        return entries;
+    }
 
-        std::unordered_map<std::string, LinkByteCounters> readCounters() const override
-        {
-            std::ifstream file(root_ / "proc/net/dev", std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            return parseProcNetDev(text);
-        }
+    std::unordered_map<std::string, LinkByteCounters> readCounters() const override
+    {
+        std::ifstream file(root_ / "proc/net/dev", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return parseProcNetDev(text);
+    }
 
-        std::uint64_t monotonicNanos() const override
-        {
-            timespec now {};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(now.tv_nsec);
-        }
+    std::uint64_t monotonicNanos() const override
+    {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U
+            + static_cast<std::uint64_t>(now.tv_nsec);
+    }
 
-    private:
-        std::filesystem::path root_;
-    };
+private:
+    std::filesystem::path root_;
+};
 
 }
 
@@ -109,7 +113,8 @@ std::unordered_map<std::string, LinkByteCounters> parseProcNetDev(std::string_vi
             rest.remove_prefix(start);
             std::uint64_t value = 0;
             const auto [next, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-            readable = failure == std::errc() && (next == rest.data() + rest.size() || *next == ' ' || *next == '\t' || *next == '\r');
+            readable = failure == std::errc()
+                && (next == rest.data() + rest.size() || *next == ' ' || *next == '\t' || *next == '\r');
             if (readable) {
                 fields.push_back(value);
                 rest.remove_prefix(static_cast<std::size_t>(next - rest.data()));

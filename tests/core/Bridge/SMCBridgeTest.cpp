@@ -11,7 +11,8 @@
 
 using orvantis::test::fixturePath;
 
-namespace {
+namespace
+{
 
 struct Reading {
     std::vector<std::pair<std::string, double>> sensors;
@@ -26,8 +27,8 @@ Reading readTree(const std::string& fixture, int sensorCapacity = 128, int fanCa
     std::int32_t sensorCount = -1;
     std::int32_t fanCount = -1;
     Reading reading;
-    reading.result = orvantis_read_smc_sensors_at(fixturePath(fixture).c_str(), sensors.data(), sensorCapacity,
-        &sensorCount, fans.data(), fanCapacity, &fanCount);
+    reading.result = orvantis_read_smc_sensors_at(fixturePath(fixture).c_str(), sensors.data(),
+        sensorCapacity, &sensorCount, fans.data(), fanCapacity, &fanCount);
     for (int i = 0; i < sensorCount; ++i)
         reading.sensors.emplace_back(sensors[i].key, sensors[i].celsius);
     reading.fans.assign(fans.begin(), fans.begin() + fanCount);
@@ -58,8 +59,8 @@ TEST(SMCBridge, AmdDesktopFansNumberedInEnumerationOrderWithGaps)
 {
     const Reading reading = readTree("sensors-amd-desktop");
     EXPECT_EQ(reading.sensors,
-        (Sensors { { "Tg0001", 38 }, { "Tg0002", 40 }, { "Tg0003", 44 }, { "Tp0101", 45.25 }, { "Tp0103", 41 },
-            { "TZ0201", 33 }, { "TN0301", 41.85 } }));
+        (Sensors { { "Tg0001", 38 }, { "Tg0002", 40 }, { "Tg0003", 44 }, { "Tp0101", 45.25 },
+            { "Tp0103", 41 }, { "TZ0201", 33 }, { "TN0301", 41.85 } }));
     struct Fan {
         int index;
         double current, minimum, maximum;
@@ -121,7 +122,8 @@ TEST(SMCBridge, ThisMachineAnswersWithoutFailing)
     std::array<OrvantisSMCFan, 8> fans {};
     std::int32_t sensorCount = -1;
     std::int32_t fanCount = -1;
-    const bool found = orvantis_read_smc_sensors(sensors.data(), 128, &sensorCount, fans.data(), 8, &fanCount);
+    const bool found
+        = orvantis_read_smc_sensors(sensors.data(), 128, &sensorCount, fans.data(), 8, &fanCount);
     EXPECT_EQ(found, sensorCount > 0 || fanCount > 0);
     EXPECT_GE(sensorCount, 0);
     EXPECT_LE(sensorCount, 128);

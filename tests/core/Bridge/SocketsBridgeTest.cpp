@@ -10,7 +10,8 @@
 
 using orvantis::test::fixturePath;
 
-namespace {
+namespace
+{
 
 using Row = std::tuple<int, std::string, std::string, int, bool>; // pid, protocol, address, port, IPv6
 
@@ -53,7 +54,11 @@ TEST(SocketsBridge, CapacityAndArgumentBounds)
     std::int32_t pid = 1300;
     std::vector<OrvantisListeningPort> ports(4);
     EXPECT_EQ(orvantis_list_listening_ports_at(nullptr, &pid, 1, ports.data(), 4), 0);
-    EXPECT_EQ(orvantis_list_listening_ports_at(fixturePath("ports-recorded-proc").c_str(), nullptr, 1, ports.data(), 4), 0);
-    EXPECT_EQ(orvantis_list_listening_ports_at(fixturePath("ports-recorded-proc").c_str(), &pid, 1, nullptr, 4), 0);
-    EXPECT_EQ(orvantis_list_listening_ports_at(fixturePath("no-such-tree").c_str(), &pid, 1, ports.data(), 4), 0);
+    EXPECT_EQ(orvantis_list_listening_ports_at(
+                  fixturePath("ports-recorded-proc").c_str(), nullptr, 1, ports.data(), 4),
+        0);
+    EXPECT_EQ(
+        orvantis_list_listening_ports_at(fixturePath("ports-recorded-proc").c_str(), &pid, 1, nullptr, 4), 0);
+    EXPECT_EQ(
+        orvantis_list_listening_ports_at(fixturePath("no-such-tree").c_str(), &pid, 1, ports.data(), 4), 0);
 }

@@ -22,9 +22,11 @@ using namespace orvantis;
 using orvantis::test::fixturePath;
 using orvantis::test::runProgram;
 
-namespace {
+namespace
+{
 
-OrvantisListeningPort record(std::int32_t pid, std::uint16_t port, bool isTCP, const char* address, bool isIPv6 = false)
+OrvantisListeningPort record(
+    std::int32_t pid, std::uint16_t port, bool isTCP, const char* address, bool isIPv6 = false)
 {
     OrvantisListeningPort result {};
     result.pid = pid;
@@ -57,11 +59,13 @@ std::vector<std::string> ids(const std::vector<ListeningPortEntry>& entries)
 
 TEST(ListeningPortsCollector, OrderIsProtocolThenPortThenOwnerNameIgnoringCase)
 {
-    const ProcessByPID owners { { 1, process(1, "nginx") }, { 2, process(2, "Nginx") }, { 3, process(3, "Zeta") },
-        { 4, process(4, "alfa") }, { 5, process(5, "Ćma") }, { 6, process(6, "cma") } };
-    const std::vector<OrvantisListeningPort> records { record(9, 53, false, "0.0.0.0"), record(1, 80, true, "0.0.0.0"),
-        record(2, 80, true, "0.0.0.0"), record(3, 443, true, "::", true), record(4, 443, true, "::", true),
-        record(5, 65535, true, "127.0.0.1"), record(6, 65535, true, "127.0.0.1"), record(2, 80, true, "127.0.0.1"),
+    const ProcessByPID owners { { 1, process(1, "nginx") }, { 2, process(2, "Nginx") },
+        { 3, process(3, "Zeta") }, { 4, process(4, "alfa") }, { 5, process(5, "Ćma") },
+        { 6, process(6, "cma") } };
+    const std::vector<OrvantisListeningPort> records { record(9, 53, false, "0.0.0.0"),
+        record(1, 80, true, "0.0.0.0"), record(2, 80, true, "0.0.0.0"), record(3, 443, true, "::", true),
+        record(4, 443, true, "::", true), record(5, 65535, true, "127.0.0.1"),
+        record(6, 65535, true, "127.0.0.1"), record(2, 80, true, "127.0.0.1"),
         record(1, 80, true, "127.0.0.1") };
     const auto entries = ListeningPortsCollector::fromRecords(records, owners);
     // Names equal but for case keep the records' order; a plain byte order would put "Zeta" first
@@ -79,8 +83,9 @@ TEST(ListeningPortsCollector, OwnersFromTheMapOrByNumber)
         record(7, 3000, true, "::ffff:127.0.0.1", true) };
     const auto entries = ListeningPortsCollector::fromRecords(records, owners);
     ASSERT_EQ(entries.size(), 2U);
-    EXPECT_EQ(entries[0], (ListeningPortEntry(7, 3000, true, true, "::ffff:127.0.0.1", "Web (dev) server",
-                              "/opt/web app/bin/serve", true)));
+    EXPECT_EQ(entries[0],
+        (ListeningPortEntry(
+            7, 3000, true, true, "::ffff:127.0.0.1", "Web (dev) server", "/opt/web app/bin/serve", true)));
     EXPECT_EQ(entries[1].id, "4242-tcp-::-8080");
     EXPECT_EQ(entries[1].processName, "PID 4242");
     EXPECT_EQ(entries[1].bindAddress, "::");
@@ -91,20 +96,23 @@ TEST(ListeningPortsCollector, OwnersFromTheMapOrByNumber)
 
 TEST(ListeningPortsCollector, RecordedProcTreeUnderAPolishLocale)
 {
-    const ProcessByPID owners { { 1200, process(1200, "Web (dev) server") }, { 1300, process(1300, "dnsmasq") },
-        { 1500, process(1500, "gone") } };
+    const ProcessByPID owners { { 1200, process(1200, "Web (dev) server") },
+        { 1300, process(1300, "dnsmasq") }, { 1500, process(1500, "gone") } };
     ASSERT_TRUE(orvantis::test::switchToPolishLocale());
     const auto entries = ListeningPortsCollector::collect(owners, fixturePath("ports-recorded-proc"));
     orvantis::test::restoreCLocale();
     EXPECT_EQ(ids(entries),
-        (std::vector<std::string> { "1200-tcp-0.0.0.0-8080", "1200-tcp-::-8080", "1200-tcp-::ffff:127.0.0.1-9000",
-            "1300-udp-0.0.0.0-53", "1300-udp-127.0.0.1-53", "1300-udp-fe80::1-546" }));
-    EXPECT_TRUE(ListeningPortsCollector::collect({ { 1500, process(1500, "gone") } }, fixturePath("ports-recorded-proc"))
+        (std::vector<std::string> { "1200-tcp-0.0.0.0-8080", "1200-tcp-::-8080",
+            "1200-tcp-::ffff:127.0.0.1-9000", "1300-udp-0.0.0.0-53", "1300-udp-127.0.0.1-53",
+            "1300-udp-fe80::1-546" }));
+    EXPECT_TRUE(ListeningPortsCollector::collect(
+        { { 1500, process(1500, "gone") } }, fixturePath("ports-recorded-proc"))
                     .empty());
     EXPECT_TRUE(ListeningPortsCollector::collect({}, fixturePath("ports-recorded-proc")).empty());
 }
 
-namespace {
+namespace
+{
 
 using LiveRow = std::tuple<std::int32_t, std::string, std::string, int>; // pid, protocol, address, port
 
@@ -126,7 +134,8 @@ int openSocket(int family, int type, const char* address, bool listening)
         ::inet_pton(AF_INET6, address, &in6->sin6_addr);
         length = sizeof *in6;
     }
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || (listening && ::listen(fd, 4) != 0)) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0
+        || (listening && ::listen(fd, 4) != 0)) {
         ::close(fd);
         return -1;
     }
@@ -180,7 +189,8 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
     const int tcp6Mapped = openSocket(AF_INET6, SOCK_STREAM, "::ffff:127.0.0.1", true);
     const int udpAny = openSocket(AF_INET, SOCK_DGRAM, "0.0.0.0", false);
     const int udpLoopback = openSocket(AF_INET, SOCK_DGRAM, "127.0.0.1", false);
-    ASSERT_TRUE(tcp4 >= 0 && tcp6Loopback >= 0 && tcp6Any >= 0 && tcp6Mapped >= 0 && udpAny >= 0 && udpLoopback >= 0);
+    ASSERT_TRUE(
+        tcp4 >= 0 && tcp6Loopback >= 0 && tcp6Any >= 0 && tcp6Mapped >= 0 && udpAny >= 0 && udpLoopback >= 0);
     // A connection shares the listener's port on its accepted end; neither end is listening.
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in target {};
@@ -205,8 +215,7 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
         if (::write(portPipe[1], &port, sizeof port) != sizeof port)
             ::_exit(1);
         char ignored;
-        while (::read(holdPipe[0], &ignored, 1) > 0) {
-        }
+        while (::read(holdPipe[0], &ignored, 1) > 0) { }
         ::_exit(0);
     }
     ::close(holdPipe[0]);
@@ -215,7 +224,8 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
     ASSERT_GT(childPort, 0);
 
     const std::int32_t self = ::getpid();
-    const ProcessByPID owners { { self, process(self, "orvantis test") }, { child, process(child, "child (fork) worker") } };
+    const ProcessByPID owners { { self, process(self, "orvantis test") },
+        { child, process(child, "child (fork) worker") } };
     const auto entries = ListeningPortsCollector::collect(owners);
     // The same root by another name reads the /proc/net tables instead of the netlink dump.
     const auto fromTables = ListeningPortsCollector::collect(owners, "/proc/self/root");
@@ -233,8 +243,8 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
 
     ::close(holdPipe[1]);
     ::waitpid(child, nullptr, 0);
-    for (int fd : { tcp4, tcp6Loopback, tcp6Any, tcp6Mapped, udpAny, udpLoopback, client, accepted, portPipe[0],
-             portPipe[1] })
+    for (int fd : { tcp4, tcp6Loopback, tcp6Any, tcp6Mapped, udpAny, udpLoopback, client, accepted,
+             portPipe[0], portPipe[1] })
         ::close(fd);
 
     std::set<LiveRow> listed;

@@ -25,12 +25,14 @@
 using namespace orvantis;
 using orvantis::test::fixturePath;
 
-namespace {
+namespace
+{
 
 constexpr unsigned upFlags = IFF_UP | IFF_RUNNING;
 
 // A recorded address list and counters, changed by the test between samples.
-class RecordedReader final : public NetworkInterfaceReader {
+class RecordedReader final : public NetworkInterfaceReader
+{
 public:
     std::optional<std::vector<InterfaceAddressEntry>> entries = std::vector<InterfaceAddressEntry> {};
     std::unordered_map<std::string, LinkByteCounters> counters;
@@ -103,10 +105,12 @@ TEST(NetworkMetricsCollector, WhichInterfacesAreListedAndHowTheyAreNamed)
     NetworkMetricsCollector collector(reader);
     const auto snapshot = collector.sample();
 
-    EXPECT_EQ(ids(snapshot), (std::vector<std::string> { "en0", "tun0", "bridge0", "en1", "en5", "eth0", "utun3" }));
+    EXPECT_EQ(ids(snapshot),
+        (std::vector<std::string> { "en0", "tun0", "bridge0", "en1", "en5", "eth0", "utun3" }));
     const auto* en0 = find(snapshot, "en0");
     EXPECT_EQ(en0->displayName, "en0 (Wi-Fi / Primary)");
-    EXPECT_EQ(en0->addresses, (std::vector<std::string> { "10.0.0.2", "192.168.1.20", "fe80::1c2b:3a4d:5e6f:7081" }));
+    EXPECT_EQ(en0->addresses,
+        (std::vector<std::string> { "10.0.0.2", "192.168.1.20", "fe80::1c2b:3a4d:5e6f:7081" }));
     EXPECT_TRUE(en0->isUp);
     EXPECT_EQ(en0->totalRxBytes, 10U);
     EXPECT_EQ(en0->totalTxBytes, 20U);
@@ -140,7 +144,8 @@ TEST(NetworkMetricsCollector, OrderPutsActiveInterfacesFirstAndEn0FirstInEachGro
 TEST(NetworkMetricsCollector, RatesTotalsAndSessionSums)
 {
     auto reader = std::make_shared<RecordedReader>();
-    const std::vector<std::string> repeating { "awdl0", "bridge100", "llw0", "docker0", "br-5f2c", "virbr0", "veth9a" };
+    const std::vector<std::string> repeating { "awdl0", "bridge100", "llw0", "docker0", "br-5f2c", "virbr0",
+        "veth9a" };
     auto lay = [&](std::uint64_t rx, std::uint64_t tx) {
         reader->entries->clear();
         reader->link("en0", upFlags, rx, tx);
@@ -230,13 +235,15 @@ TEST(NetworkMetricsCollector, VanishedInterfacesAndFailedListings)
     const auto back = collector.sample();
     EXPECT_EQ(find(back, "eth7")->rxBytesPerSec, 0);
     EXPECT_EQ(back.sessionRxBytes, 300U);
-    EXPECT_DOUBLE_EQ(find(back, "en0")->rxBytesPerSec, 100) << "200 bytes over the 2 s since the last good sample";
+    EXPECT_DOUBLE_EQ(find(back, "en0")->rxBytesPerSec, 100)
+        << "200 bytes over the 2 s since the last good sample";
 }
 
 TEST(NetworkMetricsCollector, ProcNetDevCountersAre64BitAndLocaleFree)
 {
     ASSERT_TRUE(orvantis::test::switchToPolishLocale());
-    const auto counters = makeLinuxNetworkInterfaceReader(fixturePath("net-dev-64bit-counters"))->readCounters();
+    const auto counters
+        = makeLinuxNetworkInterfaceReader(fixturePath("net-dev-64bit-counters"))->readCounters();
     orvantis::test::restoreCLocale();
     EXPECT_EQ(counters.size(), 4U) << "lines that do not parse are passed over";
     EXPECT_EQ(counters.at("enp3s0").rxBytes, 18446744073709551000ULL);
@@ -248,7 +255,8 @@ TEST(NetworkMetricsCollector, ProcNetDevCountersAre64BitAndLocaleFree)
     EXPECT_TRUE(makeLinuxNetworkInterfaceReader(fixturePath("no-such-tree"))->readCounters().empty());
 }
 
-namespace {
+namespace
+{
 
 using orvantis::test::runProgram;
 
@@ -256,7 +264,8 @@ using orvantis::test::runProgram;
 //   A: en9 10.213.9.1  <->  B: eth0 10.213.9.2   (counted)
 //   A: veth9 10.213.10.1 <-> B: eth1 10.213.10.2 (listed, not counted)
 //   A: en7 <-> A: gif0, both down and unaddressed (en7 listed, gif0 not)
-class VethNamespaces {
+class VethNamespaces
+{
 public:
     VethNamespaces()
         : a_("orvsn-a-" + std::to_string(::getpid()))
@@ -291,8 +300,9 @@ public:
         std::map<std::string, LinkByteCounters> result;
         const auto links = nlohmann::json::parse(runProgram({ "ip", "-n", a_, "-s", "-j", "link" }).output);
         for (const auto& link : links)
-            result[link.at("ifname").get<std::string>()] = { link.at("stats64").at("rx").at("bytes").get<std::uint64_t>(),
-                link.at("stats64").at("tx").at("bytes").get<std::uint64_t>() };
+            result[link.at("ifname").get<std::string>()]
+                = { link.at("stats64").at("rx").at("bytes").get<std::uint64_t>(),
+                      link.at("stats64").at("tx").at("bytes").get<std::uint64_t>() };
         return result;
     }
 
@@ -309,7 +319,8 @@ private:
 };
 
 // Moves the calling thread into a named network namespace for its lifetime.
-class InNamespace {
+class InNamespace
+{
 public:
     explicit InNamespace(const std::string& name)
         : original_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
@@ -364,7 +375,8 @@ bool push(const VethNamespaces& spaces, const char* listenAddress, std::size_t b
     std::thread sender([client, bytes] {
         std::vector<char> block(64 * 1024, 'x');
         for (std::size_t sent = 0; sent < bytes;) {
-            const ssize_t put = ::send(client, block.data(), std::min(block.size(), bytes - sent), MSG_NOSIGNAL);
+            const ssize_t put
+                = ::send(client, block.data(), std::min(block.size(), bytes - sent), MSG_NOSIGNAL);
             if (put <= 0)
                 break;
             sent += static_cast<std::size_t>(put);
@@ -424,7 +436,8 @@ TEST(NetworkMetricsCollector, RealVethTrafficMatchesTheKernelsCounters)
     const auto* veth9 = find(snapshot, "veth9");
     ASSERT_NE(veth9, nullptr);
     const double vethRx = static_cast<double>(after.at("veth9").rxBytes - before.at("veth9").rxBytes);
-    EXPECT_NEAR(veth9->rxBytesPerSec * seconds, vethRx, vethRx * 0.05) << "listed with its own rate, yet not counted";
+    EXPECT_NEAR(veth9->rxBytesPerSec * seconds, vethRx, vethRx * 0.05)
+        << "listed with its own rate, yet not counted";
     const auto* en7 = find(snapshot, "en7");
     ASSERT_NE(en7, nullptr);
     EXPECT_FALSE(en7->isUp);

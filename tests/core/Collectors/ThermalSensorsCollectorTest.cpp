@@ -13,7 +13,8 @@
 using namespace orvantis;
 using orvantis::test::fixturePath;
 
-namespace {
+namespace
+{
 
 OrvantisSMCSensor sensor(const char* key, double celsius)
 {
@@ -81,8 +82,8 @@ TEST(ThermalSensorsCollector, AveragesMaximumAndHottestFirstWithinCategory)
     EXPECT_EQ(snapshot.thermalState, ThermalState::fair);
 
     // Categories by their raw word: battery, cpu, enclosure, gpu, soc, ssd; equal values keep their order.
-    const auto mixed = fromSensors({ sensor("TZ01", 40), sensor("TN01", 30), sensor("Ts01", 30), sensor("TB01", 30),
-        sensor("TZ02", 40), sensor("Tg01", 30) });
+    const auto mixed = fromSensors({ sensor("TZ01", 40), sensor("TN01", 30), sensor("Ts01", 30),
+        sensor("TB01", 30), sensor("TZ02", 40), sensor("Tg01", 30) });
     EXPECT_EQ(ids(mixed),
         (std::vector<std::string> {
             "smc-TB01", "smc-Ts01", "smc-Tg01", "smc-TZ01", "smc-TZ02", "smc-TN01" }));
@@ -149,7 +150,8 @@ TEST(ThermalSensorsCollector, BatteryGaugeAndBatteryKey)
 TEST(ThermalSensorsCollector, FanRecordsAreMadeSane)
 {
     const std::vector<OrvantisSMCFan> fans { { 0, -5, 2000, 0 }, { 3, 1200, 800, 6000 } };
-    const auto snapshot = ThermalSensorsCollector::fromReadings({}, fans, std::nullopt, std::nullopt, Instant {});
+    const auto snapshot
+        = ThermalSensorsCollector::fromReadings({}, fans, std::nullopt, std::nullopt, Instant {});
     ASSERT_EQ(snapshot.fans.size(), 2U);
     EXPECT_EQ(snapshot.fans[0], (FanReading { 0, 0, 2000, 2000 }));
     EXPECT_EQ(snapshot.fans[1], (FanReading { 3, 1200, 800, 6000 }));
@@ -161,7 +163,8 @@ TEST(ThermalSensorsCollector, BrokenRecordsAreSkipped)
     std::memset(unterminated.key, 'T', sizeof unterminated.key);
     unterminated.celsius = 40;
     OrvantisSMCSensor badUTF8 = sensor("Tp\xff", 41);
-    const auto snapshot = fromSensors({ sensor("", 40), sensor("Tp01", std::nan("")), unterminated, badUTF8 });
+    const auto snapshot
+        = fromSensors({ sensor("", 40), sensor("Tp01", std::nan("")), unterminated, badUTF8 });
     ASSERT_EQ(snapshot.sensors.size(), 2U);
     EXPECT_EQ(snapshot.sensors[0].id, "smc-Tp\xEF\xBF\xBD");
     EXPECT_EQ(snapshot.sensors[1].id, "smc-TTTTTTTT");
@@ -174,9 +177,10 @@ TEST(ThermalSensorsCollector, BatteryGaugeInTenthsOfADegree)
         const char* temp;
         std::optional<double> celsius;
     };
-    const std::vector<Case> cases { { "Battery", "295", 29.5 }, { "Battery", "100", 10 }, { "Battery", "750", 75 },
-        { "Battery", "95", std::nullopt }, { "Battery", "751", std::nullopt }, { "Battery", "-20", std::nullopt },
-        { "Battery", "29.5", std::nullopt }, { "Mains", "295", std::nullopt } };
+    const std::vector<Case> cases { { "Battery", "295", 29.5 }, { "Battery", "100", 10 },
+        { "Battery", "750", 75 }, { "Battery", "95", std::nullopt }, { "Battery", "751", std::nullopt },
+        { "Battery", "-20", std::nullopt }, { "Battery", "29.5", std::nullopt },
+        { "Mains", "295", std::nullopt } };
     for (const Case& item : cases) {
         SCOPED_TRACE(std::string(item.type) + " " + item.temp);
         orvantis::test::TemporaryFolder tree;
