@@ -1,6 +1,6 @@
 #include "core/Collectors/ListeningPortsCollector.hpp"
 
-#include "core/Localization/LocalizedNameOrder.hpp"
+#include "core/Formatting/LocalizedText.hpp"
 #include "core/Platform/FixedText.hpp"
 
 #include <fmt/format.h>
@@ -24,15 +24,13 @@ std::vector<ListeningPortEntry> ListeningPortsCollector::fromRecords(
             known ? owner->second.name : fmt::format("PID {}", record.pid),
             known ? owner->second.executablePath : std::string(), known && owner->second.isGUIApp);
     }
-    const LocalizedNameOrder names;
-    std::ranges::stable_sort(
-        entries, [&names](const ListeningPortEntry& left, const ListeningPortEntry& right) {
-            if (left.isTCP != right.isTCP)
-                return left.isTCP;
-            if (left.port != right.port)
-                return left.port < right.port;
-            return names.less(left.processName, right.processName);
-        });
+    std::ranges::stable_sort(entries, [](const ListeningPortEntry& left, const ListeningPortEntry& right) {
+        if (left.isTCP != right.isTCP)
+            return left.isTCP;
+        if (left.port != right.port)
+            return left.port < right.port;
+        return localized_text::compareCaseInsensitive(left.processName, right.processName) < 0;
+    });
     return entries;
 }
 
