@@ -1,5 +1,8 @@
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
+#if __has_include("core/Collectors/ContainerRuntimeCollector.hpp")
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
+#define ORVANTIS_HAS_CONTAINER_READER 1
+#endif
 #include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
@@ -249,11 +252,11 @@ std::optional<ProcessDeveloperContext> SSHRemoteTelemetryBackend::fetchDeveloper
     return ProcessDeveloperContextCollector::parseLinuxProcOutput(splitAtLineFeeds(*output), pid, processName);
 }
 
-std::vector<ContainerInfo> SSHRemoteTelemetryBackend::fetchContainers()
+std::optional<SSHRemoteTelemetryBackend::RemoteContainerListing> SSHRemoteTelemetryBackend::fetchContainerListing()
 {
     const auto output = runRemoteShellCapture(containerProbeScript());
     if (!output) {
-        return {};
+        return std::nullopt;
     }
     // At most two pieces at the first line feed, empty pieces left out.
     std::string_view text = *output;
@@ -262,12 +265,27 @@ std::vector<ContainerInfo> SSHRemoteTelemetryBackend::fetchContainers()
     }
     const auto feed = text.find('\n');
     if (feed == std::string_view::npos || feed + 1 == text.size()) {
+        return std::nullopt;
+    }
+    RemoteContainerListing listing;
+    listing.socketPath = std::string(trimBlanksAndLineBreaks(text.substr(0, feed)));
+    listing.body = std::string(text.substr(feed + 1));
+    listing.runtime = listing.socketPath.find("podman") != std::string::npos ? "Podman" : "Docker";
+    return listing;
+}
+
+std::vector<ContainerInfo> SSHRemoteTelemetryBackend::fetchContainers()
+{
+    const auto listing = fetchContainerListing();
+    if (!listing) {
         return {};
     }
-    const std::string socketPath { trimBlanksAndLineBreaks(text.substr(0, feed)) };
-    const std::string body { text.substr(feed + 1) };
-    const std::string runtime = socketPath.find("podman") != std::string::npos ? "Podman" : "Docker";
-    return ContainerRuntimeCollector::parseContainersJSON(body, runtime, socketPath);
+#ifdef ORVANTIS_HAS_CONTAINER_READER
+    return ContainerRuntimeCollector::parseContainersJSON(listing->body, listing->runtime, listing->socketPath);
+#else
+    // The shared container JSON reader has not landed in this tree yet.
+    return {};
+#endif
 }
 
 ProcessActionResult SSHRemoteTelemetryBackend::controlContainer(

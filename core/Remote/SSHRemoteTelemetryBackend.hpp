@@ -65,6 +65,14 @@ public:
     std::optional<ProcessDeveloperContext> fetchDeveloperContext(
         std::int32_t pid, const std::string& processName, std::optional<Instant> startTime) override;
     std::vector<ContainerInfo> fetchContainers() override;
+    // The remote probe's raw answer: the first socket that answered, its runtime label and the
+    // "/containers/json" body. Absent when the run failed or no socket answered.
+    struct RemoteContainerListing {
+        std::string socketPath;
+        std::string runtime;
+        std::string body;
+    };
+    std::optional<RemoteContainerListing> fetchContainerListing();
     ProcessActionResult controlContainer(
         const std::string& id, const std::string& socketPath, const std::string& action) override;
 
