@@ -235,7 +235,8 @@ std::optional<double> parseDouble(std::string_view text)
     const std::string copy(text);
     char* end = nullptr;
     const double value = strtod_l(copy.c_str(), &end, cLocale());
-    if (end != copy.c_str() + copy.size()) {
+    // Not-a-number is no reading, and would break every ordering made on it later.
+    if (end != copy.c_str() + copy.size() || std::isnan(value)) {
         return std::nullopt;
     }
     return value;

@@ -87,7 +87,7 @@ Integer integerOrZero(std::string_view text)
 }
 
 // The whole text read as C's strtod reads it in the "C" locale (whatever the process locale),
-// no leading whitespace allowed; else nothing.
+// no leading whitespace allowed; else nothing. "nan" gives nothing too.
 std::optional<double> parseDouble(std::string_view text);
 inline double doubleOrZero(std::string_view text) { return parseDouble(text).value_or(0.0); }
 
