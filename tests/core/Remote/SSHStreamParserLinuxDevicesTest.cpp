@@ -100,7 +100,7 @@ TEST(SSHStreamParserLinuxDevicesTest, ThermalSensorsFansAndState)
     const std::pair<std::string_view, ThermalState> states[] = {
         { "T|cpu|80000", ThermalState::serious },
         { "T|Core 0|92000\nT|Core 1|60000", ThermalState::critical },
-        { "T|Package id 0|68", ThermalState::fair },
+        { "T|coretemp|68\nT|Package id 0|99", ThermalState::fair },
     };
     for (const auto& [lines, state] : states) {
         EXPECT_EQ(SSHStreamParser::parseLinuxThermal(LineViews(lines), std::nullopt, std::nullopt, std::nullopt, now)->thermalState, state);
