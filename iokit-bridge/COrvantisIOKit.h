@@ -2,6 +2,8 @@
 #ifndef ORVANTIS_IOKIT_BRIDGE_H
 #define ORVANTIS_IOKIT_BRIDGE_H
 
+#include "OrvantisNVMe.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
