@@ -14,9 +14,11 @@
 #include <unordered_map>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t bytesPerSector = 512;
 constexpr std::uint64_t smallestListedVolume = 100'000'000;
@@ -145,7 +147,8 @@ DiskIOSnapshot DiskMetricsCollector::sampleIO()
         snapshot.readBytesPerSec = static_cast<double>(readDelta) / elapsed;
         snapshot.writeBytesPerSec = static_cast<double>(writeDelta) / elapsed;
         snapshot.readIOPS = static_cast<double>(advance(previous_->opsRead, current.opsRead)) / elapsed;
-        snapshot.writeIOPS = static_cast<double>(advance(previous_->opsWritten, current.opsWritten)) / elapsed;
+        snapshot.writeIOPS
+            = static_cast<double>(advance(previous_->opsWritten, current.opsWritten)) / elapsed;
     }
     previous_ = current;
     snapshot.sessionReadBytes = sessionReadBytes_;
@@ -168,7 +171,8 @@ std::vector<VolumeInfo> DiskMetricsCollector::collectVolumes(VolumeReader& reade
     // A path mounted over again shows only the last mount.
     std::vector<MountedVolume> visible;
     for (auto& mount : *mounts) {
-        std::erase_if(visible, [&](const MountedVolume& earlier) { return earlier.mountPath == mount.mountPath; });
+        std::erase_if(
+            visible, [&](const MountedVolume& earlier) { return earlier.mountPath == mount.mountPath; });
         visible.push_back(std::move(mount));
     }
 

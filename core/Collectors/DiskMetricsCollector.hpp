@@ -11,10 +11,12 @@
 
 struct OrvantisNVMeSMART;
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Disk throughput of the whole disks (stateful), and the volume list and NVMe health (stateless).
-class DiskMetricsCollector {
+class DiskMetricsCollector
+{
 public:
     // Reads this machine's /proc/diskstats.
     DiskMetricsCollector();

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
 GPUMetricsCollector::GPUMetricsCollector()
     : GPUMetricsCollector(std::make_shared<LinuxGpuReader>())

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // GPU activity: nvidia-smi when it reports a GPU, else the DRM card with statistics. A machine
 // with neither has no GPU sample. The core count is never known here.
-class GPUMetricsCollector {
+class GPUMetricsCollector
+{
 public:
     // Reads this machine (nvidia-smi looked up once, DRM sysfs).
     GPUMetricsCollector();

@@ -7,9 +7,11 @@
 #include <limits>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 double numberOrZero(std::string_view text)
 {

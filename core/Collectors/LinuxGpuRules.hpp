@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // How a Linux GPU source becomes a GPUSnapshot. This machine and a remote Linux host use the
 // same rules, so both show the same figures for the same card.

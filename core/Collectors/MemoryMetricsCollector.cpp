@@ -6,9 +6,11 @@
 #include <chrono>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t fallbackPageSize = 16384;
 
@@ -45,8 +47,8 @@ PageCounts pageCounts(const MemoryCounters& counters, std::uint64_t pageSize)
     const std::uint64_t available = counters.memAvailableKiB
         ? *counters.memAvailableKiB
         : std::min(kib(counters.memFreeKiB) + kib(counters.buffersKiB) + kib(counters.cachedKiB)
-                  + kib(counters.sReclaimableKiB),
-              total);
+                + kib(counters.sReclaimableKiB),
+            total);
     // What `free` shows as used, split into kernel slabs, compressed memory and the rest.
     const std::uint64_t used = saturatingSubtract(total, available);
     const std::uint64_t wired = std::min(kib(counters.slabKiB), used);
@@ -58,16 +60,16 @@ PageCounts pageCounts(const MemoryCounters& counters, std::uint64_t pageSize)
     pages.wired = pagesOfKiB(wired);
     pages.compressor = (kib(counters.zswapKiB) * 1024 + counters.zramUsedBytes) / pageSize;
     pages.internal = saturatingSubtract(saturatingSubtract(pagesOfKiB(used), pages.wired), pages.compressor);
-    pages.external = pagesOfKiB(saturatingSubtract(kib(counters.buffersKiB) + kib(counters.cachedKiB),
-                                    kib(counters.shmemKiB))
+    pages.external = pagesOfKiB(
+        saturatingSubtract(kib(counters.buffersKiB) + kib(counters.cachedKiB), kib(counters.shmemKiB))
         + kib(counters.sReclaimableKiB));
     return pages;
 }
 
 }
 
-MemoryPressureLevel readMemoryPressure(std::optional<int> kernelLevel, std::uint64_t usedBytes,
-    std::uint64_t totalBytes)
+MemoryPressureLevel readMemoryPressure(
+    std::optional<int> kernelLevel, std::uint64_t usedBytes, std::uint64_t totalBytes)
 {
     if (kernelLevel == 1) {
         return MemoryPressureLevel::normal;
@@ -110,7 +112,8 @@ MemoryMetricsCollector::MemoryMetricsCollector(std::uint64_t totalMemoryBytes)
 {
 }
 
-MemoryMetricsCollector::MemoryMetricsCollector(std::uint64_t totalMemoryBytes, std::shared_ptr<MemoryReader> reader)
+MemoryMetricsCollector::MemoryMetricsCollector(
+    std::uint64_t totalMemoryBytes, std::shared_ptr<MemoryReader> reader)
     : reader_(std::move(reader))
     , totalMemoryBytes_(totalMemoryBytes)
 {
@@ -151,9 +154,11 @@ MemorySnapshot MemoryMetricsCollector::sample()
 
     if (counters->swapTotalKiB) {
         snapshot.swapTotalBytes = *counters->swapTotalKiB * 1024;
-        snapshot.swapUsedBytes = saturatingSubtract(*counters->swapTotalKiB, counters->swapFreeKiB.value_or(0)) * 1024;
+        snapshot.swapUsedBytes
+            = saturatingSubtract(*counters->swapTotalKiB, counters->swapFreeKiB.value_or(0)) * 1024;
     }
-    snapshot.pressure = readMemoryPressure(kernelPressureLevel(reader_->readStall()), snapshot.usedBytes, total);
+    snapshot.pressure
+        = readMemoryPressure(kernelPressureLevel(reader_->readStall()), snapshot.usedBytes, total);
     return snapshot;
 }
 

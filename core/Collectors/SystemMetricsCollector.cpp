@@ -6,9 +6,11 @@
 #include <chrono>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 // The counters are 64-bit here, so a smaller value means a reset, not a wrap: it counts as 0.
 std::uint64_t advance(std::uint64_t previous, std::uint64_t current)

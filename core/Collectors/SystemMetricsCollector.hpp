@@ -6,11 +6,13 @@
 #include <memory>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Per-core and whole-machine CPU load between two readings, plus the load averages.
 // Called by one sampling task at a time; keeps only the previous tick readings.
-class SystemMetricsCollector {
+class SystemMetricsCollector
+{
 public:
     // Reads this machine's /proc.
     SystemMetricsCollector();

@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace orvantis {
+namespace orvantis
+{
 
 bool countsAsWholeDisk(std::string_view name)
 {

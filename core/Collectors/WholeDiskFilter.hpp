@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Whether a block device of the kernel's disk statistics is a whole disk. Partitions, loop,
 // RAM, zram, device-mapper and optical devices are not, so no byte is counted twice.

@@ -5,7 +5,8 @@
 #include <optional>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Cumulative ticks of one logical CPU since boot. Linux folds its extra states in:
 // system = system + irq + softirq + steal, idle = idle + iowait.
@@ -19,7 +20,8 @@ struct CpuTicks {
 };
 
 // The reads the CPU sampler needs.
-class CpuReader {
+class CpuReader
+{
 public:
     virtual ~CpuReader() = default;
     // One entry per online logical CPU in CPU order; empty when the counters cannot be read.

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One block device's cumulative counters from the kernel's disk statistics.
 struct BlockDeviceCounters {
@@ -18,7 +19,8 @@ struct BlockDeviceCounters {
 };
 
 // The reads the disk throughput sampler needs.
-class DiskStatsReader {
+class DiskStatsReader
+{
 public:
     virtual ~DiskStatsReader() = default;
     // Every block device the kernel lists (partitions and virtual devices too); empty when unreadable.

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Raw readings of the one DRM card that counts as this machine's GPU. Each optional value is
 // present when its sysfs file exists; a file that exists but holds no number reads as 0.

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The reads the GPU sampler needs.
-class GpuReader {
+class GpuReader
+{
 public:
     virtual ~GpuReader() = default;
     // Output lines of nvidia-smi's CSV query (name, GPU %, memory-controller %, used MiB,

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Raw memory counters. The /proc/meminfo figures are in KiB and absent when their line is missing.
 struct MemoryCounters {
@@ -39,7 +40,8 @@ struct MemoryStall {
 };
 
 // The reads the memory sampler needs.
-class MemoryReader {
+class MemoryReader
+{
 public:
     virtual ~MemoryReader() = default;
     // Bytes per page; 0 when unknown.

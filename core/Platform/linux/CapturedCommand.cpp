@@ -12,11 +12,14 @@
 
 extern char** environ;
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-class FileDescriptor {
+class FileDescriptor
+{
 public:
     explicit FileDescriptor(int fd = -1)
         : fd_(fd)
@@ -40,14 +43,15 @@ private:
 
 int remainingMilliseconds(std::chrono::steady_clock::time_point end)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 }
 
-std::optional<std::string> runCapturingOutput(const std::vector<std::string>& arguments,
-    std::chrono::milliseconds deadline)
+std::optional<std::string> runCapturingOutput(
+    const std::vector<std::string>& arguments, std::chrono::milliseconds deadline)
 {
     if (arguments.empty()) {
         return std::nullopt;
@@ -104,8 +108,7 @@ std::optional<std::string> runCapturingOutput(const std::vector<std::string>& ar
         kill(child, SIGKILL);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }

@@ -6,9 +6,11 @@
 #include <system_error>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The GPU as the remote agent finds it on a Linux host, so this machine and a remote host agree.
 //

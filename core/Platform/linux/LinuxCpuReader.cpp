@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
 LinuxCpuReader::LinuxCpuReader(std::filesystem::path root)
     : root_(std::move(root))

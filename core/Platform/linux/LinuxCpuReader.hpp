@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // /proc/stat cpuN lines and /proc/loadavg below a root folder.
-class LinuxCpuReader final : public CpuReader {
+class LinuxCpuReader final : public CpuReader
+{
 public:
     explicit LinuxCpuReader(std::filesystem::path root = "/");
 

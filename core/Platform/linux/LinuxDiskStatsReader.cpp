@@ -5,7 +5,8 @@
 #include <chrono>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
 LinuxDiskStatsReader::LinuxDiskStatsReader(std::filesystem::path root)
     : root_(std::move(root))

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // /proc/diskstats below a root folder and the monotonic clock.
-class LinuxDiskStatsReader final : public DiskStatsReader {
+class LinuxDiskStatsReader final : public DiskStatsReader
+{
 public:
     explicit LinuxDiskStatsReader(std::filesystem::path root = "/");
 

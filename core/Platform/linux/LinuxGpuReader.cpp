@@ -6,9 +6,11 @@
 
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 // nvidia-smi answers in well under a second; a wedged driver must not stall the sampler.
 constexpr std::chrono::milliseconds nvidiaSmiDeadline { 2000 };
@@ -31,11 +33,12 @@ std::optional<std::vector<std::string>> LinuxGpuReader::readNvidiaSmi()
     if (!nvidiaSmi_) {
         return std::nullopt;
     }
-    const auto output = runCapturingOutput({ *nvidiaSmi_,
-                                               "--query-gpu=name,utilization.gpu,utilization.memory,memory.used,"
-                                               "memory.total,temperature.gpu,power.draw",
-                                               "--format=csv,noheader,nounits" },
-        nvidiaSmiDeadline);
+    const auto output
+        = runCapturingOutput({ *nvidiaSmi_,
+                                 "--query-gpu=name,utilization.gpu,utilization.memory,memory.used,"
+                                 "memory.total,temperature.gpu,power.draw",
+                                 "--format=csv,noheader,nounits" },
+            nvidiaSmiDeadline);
     if (!output) {
         return std::nullopt;
     }

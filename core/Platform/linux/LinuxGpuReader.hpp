@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // nvidia-smi when it is installed, and the DRM card of readDrmGpuCard below a root folder.
-class LinuxGpuReader final : public GpuReader {
+class LinuxGpuReader final : public GpuReader
+{
 public:
     // Looks nvidia-smi up in $PATH once.
     explicit LinuxGpuReader(std::filesystem::path root = "/");

@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -17,7 +19,7 @@ std::optional<std::uint64_t>* meminfoField(MemoryCounters& counters, std::string
 {
     struct Entry {
         std::string_view key;
-        std::optional<std::uint64_t> MemoryCounters::* field;
+        std::optional<std::uint64_t> MemoryCounters::*field;
     };
     static constexpr Entry entries[] = {
         { "MemTotal", &MemoryCounters::memTotalKiB },

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // /proc/meminfo, /proc/vmstat, /proc/pressure/memory and /sys/block/zram*/mm_stat below a root.
-class LinuxMemoryReader final : public MemoryReader {
+class LinuxMemoryReader final : public MemoryReader
+{
 public:
     // pageSize 0 takes this machine's page size.
     explicit LinuxMemoryReader(std::filesystem::path root = "/", std::size_t pageSize = 0);

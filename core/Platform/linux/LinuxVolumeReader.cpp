@@ -7,9 +7,11 @@
 #include <system_error>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -74,7 +76,8 @@ std::optional<MountLine> parseMountLine(std::string_view line)
     if (separator + 1 >= pieces.size()) {
         return std::nullopt;
     }
-    return MountLine { unescape(pieces[4], false), std::string(pieces[separator + 1]), std::string(pieces[2]) };
+    return MountLine { unescape(pieces[4], false), std::string(pieces[separator + 1]),
+        std::string(pieces[2]) };
 }
 
 // The kernel's name of a block device ("sdb1", "dm-0"), from its /sys/dev/block link.
@@ -124,8 +127,10 @@ std::optional<bool> internalOf(const fs::path& root, const std::string& deviceNu
 
 std::optional<VolumeSpace> querySpace(const std::string& mountPath)
 {
-    struct statvfs figures {};
-    struct stat status {};
+    struct statvfs figures {
+    };
+    struct stat status {
+    };
     if (statvfs(mountPath.c_str(), &figures) != 0 || stat(mountPath.c_str(), &status) != 0) {
         return std::nullopt;
     }

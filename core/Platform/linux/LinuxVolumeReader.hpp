@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Size figures of one mounted file system.
 struct VolumeSpace {
@@ -16,7 +17,8 @@ struct VolumeSpace {
 
 // /proc/self/mountinfo, labels from /dev/disk/by-label and removable/USB from /sys/dev/block,
 // all below a root folder; sizes from statvfs on the mount path itself.
-class LinuxVolumeReader final : public VolumeReader {
+class LinuxVolumeReader final : public VolumeReader
+{
 public:
     using SpaceQuery = std::function<std::optional<VolumeSpace>(const std::string& mountPath)>;
 

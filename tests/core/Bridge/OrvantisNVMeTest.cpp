@@ -9,8 +9,10 @@
 #include <cstring>
 #include <limits>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 std::string logPage(const std::string& name)
 {

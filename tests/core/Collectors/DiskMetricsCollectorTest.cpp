@@ -19,8 +19,10 @@
 #include <map>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 // statvfs answers for the recorded mount table.
 std::optional<VolumeSpace> recordedSpace(const std::string& path)
@@ -49,10 +51,25 @@ std::optional<VolumeSpace> recordedSpace(const std::string& path)
 TEST(WholeDiskFilter, CountsWholeDisksOnly)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "sda", true }, { "sda1", false }, { "sdaa", true }, { "vda", true }, { "vda3", false },
-        { "xvdb", true }, { "hdc", true }, { "nvme0n1", true }, { "nvme0n1p1", false }, { "nvme10n2", true },
-        { "mmcblk0", true }, { "mmcblk0p2", false }, { "mmcblk0boot0", true }, { "loop0", false },
-        { "ram0", false }, { "zram0", false }, { "dm-0", false }, { "sr0", false }, { "md0", false },
+        { "sda", true },
+        { "sda1", false },
+        { "sdaa", true },
+        { "vda", true },
+        { "vda3", false },
+        { "xvdb", true },
+        { "hdc", true },
+        { "nvme0n1", true },
+        { "nvme0n1p1", false },
+        { "nvme10n2", true },
+        { "mmcblk0", true },
+        { "mmcblk0p2", false },
+        { "mmcblk0boot0", true },
+        { "loop0", false },
+        { "ram0", false },
+        { "zram0", false },
+        { "dm-0", false },
+        { "sr0", false },
+        { "md0", false },
         { "fd0", false },
     };
     for (const auto& [name, counts] : cases) {
@@ -61,7 +78,8 @@ TEST(WholeDiskFilter, CountsWholeDisksOnly)
 }
 
 // Recorded counters, one reading per call, with a clock the test moves.
-class SteppedDiskReader final : public DiskStatsReader {
+class SteppedDiskReader final : public DiskStatsReader
+{
 public:
     std::deque<std::vector<BlockDeviceCounters>> readings;
     std::uint64_t clock = 1'000'000'000;
@@ -84,7 +102,8 @@ TEST(DiskMetricsCollector, SumsTheWholeDisksOfARecordedTree)
 {
     // Measured from an empty reading, the recorded counters are the session sums themselves.
     auto reader = std::make_shared<SteppedDiskReader>();
-    reader->readings = { {}, LinuxDiskStatsReader(test::fixturePath("diskstats-partitions-dm-loop")).readCounters() };
+    reader->readings
+        = { {}, LinuxDiskStatsReader(test::fixturePath("diskstats-partitions-dm-loop")).readCounters() };
     DiskMetricsCollector collector(reader);
     const auto first = collector.sampleIO();
     EXPECT_EQ(first.readBytesPerSec, 0);
@@ -102,7 +121,8 @@ TEST(DiskMetricsCollector, SumsTheWholeDisksOfARecordedTree)
 TEST(DiskMetricsCollector, ReadsRecordedTreesTheSameUnderAPolishLocale)
 {
     ASSERT_TRUE(test::switchToPolishLocale());
-    const auto counters = LinuxDiskStatsReader(test::fixturePath("diskstats-partitions-dm-loop")).readCounters();
+    const auto counters
+        = LinuxDiskStatsReader(test::fixturePath("diskstats-partitions-dm-loop")).readCounters();
     LinuxVolumeReader reader(test::fixturePath("mounts-bind-usb-overlay"), recordedSpace);
     const auto volumes = DiskMetricsCollector::collectVolumes(reader);
     test::restoreCLocale();
@@ -204,8 +224,9 @@ TEST(DiskMetricsCollector, VolumeListOfARecordedMountTable)
 TEST(DiskMetricsCollector, LabelledRootKeepsItsLabelAndAnUnreadableTableGivesNoVolumes)
 {
     test::TemporaryFolder tree;
-    EXPECT_TRUE(DiskMetricsCollector::collectVolumes(*std::make_unique<LinuxVolumeReader>(tree.path(), recordedSpace))
-                    .empty());
+    EXPECT_TRUE(
+        DiskMetricsCollector::collectVolumes(*std::make_unique<LinuxVolumeReader>(tree.path(), recordedSpace))
+            .empty());
     tree.write("proc/self/mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
     std::filesystem::create_directories(tree.path() / "sys/dev/block");
     std::filesystem::create_directories(tree.path() / "dev/disk/by-label");
@@ -222,7 +243,8 @@ TEST(DiskMetricsCollector, LabelledRootKeepsItsLabelAndAnUnreadableTableGivesNoV
 TEST(DiskMetricsCollector, RootVolumeMatchesDfOnThisMachine)
 {
     const auto volumes = DiskMetricsCollector::collectVolumes();
-    const auto df = runCapturingOutput({ "/bin/df", "-B1", "--output=size,avail", "/" }, std::chrono::seconds(10));
+    const auto df
+        = runCapturingOutput({ "/bin/df", "-B1", "--output=size,avail", "/" }, std::chrono::seconds(10));
     ASSERT_TRUE(df.has_value());
     const auto lines = linux_text::splitLines(*df);
     ASSERT_GE(lines.size(), 2u);
@@ -250,7 +272,8 @@ TEST(DiskMetricsCollector, RootVolumeMatchesDfOnThisMachine)
         if (volume.mountPath == "/") {
             continue;
         }
-        for (const char* pseudo : { "tmpfs", "devtmpfs", "squashfs", "proc", "sysfs", "cgroup", "cgroup2", "devpts" }) {
+        for (const char* pseudo :
+            { "tmpfs", "devtmpfs", "squashfs", "proc", "sysfs", "cgroup", "cgroup2", "devpts" }) {
             EXPECT_NE(typeOfPath[volume.mountPath], pseudo) << volume.mountPath;
         }
     }

@@ -8,8 +8,10 @@
 
 #include <chrono>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 const Instant now = std::chrono::system_clock::now();
 
@@ -20,7 +22,8 @@ std::string script(const std::string& name)
 
 TEST(LinuxGpuRules, NvidiaSmiLines)
 {
-    const auto t4 = gpuFromNvidiaSmi({ "", "  ", "Tesla T4, 35, 12, 1024, 15360, 51, 27.5", "Other, 1, 1, 1, 1" }, now);
+    const auto t4
+        = gpuFromNvidiaSmi({ "", "  ", "Tesla T4, 35, 12, 1024, 15360, 51, 27.5", "Other, 1, 1, 1, 1" }, now);
     ASSERT_TRUE(t4.has_value());
     EXPECT_EQ(t4->snapshot.modelName, "Tesla T4");
     EXPECT_EQ(t4->snapshot.deviceUtilizationPercent, 35);
@@ -110,7 +113,8 @@ TEST(GPUMetricsCollector, FallsToTheDrmCardWhenNvidiaSmiGivesNoGpu)
 
 TEST(GPUMetricsCollector, NoNvidiaToolAndNoQualifyingCardIsNoSample)
 {
-    GPUMetricsCollector laptop(std::make_shared<LinuxGpuReader>(test::fixturePath("drm-laptop-i915"), std::nullopt));
+    GPUMetricsCollector laptop(
+        std::make_shared<LinuxGpuReader>(test::fixturePath("drm-laptop-i915"), std::nullopt));
     EXPECT_FALSE(laptop.sample().has_value());
     test::TemporaryFolder empty;
     GPUMetricsCollector nothing(std::make_shared<LinuxGpuReader>(empty.path(), std::nullopt));

@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 constexpr std::uint64_t fixtureTotal = 16318412ull * 1024;
 
@@ -139,13 +141,15 @@ TEST(MemoryPressure, StallsStandInForTheKernelLevel)
     // A heavy stall with little memory in use is critical; high use without a stall still warns.
     test::TemporaryFolder tree;
     tree.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 900 kB\n");
-    tree.write("proc/pressure/memory", "some avg10=40.00 avg60=1 avg300=1 total=1\nfull avg10=12.50 avg60=1 "
-                                       "avg300=1 total=1\n");
+    tree.write("proc/pressure/memory",
+        "some avg10=40.00 avg60=1 avg300=1 total=1\nfull avg10=12.50 avg60=1 "
+        "avg300=1 total=1\n");
     MemoryMetricsCollector collector(1000 * 1024, std::make_shared<LinuxMemoryReader>(tree.path(), 4096));
     EXPECT_EQ(collector.sample().pressure, MemoryPressureLevel::critical);
     tree.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 200 kB\n");
-    tree.write("proc/pressure/memory", "some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=0.00 avg60=0 "
-                                       "avg300=0 total=0\n");
+    tree.write("proc/pressure/memory",
+        "some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=0.00 avg60=0 "
+        "avg300=0 total=0\n");
     EXPECT_EQ(collector.sample().pressure, MemoryPressureLevel::warning);
 }
 

@@ -14,14 +14,17 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 // Hands out recorded tick readings one per call.
-class RecordedCpuReader final : public CpuReader {
+class RecordedCpuReader final : public CpuReader
+{
 public:
-    explicit RecordedCpuReader(std::deque<std::vector<CpuTicks>> readings,
-        std::optional<std::array<double, 3>> load = std::nullopt)
+    explicit RecordedCpuReader(
+        std::deque<std::vector<CpuTicks>> readings, std::optional<std::array<double, 3>> load = std::nullopt)
         : readings_(std::move(readings))
         , load_(load)
     {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::fixturePath;
 

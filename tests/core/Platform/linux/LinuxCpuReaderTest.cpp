@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 TEST(LinuxCpuReader, FoldsIrqSoftirqStealIntoSystemAndIowaitIntoIdle)
 {
@@ -38,7 +40,8 @@ TEST(LinuxCpuReader, MissingOrTruncatedFilesGiveNothingInsteadOfFailing)
 
     // Old kernels print only four counters: the missing ones count as 0.
     tree.write("proc/stat", "cpu0 10 0 5 100\n");
-    EXPECT_EQ(reader.readTicks(), (std::vector<CpuTicks> { { .user = 10, .system = 5, .idle = 100, .nice = 0 } }));
+    EXPECT_EQ(
+        reader.readTicks(), (std::vector<CpuTicks> { { .user = 10, .system = 5, .idle = 100, .nice = 0 } }));
 }
 
 TEST(LinuxCpuReader, ReadsTheSameUnderAPolishLocale)

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <map>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 // statvfs stands in for the recorded mount table: every path asked for is noted.
 struct RecordedSpace {
