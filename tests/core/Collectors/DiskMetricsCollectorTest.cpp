@@ -240,23 +240,40 @@ TEST(DiskMetricsCollector, LabelledRootKeepsItsLabelAndAnUnreadableTableGivesNoV
     EXPECT_TRUE(volumes[0].isInternal);
 }
 
-TEST(DiskMetricsCollector, RootVolumeMatchesDfOnThisMachine)
+// df -B1 --output=size,avail / as two numbers.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> dfRoot()
 {
-    const auto volumes = DiskMetricsCollector::collectVolumes();
     const auto df
         = runCapturingOutput({ "/bin/df", "-B1", "--output=size,avail", "/" }, std::chrono::seconds(10));
-    ASSERT_TRUE(df.has_value());
+    if (!df) {
+        return std::nullopt;
+    }
     const auto lines = linux_text::splitLines(*df);
-    ASSERT_GE(lines.size(), 2u);
+    if (lines.size() < 2) {
+        return std::nullopt;
+    }
     const auto pieces = linux_text::splitWhitespace(lines[1]);
-    ASSERT_EQ(pieces.size(), 2u);
+    if (pieces.size() != 2) {
+        return std::nullopt;
+    }
+    return std::pair { linux_text::parseUnsigned(pieces[0]).value_or(0),
+        linux_text::parseUnsigned(pieces[1]).value_or(0) };
+}
+
+TEST(DiskMetricsCollector, RootVolumeMatchesDfOnThisMachine)
+{
+    // Other programs write meanwhile: the volume list is read between two df runs.
+    const auto dfBefore = dfRoot();
+    const auto volumes = DiskMetricsCollector::collectVolumes();
+    const auto dfAfter = dfRoot();
+    ASSERT_TRUE(dfBefore && dfAfter);
     ASSERT_FALSE(volumes.empty());
     EXPECT_EQ(volumes[0].mountPath, "/");
-    constexpr double mebibyte = 1 << 20;
-    EXPECT_NEAR(static_cast<double>(volumes[0].totalBytes),
-        static_cast<double>(linux_text::parseUnsigned(pieces[0]).value()), mebibyte);
-    EXPECT_NEAR(static_cast<double>(volumes[0].availableBytes),
-        static_cast<double>(linux_text::parseUnsigned(pieces[1]).value()), mebibyte);
+    constexpr std::uint64_t mebibyte = 1 << 20;
+    EXPECT_GE(volumes[0].totalBytes + mebibyte, std::min(dfBefore->first, dfAfter->first));
+    EXPECT_LE(volumes[0].totalBytes, std::max(dfBefore->first, dfAfter->first) + mebibyte);
+    EXPECT_GE(volumes[0].availableBytes + mebibyte, std::min(dfBefore->second, dfAfter->second));
+    EXPECT_LE(volumes[0].availableBytes, std::max(dfBefore->second, dfAfter->second) + mebibyte);
 
     // No pseudo file system other than the root itself is listed.
     std::map<std::string, std::string> typeOfPath;

@@ -202,36 +202,40 @@ TEST(MemoryMetricsCollector, AgreesWithFreeOnThisMachine)
     EXPECT_EQ(snapshot.appMemoryBytes + snapshot.wiredBytes + snapshot.compressedBytes, snapshot.usedBytes);
 }
 
-// One try: a child maps and touches 512 MiB while the parent samples before and after.
-std::optional<double> appMemoryGrowthOfATouchingChild()
+// One try: a child maps 512 MiB and waits; the parent samples, lets it touch every page and
+// samples again as soon as it is done, so little else happens in between.
+std::optional<double> appMemoryGrowthOfATouchingChild(MemoryMetricsCollector& collector)
 {
     constexpr std::size_t size = 512u << 20;
-    int ready[2];
-    int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) {
+    int toParent[2];
+    int toChild[2];
+    if (pipe(toParent) != 0 || pipe(toChild) != 0) {
         return std::nullopt;
     }
-    MemoryMetricsCollector collector(thisMachineTotal());
-    const auto before = collector.sample();
     const pid_t child = fork();
     if (child == 0) {
         void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        char byte = block == MAP_FAILED ? 'n' : 'y';
+        (void)!write(toParent[1], &byte, 1);
+        (void)!read(toChild[0], &byte, 1);
         if (block != MAP_FAILED) {
             std::memset(block, 0x5a, size);
         }
-        char byte = block == MAP_FAILED ? 'n' : 'y';
-        (void)!write(ready[1], &byte, 1);
-        (void)!read(release[0], &byte, 1);
+        (void)!write(toParent[1], &byte, 1);
+        (void)!read(toChild[0], &byte, 1);
         _exit(0);
     }
     char answer = 'n';
-    (void)!read(ready[0], &answer, 1);
+    (void)!read(toParent[0], &answer, 1);
+    const auto before = collector.sample();
+    char signal = 'g';
+    (void)!write(toChild[1], &signal, 1);
+    (void)!read(toParent[0], &signal, 1);
     const auto after = collector.sample();
-    char go = 'g';
-    (void)!write(release[1], &go, 1);
+    (void)!write(toChild[1], &signal, 1);
     int status = 0;
     waitpid(child, &status, 0);
-    for (int fd : { ready[0], ready[1], release[0], release[1] }) {
+    for (int fd : { toParent[0], toParent[1], toChild[0], toChild[1] }) {
         close(fd);
     }
     if (answer != 'y') {
@@ -242,11 +246,12 @@ std::optional<double> appMemoryGrowthOfATouchingChild()
 
 TEST(MemoryMetricsCollector, AChildTouching512MiBRaisesAppMemoryByAboutThat)
 {
-    // Other programs on the machine allocate too: the best of three tries counts.
+    // Other programs on the machine allocate and free too: the best of five tries counts.
     constexpr double expected = 512.0 * 1024 * 1024;
+    MemoryMetricsCollector collector(thisMachineTotal());
     double closest = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto growth = appMemoryGrowthOfATouchingChild();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto growth = appMemoryGrowthOfATouchingChild(collector);
         ASSERT_TRUE(growth.has_value()) << "the child could not map 512 MiB";
         if (std::abs(*growth - expected) < std::abs(closest - expected)) {
             closest = *growth;

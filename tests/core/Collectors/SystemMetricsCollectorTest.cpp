@@ -137,8 +137,9 @@ TEST(SystemMetricsCollector, AChildSpinningOnOneCoreShowsOnThatCoreOfThisMachine
     ASSERT_NE(position, numbers.end());
     const auto index = static_cast<std::size_t>(position - numbers.begin());
 
-    SystemMetricsCollector collector;
-    collector.prime();
+    // The interval measured lies wholly inside the spin: the child says when it started.
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -146,6 +147,8 @@ TEST(SystemMetricsCollector, AChildSpinningOnOneCoreShowsOnThatCoreOfThisMachine
         CPU_ZERO(&only);
         CPU_SET(target, &only);
         sched_setaffinity(0, sizeof only, &only);
+        const char byte = 's';
+        (void)!write(started[1], &byte, 1);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
         volatile std::uint64_t spins = 0;
         while (std::chrono::steady_clock::now() < end) {
@@ -153,9 +156,16 @@ TEST(SystemMetricsCollector, AChildSpinningOnOneCoreShowsOnThatCoreOfThisMachine
         }
         _exit(0);
     }
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    SystemMetricsCollector collector;
+    collector.prime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto snapshot = collector.sample();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const auto snapshot = collector.sample();
+    close(started[0]);
+    close(started[1]);
 
     ASSERT_EQ(snapshot.cores.size(), numbers.size());
     EXPECT_GT(snapshot.cores[index].userPercent, 85) << "core " << target;
