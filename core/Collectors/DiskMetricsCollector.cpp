@@ -3,6 +3,7 @@
 #include "core/Collectors/WholeDiskFilter.hpp"
 #include "core/Platform/linux/LinuxDiskStatsReader.hpp"
 #include "core/Platform/linux/LinuxVolumeReader.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <COrvantisIOKit.h>
 
@@ -92,13 +93,7 @@ std::string validUtf8(std::string_view bytes)
 std::string fixedText(const char* buffer, std::size_t size)
 {
     const auto length = static_cast<std::size_t>(std::find(buffer, buffer + size, '\0') - buffer);
-    const auto text = validUtf8(std::string_view(buffer, length));
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return std::string(linux_text::trim(validUtf8(std::string_view(buffer, length))));
 }
 
 std::uint64_t dataUnitsToBytes(std::uint64_t units)

@@ -46,37 +46,36 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+namespace
+{
+
+// The whole text, blanks around it aside, must be the number.
+template <typename Number> std::optional<Number> parseNumber(std::string_view text)
 {
     text = trim(text);
-    std::uint64_t value = 0;
+    Number value {};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
+}
+
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+{
+    return parseNumber<std::uint64_t>(text);
 }
 
 std::optional<std::int64_t> parseSigned(std::string_view text)
 {
-    text = trim(text);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseNumber<std::int64_t>(text);
 }
 
 std::optional<double> parseDouble(std::string_view text)
 {
-    text = trim(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseNumber<double>(text);
 }
 
 std::vector<std::string_view> splitWhitespace(std::string_view text)

@@ -118,6 +118,17 @@ TEST(DiskMetricsCollector, SumsTheWholeDisksOfARecordedTree)
     EXPECT_DOUBLE_EQ(snapshot.readBytesPerSec, 7100.0 * 512);
 }
 
+TEST(DiskMetricsCollector, MissingDiskStatisticsGiveZeroRates)
+{
+    test::TemporaryFolder empty;
+    DiskMetricsCollector collector(std::make_shared<LinuxDiskStatsReader>(empty.path()));
+    collector.sampleIO();
+    const auto snapshot = collector.sampleIO();
+    EXPECT_EQ(snapshot.readBytesPerSec, 0);
+    EXPECT_EQ(snapshot.writeIOPS, 0);
+    EXPECT_EQ(snapshot.sessionWriteBytes, 0u);
+}
+
 TEST(DiskMetricsCollector, ReadsRecordedTreesTheSameUnderAPolishLocale)
 {
     ASSERT_TRUE(test::switchToPolishLocale());

@@ -54,6 +54,18 @@ TEST(LinuxGpuRules, NvidiaSmiLines)
     EXPECT_FALSE(gpuFromNvidiaSmi({ "", " " }, now).has_value());
 }
 
+TEST(LinuxGpuRules, NvidiaSmiDecimalsUnderAPolishLocale)
+{
+    ASSERT_TRUE(test::switchToPolishLocale());
+    const auto reading = gpuFromNvidiaSmi({ "RTX 4090, 35.5, 12.25, 0.5, 24564, 51.5, 99.1" }, now);
+    test::restoreCLocale();
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->snapshot.deviceUtilizationPercent, 35.5);
+    EXPECT_EQ(reading->snapshot.tilerUtilizationPercent, 12.25);
+    EXPECT_EQ(reading->snapshot.inUseMemoryBytes, 524'288u);
+    EXPECT_EQ(reading->temperatureCelsius, 51.5);
+}
+
 TEST(LinuxGpuRules, DrmCards)
 {
     DrmGpuCard apu;
