@@ -92,6 +92,7 @@ std::optional<std::string> runCapturingOutput(
         }
         if (ready <= 0) {
             timedOut = true;
+            kill(child, SIGKILL);
             break;
         }
         char buffer[4096];
@@ -104,11 +105,20 @@ std::optional<std::string> runCapturingOutput(
         }
         output.append(buffer, static_cast<std::size_t>(count));
     }
-    if (timedOut) {
-        kill(child, SIGKILL);
-    }
+    // A program may close its output and still run: the wait has the same deadline.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    for (;;) {
+        const pid_t done = waitpid(child, &status, timedOut ? 0 : WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            break;
+        }
+        if (done == 0 && remainingMilliseconds(end) == 0) {
+            timedOut = true;
+            kill(child, SIGKILL);
+        } else if (done == 0) {
+            poll(nullptr, 0, 5);
+        }
+    }
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }

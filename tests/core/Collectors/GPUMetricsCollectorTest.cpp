@@ -108,7 +108,7 @@ TEST(GPUMetricsCollector, NvidiaSmiComesFirstWhenItAnswers)
 
 TEST(GPUMetricsCollector, FallsToTheDrmCardWhenNvidiaSmiGivesNoGpu)
 {
-    for (const auto* name : { "four-fields", "fails", "hangs", "missing" }) {
+    for (const auto* name : { "four-fields", "fails", "hangs", "closes-output-and-lingers", "missing" }) {
         GPUMetricsCollector collector(
             std::make_shared<LinuxGpuReader>(test::fixturePath("drm-desktop-amdgpu"), script(name)));
         const auto started = std::chrono::steady_clock::now();
