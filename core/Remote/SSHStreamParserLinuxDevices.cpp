@@ -1,12 +1,15 @@
 // The GPU, thermal, process and listening-port sections of a Linux host.
 #include "core/Remote/SSHStreamParser.hpp"
 
+#include "core/Collectors/LinuxGpuRules.hpp"
+#include "core/Collectors/ThermalSensorsCollector.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/LinuxSourceRules.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <set>
 #include <tuple>
@@ -26,11 +29,6 @@ std::size_t characterCount(std::string_view text)
 {
     return static_cast<std::size_t>(std::ranges::count_if(
         text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::uint64_t mebibytesToBytes(std::string_view text)
-{
-    return saturatingCount(std::max(doubleOrZero(text), 0.0) * 1048576.0);
 }
 
 // The kernel cuts a command name to 15 bytes; the file name of the executable is then the better name.
@@ -66,32 +64,15 @@ std::optional<std::int32_t> ownerPid(std::string_view line)
 
 SSHStreamParser::GPUReading SSHStreamParser::parseNvidiaGPU(Lines gpuLines, Instant now)
 {
-    const auto first = std::ranges::find_if(
-        gpuLines, [](std::string_view line) { return !trimmedWithLineBreaks(line).empty(); });
-    if (first == gpuLines.end()) {
+    auto reading = gpuFromNvidiaSmi(std::vector<std::string>(gpuLines.begin(), gpuLines.end()), now);
+    if (!reading) {
         return {};
     }
-    auto pieces = splitAt(*first, ',');
-    for (std::string_view& piece : pieces) {
-        piece = trimmed(piece);
+    // Not-a-number is no temperature; it would only spoil every comparison made with it.
+    if (reading->temperatureCelsius && std::isnan(*reading->temperatureCelsius)) {
+        reading->temperatureCelsius.reset();
     }
-    if (pieces.size() < 5) {
-        return {};
-    }
-    GPUSnapshot gpu;
-    gpu.timestamp = now;
-    gpu.modelName = std::string(pieces[0]);
-    gpu.deviceUtilizationPercent = clampPercent(doubleOrZero(pieces[1]));
-    gpu.rendererUtilizationPercent = gpu.deviceUtilizationPercent;
-    gpu.tilerUtilizationPercent = clampPercent(doubleOrZero(pieces[2]));
-    gpu.inUseMemoryBytes = mebibytesToBytes(pieces[3]);
-    gpu.allocatedMemoryBytes = gpu.inUseMemoryBytes;
-    gpu.recommendedMaxMemoryBytes = mebibytesToBytes(pieces[4]);
-    GPUReading reading { std::move(gpu), std::nullopt };
-    if (pieces.size() >= 6) {
-        reading.temperature = parseDouble(pieces[5]);
-    }
-    return reading;
+    return { std::move(reading->snapshot), reading->temperatureCelsius };
 }
 
 SSHStreamParser::GPUReading SSHStreamParser::parseDrmGPU(Lines drmLines, Instant now)
@@ -99,8 +80,7 @@ SSHStreamParser::GPUReading SSHStreamParser::parseDrmGPU(Lines drmLines, Instant
     if (drmLines.empty()) {
         return {};
     }
-    linux_rules::DrmGpuReadings readings;
-    std::optional<double> temperature;
+    DrmGpuCard card;
     for (std::string_view line : drmLines) {
         const auto pieces = splitAt(line, '|', 1);
         if (pieces.size() != 2) {
@@ -110,27 +90,28 @@ SSHStreamParser::GPUReading SSHStreamParser::parseDrmGPU(Lines drmLines, Instant
         const std::string_view value = trimmedWithLineBreaks(pieces[1]);
         if (key == "NAME") {
             if (!value.empty()) {
-                readings.modelName = std::string(value);
+                card.vendorName = std::string(value);
             }
         } else if (key == "BUSY") {
-            readings.busyPercent = clampPercent(doubleOrZero(value));
+            card.busyPercent = doubleOrZero(value);
         } else if (key == "VRAM_USED") {
-            readings.vramUsed = integerOrZero<std::uint64_t>(value);
+            card.vramUsedBytes = integerOrZero<std::uint64_t>(value);
         } else if (key == "VRAM_TOTAL") {
-            readings.vramTotal = integerOrZero<std::uint64_t>(value);
+            card.vramTotalBytes = integerOrZero<std::uint64_t>(value);
         } else if (key == "GTT_USED") {
-            readings.gttUsed = integerOrZero<std::uint64_t>(value);
+            card.gttUsedBytes = integerOrZero<std::uint64_t>(value);
         } else if (key == "GTT_TOTAL") {
-            readings.gttTotal = integerOrZero<std::uint64_t>(value);
+            card.gttTotalBytes = integerOrZero<std::uint64_t>(value);
         } else if (key == "TEMP") {
-            if (const auto reading = parseDouble(value)) {
-                if (const auto celsius = linux_rules::believableCelsius(*reading)) {
-                    temperature = celsius;
-                }
+            // A later reading replaces an earlier one only when it is believable itself.
+            const auto reading = parseDouble(value);
+            if (reading && linux_rules::believableCelsius(*reading)) {
+                card.temperatureRaw = reading;
             }
         }
     }
-    return { linux_rules::gpuSnapshotFromDrm(readings, now), temperature };
+    auto reading = gpuFromDrmCard(card, now);
+    return { std::move(reading.snapshot), reading.temperatureCelsius };
 }
 
 std::optional<ThermalSnapshot> SSHStreamParser::parseLinuxThermal(Lines thermLines, std::optional<double> gpuTemp,
@@ -190,8 +171,7 @@ std::optional<ThermalSnapshot> SSHStreamParser::parseLinuxThermal(Lines thermLin
         thermal.cpuAverageCelsius = cpuFallback;
         thermal.cpuMaxCelsius = cpuFallback;
     }
-    const double hottest = thermal.cpuMaxCelsius.value_or(gpuTemp.value_or(0));
-    thermal.thermalState = linux_rules::thermalStateForHottest(hottest);
+    thermal.thermalState = ThermalSensorsCollector::thermalStateFor(thermal.cpuMaxCelsius, gpuTemp);
     return thermal;
 }
 

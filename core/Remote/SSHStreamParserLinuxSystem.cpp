@@ -1,8 +1,8 @@
 // The CPU, memory, disk and network sections of a Linux host.
 #include "core/Remote/SSHStreamParser.hpp"
 
+#include "core/Collectors/WholeDiskFilter.hpp"
 #include "core/Remote/AgentText.hpp"
-#include "core/Remote/LinuxSourceRules.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -211,7 +211,7 @@ std::optional<DiskIOSnapshot> SSHStreamParser::parseLinuxDisk(Lines diskLines, S
     DiskTotals totals;
     for (std::string_view line : diskLines) {
         const auto pieces = splitWhitespace(line);
-        if (pieces.size() < 10 || !linux_rules::isWholeDisk(pieces[2])) {
+        if (pieces.size() < 10 || !countsAsWholeDisk(pieces[2])) {
             continue;
         }
         totals.readOps = saturatingAdd(totals.readOps, fieldOrZero(pieces, 3));

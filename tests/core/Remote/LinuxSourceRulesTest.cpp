@@ -25,50 +25,6 @@ TEST(LinuxSourceRulesTest, StateLetters)
     }
 }
 
-TEST(LinuxSourceRulesTest, ThermalStateThresholds)
-{
-    const std::pair<double, ThermalState> cases[] = {
-        { 0, ThermalState::nominal },
-        { 67.9, ThermalState::nominal },
-        { 68, ThermalState::fair },
-        { 79.99, ThermalState::fair },
-        { 80, ThermalState::serious },
-        { 91.9, ThermalState::serious },
-        { 92, ThermalState::critical },
-        { 140, ThermalState::critical },
-    };
-    for (const auto& [celsius, state] : cases) {
-        EXPECT_EQ(thermalStateForHottest(celsius), state) << celsius;
-    }
-}
-
-TEST(LinuxSourceRulesTest, WholeDisksOnly)
-{
-    const std::pair<std::string_view, bool> cases[] = {
-        { "sda", true },
-        { "sda1", false },
-        { "vdb", true },
-        { "xvda", true },
-        { "xvda2", false },
-        { "hdc", true },
-        { "nvme0n1", true },
-        { "nvme0n1p1", false },
-        { "mmcblk0", true },
-        { "mmcblk0p2", false },
-        { "mmcblk0boot0", true },
-        { "loop0", false },
-        { "ram3", false },
-        { "zram0", false },
-        { "dm-0", false },
-        { "sr0", false },
-        { "md127", false },
-        { "", false },
-    };
-    for (const auto& [name, whole] : cases) {
-        EXPECT_EQ(isWholeDisk(name), whole) << name;
-    }
-}
-
 TEST(LinuxSourceRulesTest, PseudoFileSystemsAreNoVolumesExceptAtRoot)
 {
     EXPECT_FALSE(isListedVolume("tmpfs", "/run"));
@@ -108,30 +64,6 @@ TEST(LinuxSourceRulesTest, BelievableTemperatures)
     EXPECT_EQ(believableCelsius(-19.5), -19.5);
     EXPECT_EQ(believableCelsius(150), std::nullopt);
     EXPECT_EQ(believableCelsius(std::nan("")), std::nullopt);
-}
-
-TEST(LinuxSourceRulesTest, DrmMemoryPrefersVramThenGtt)
-{
-    DrmGpuReadings gtt;
-    gtt.gttUsed = 1000;
-    gtt.gttTotal = 4000;
-    const GPUSnapshot fromGtt = gpuSnapshotFromDrm(gtt, Instant {});
-    EXPECT_DOUBLE_EQ(fromGtt.tilerUtilizationPercent, 25);
-    EXPECT_EQ(fromGtt.recommendedMaxMemoryBytes, 4000u);
-    EXPECT_EQ(fromGtt.inUseMemoryBytes, 1000u);
-
-    DrmGpuReadings vramWithoutUse = gtt;
-    vramWithoutUse.vramTotal = 8000;
-    const GPUSnapshot fromVram = gpuSnapshotFromDrm(vramWithoutUse, Instant {});
-    EXPECT_EQ(fromVram.inUseMemoryBytes, 0u);
-    EXPECT_EQ(fromVram.recommendedMaxMemoryBytes, 8000u);
-    EXPECT_DOUBLE_EQ(fromVram.tilerUtilizationPercent, 0);
-
-    DrmGpuReadings overfull;
-    overfull.vramUsed = 9000;
-    overfull.vramTotal = 8000;
-    EXPECT_DOUBLE_EQ(gpuSnapshotFromDrm(overfull, Instant {}).tilerUtilizationPercent, 100);
-    EXPECT_EQ(gpuSnapshotFromDrm(DrmGpuReadings {}, Instant {}).modelName, "Linux GPU");
 }
 
 }
