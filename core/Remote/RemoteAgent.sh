@@ -147,7 +147,7 @@ agent_therm() {
     close(f); print "T|" t "|" v }'
   {
     for agent_f in /sys/class/hwmon/hwmon*/fan*_input; do
-      [ -r "$agent_f" ] && printf '%s\n' "F $agent_f"
+      [ -r "$agent_f" ] && printf '%s\n' "F|$agent_f $agent_f"
     done
   } | agent_read_files
 }

@@ -23,8 +23,9 @@ namespace orvantis::test {
 // goes in first, commands follow, and output is read line by line against a deadline.
 class AgentChild {
 public:
-    // `shell` is the argument vector (such as {"/usr/bin/dash"}); `pathFront` goes before PATH.
-    AgentChild(const std::vector<std::string>& shell, const std::string& pathFront)
+    // `shell` is the argument vector (such as {"/usr/bin/dash"}); `pathFront` goes before PATH, or
+    // replaces it when `onlyPathFront` is set (a host that lacks some tools).
+    AgentChild(const std::vector<std::string>& shell, const std::string& pathFront, bool onlyPathFront = false)
     {
         int input[2];
         int output[2];
@@ -46,7 +47,11 @@ public:
             }
         }
         const char* path = std::getenv("PATH");
-        environment.push_back("PATH=" + (pathFront.empty() ? "" : pathFront + ":") + (path ? path : "/usr/bin:/bin"));
+        if (onlyPathFront) {
+            environment.push_back("PATH=" + pathFront);
+        } else {
+            environment.push_back("PATH=" + (pathFront.empty() ? "" : pathFront + ":") + (path ? path : "/usr/bin:/bin"));
+        }
         std::vector<char*> argv;
         for (const std::string& word : shell) {
             argv.push_back(const_cast<char*>(word.c_str()));
