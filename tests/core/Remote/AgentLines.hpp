@@ -3,6 +3,9 @@
 #include "core/Remote/SSHStreamParser.hpp"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,39 @@ struct LineViews {
     std::vector<std::string> owned;
     std::vector<std::string_view> views;
 };
+
+// A recorded agent session: the INIT lines between the markers and each TICK block whole.
+struct RecordedSession {
+    std::vector<std::string> init;
+    std::vector<std::vector<std::string>> ticks;
+};
+
+inline RecordedSession loadSession(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RecordedSession session;
+    std::vector<std::string>* tick = nullptr;
+    bool inInit = false;
+    for (std::string& line : agentLines(text)) {
+        if (line == "===ZELKON:INIT===") {
+            inInit = true;
+        } else if (line == "===ZELKON:INIT_END===") {
+            inInit = false;
+        } else if (line.starts_with("===ZELKON:TICK:")) {
+            tick = &session.ticks.emplace_back();
+            tick->push_back(line);
+        } else if (tick != nullptr) {
+            tick->push_back(line);
+            if (line == "===ZELKON:END===") {
+                tick = nullptr;
+            }
+        } else if (inInit) {
+            session.init.push_back(std::move(line));
+        }
+    }
+    return session;
+}
 
 // Sample times a given number of seconds after a fixed start, on both clocks.
 inline SSHStreamParser::SampleTime secondsIn(double seconds)
