@@ -122,5 +122,30 @@ TEST(SSHStreamParserRecordedTest, LaptopWithRadeonCardAndSensors)
     EXPECT_FALSE(second.processes);
 }
 
+// Loads, temperatures and GPU figures have decimal points; a Polish process locale reads "0.54"
+// with C's strtod as invalid, which would silently turn every one of them into 0.
+TEST(SSHStreamParserRecordedTest, APolishLocaleChangesNoFigure)
+{
+    const auto read = [](const test::RecordedSession& session) {
+        SSHStreamParser parser;
+        parser.parseInitFacts(session.init);
+        std::vector<TelemetryTickBundle> bundles;
+        for (std::size_t tick = 0; tick < session.ticks.size(); ++tick) {
+            bundles.push_back(parser.parseTickBlock(session.ticks[tick], 1, secondsIn(static_cast<double>(tick))));
+        }
+        return bundles;
+    };
+    for (const char* name : { "agent-output-linux-nvidia-server", "agent-output-macos-host", "agent-output-linux-radeon-laptop" }) {
+        const auto session = loadSession(fixturePath(std::string(name) + "/session.txt"));
+        const auto inC = read(session);
+        ASSERT_TRUE(test::switchToPolishLocale());
+        const auto inPolish = read(session);
+        test::restoreCLocale();
+        EXPECT_EQ(inC, inPolish) << name;
+        ASSERT_TRUE(inPolish.back().cpu);
+        EXPECT_GT(inPolish.back().cpu->loadAverageOne, 0) << name;
+    }
+}
+
 }
 }
