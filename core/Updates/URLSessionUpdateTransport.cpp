@@ -62,9 +62,17 @@ long responseStatus(CURL* handle)
     return status;
 }
 
-[[noreturn]] void throwTransportError(CURLcode code, const char* errorBuffer, const std::string& ownReason)
+[[noreturn]] void throwTransportError(
+    CURL* handle, CURLcode code, const char* errorBuffer, const std::string& ownReason)
 {
     std::string reason = ownReason;
+    char* effective = nullptr;
+    long redirects = 0;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (reason.empty() && code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
+        reason = fmt::format("refused redirect to {}: only https is followed", effective == nullptr ? "?" : effective);
+    }
     if (reason.empty()) {
         reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
     }
@@ -221,7 +229,7 @@ HTTPFetchResult URLSessionUpdateTransport::fetchData(const UpdateURL& url)
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &state);
     const CURLcode code = curl_easy_perform(handle.get());
     if (code != CURLE_OK) {
-        throwTransportError(code, errorBuffer, state.refusal);
+        throwTransportError(handle.get(), code, errorBuffer, state.refusal);
     }
     return { std::move(state.body), static_cast<int>(responseStatus(handle.get())) };
 }
@@ -246,12 +254,12 @@ int URLSessionUpdateTransport::downloadFile(const UpdateURL& url, const std::fil
         return static_cast<int>(state.status);
     }
     if (code != CURLE_OK) {
-        throwTransportError(code, errorBuffer, state.refusal);
+        throwTransportError(handle.get(), code, errorBuffer, state.refusal);
     }
     // An answer without a body reaches no write call: judge it here.
     if (!state.started && !state.start()) {
         if (!state.refusal.empty()) {
-            throwTransportError(code, errorBuffer, state.refusal);
+            throwTransportError(handle.get(), code, errorBuffer, state.refusal);
         }
         return static_cast<int>(state.status);
     }

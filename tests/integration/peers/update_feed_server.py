@@ -29,8 +29,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
-    def file(self, name):
-        path = os.path.join(ROOT, os.path.basename(name))
+    def file(self, rest):
+        # Only the first segment names the file: /files/a.zip/%2E%2E serves a.zip.
+        path = os.path.join(ROOT, os.path.basename(rest.split("/")[0]))
         with open(path, "rb") as f:
             return f.read()
 
