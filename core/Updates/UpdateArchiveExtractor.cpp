@@ -2,9 +2,11 @@
 
 #include "core/Updates/UpdateError.hpp"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <fmt/format.h>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -101,6 +103,80 @@ std::string joined(const std::vector<std::string>& parts)
     return text;
 }
 
+std::uint32_t little(const std::string& bytes, std::size_t at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+// The reader turns some special types (a FIFO) into regular files silently; the central directory
+// still holds the mode the archive claims, and a claim of a special file refuses the whole archive.
+void checkCentralDirectoryTypes(const std::filesystem::path& archivePath)
+{
+    std::ifstream in(archivePath, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    const std::size_t tail = std::min<std::size_t>(size, 65557);
+    std::string end(tail, '\0');
+    in.seekg(static_cast<std::streamoff>(size - tail));
+    in.read(end.data(), static_cast<std::streamsize>(tail));
+    const auto record = end.rfind(std::string("PK\x05\x06", 4));
+    if (!in || record == std::string::npos || record + 22 > end.size()) {
+        return; // the reader reports what is wrong with the archive itself
+    }
+    const std::size_t entries = little(end, record + 10, 2);
+    const std::size_t length = little(end, record + 12, 4);
+    const std::size_t offset = little(end, record + 16, 4);
+    if (offset == 0xFFFFFFFF || length == 0xFFFFFFFF || offset + length > size || length > (std::size_t(64) << 20)) {
+        return;
+    }
+    std::string directory(length, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(directory.data(), static_cast<std::streamsize>(length));
+    std::size_t at = 0;
+    for (std::size_t i = 0; in && i < entries && at + 46 <= directory.size(); ++i) {
+        if (little(directory, at, 4) != 0x02014b50) {
+            return;
+        }
+        const auto madeOn = static_cast<unsigned char>(directory[at + 5]);
+        const std::size_t nameLength = little(directory, at + 28, 2);
+        const std::size_t next = at + 46 + nameLength + little(directory, at + 30, 2) + little(directory, at + 32, 2);
+        const std::uint32_t type = (little(directory, at + 38, 4) >> 16) & S_IFMT;
+        if (next > directory.size()) {
+            return;
+        }
+        if (madeOn == 3 && type != 0 && type != S_IFREG && type != S_IFDIR && type != S_IFLNK) {
+            refuse(fmt::format("entry '{}' is not a regular file, folder or symbolic link",
+                directory.substr(at + 46, nameLength)));
+        }
+        at = next;
+    }
+}
+
+// Links may chain through other links; the kernel's resolution of the unpacked tree is the judge.
+void checkLinksStayInside(const std::filesystem::path& base)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_symlink()) {
+            continue;
+        }
+        std::error_code resolveError;
+        const auto target = std::filesystem::weakly_canonical(it->path(), resolveError);
+        const auto [baseEnd, targetAt] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+        if (resolveError || baseEnd != base.end()) {
+            refuse(fmt::format("symbolic link '{}' leads outside the archive",
+                it->path().lexically_relative(base).string()));
+        }
+    }
+    if (error) {
+        refuse("the unpacked archive cannot be listed: " + error.message());
+    }
+}
+
 }
 
 void extractUpdateArchive(
@@ -108,6 +184,7 @@ void extractUpdateArchive(
 {
     // The disk writer checks every component for links, so the base itself must hold none.
     const auto base = std::filesystem::canonical(destination);
+    checkCentralDirectoryTypes(archivePath);
     std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
     std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
     if (!reader || !writer) {
@@ -196,6 +273,7 @@ void extractUpdateArchive(
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
         refuse(libraryError(writer.get(), "cannot finish unpacking"));
     }
+    checkLinksStayInside(base);
 }
 
 }

@@ -72,7 +72,7 @@ std::optional<std::string> treeFailure(const std::filesystem::path& bundle)
     std::filesystem::recursive_directory_iterator walker(root, error);
     for (; !error && walker != std::filesystem::recursive_directory_iterator(); walker.increment(error)) {
         const auto& path = walker->path();
-        const auto shown = std::filesystem::relative(path, root).string();
+        const auto shown = path.lexically_relative(root).string();
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
             return fmt::format("{} cannot be examined", shown);
