@@ -210,6 +210,21 @@ TEST_F(UpdateDownload, UnsafeFileNamesFallBackToTheVersionName)
 TEST_F(UpdateDownload, ForeignWorkRootIsRefused)
 {
     // A root that is a link elsewhere is never used.
-    std::filesystem::create_directory_symlink(peerFolder.path(), runtime.path() / "OrvantisUpdates");
+    const auto root = runtime.path() / "OrvantisUpdates";
+    std::filesystem::create_directory_symlink(peerFolder.path(), root);
     EXPECT_THROW(manager().downloadAndVerify(offer("/files/payload.zip"), {}), std::system_error);
+
+    // Nor one that another user made; one of our own that is too open is narrowed to 0700.
+    std::filesystem::remove(root);
+    std::filesystem::create_directory(root);
+    std::filesystem::permissions(root, std::filesystem::perms(0777));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+        EXPECT_THROW(manager().downloadAndVerify(offer("/files/payload.zip"), {}), std::system_error);
+        ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
+    }
+    EXPECT_NO_THROW(manager().downloadAndVerify(offer("/files/payload.zip"), {}));
+    struct stat status {};
+    ASSERT_EQ(::stat(root.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
