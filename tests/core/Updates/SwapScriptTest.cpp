@@ -5,7 +5,9 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,6 +34,19 @@ pid_t startStandInApplication()
         }
     }
     return child;
+}
+
+// The parent pid from /proc/PID/stat: the field after the state, past the parenthesised name.
+pid_t parentOf(const std::filesystem::path& process)
+{
+    const auto stat = readFile(process / "stat");
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 4 >= stat.size()) {
+        return 0;
+    }
+    pid_t parent = 0;
+    std::from_chars(stat.data() + nameEnd + 4, stat.data() + stat.size(), parent);
+    return parent;
 }
 
 // A pid that is certainly gone: a child that has exited and been reaped.
@@ -187,7 +202,9 @@ TEST_F(SwapScript, ApplicationThatNeverExitsIsGivenUpOnAfterTheWait)
     prepare();
     const pid_t application = startStandInApplication();
     const auto started = std::chrono::steady_clock::now();
+    const int inheritable = ::open("/dev/zero", O_RDONLY); // no close-on-exec: must still not reach the script
     launch(application);
+    ::close(inheritable);
 
     // The script runs detached: its own session, stdio on /dev/null, nothing else inherited but the
     // script file the shell reads.
@@ -195,9 +212,13 @@ TEST_F(SwapScript, ApplicationThatNeverExitsIsGivenUpOnAfterTheWait)
     pid_t script = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos
-            && readFile(entry.path() / "cmdline").starts_with(std::string("/bin/sh\0", 8))
-            && readFile(entry.path() / "cmdline").find("orvantis-swap-") != std::string::npos) {
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // Only our own child: other tests may run swap scripts at the same time.
+        const auto cmdline = readFile(entry.path() / "cmdline");
+        if (parentOf(entry.path()) == ::getpid() && cmdline.starts_with(std::string("/bin/sh\0", 8))
+            && cmdline.find("orvantis-swap-") != std::string::npos) {
             script = std::stoi(name);
         }
     }
