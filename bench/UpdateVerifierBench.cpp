@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t archiveBytes = std::size_t(256) << 20;
 
@@ -47,7 +48,8 @@ const std::filesystem::path& archive()
 std::string base64(const unsigned char* data, std::size_t length)
 {
     std::string text(4 * ((length + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(length));
+    const int written
+        = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(length));
     text.resize(static_cast<std::size_t>(written));
     return text;
 }
@@ -75,8 +77,8 @@ void BM_Ed25519OfArchive(benchmark::State& state)
     std::size_t signatureLength = sizeof signature;
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key);
-    EVP_DigestSign(context, signature, &signatureLength, reinterpret_cast<const unsigned char*>(message.data()),
-        message.size());
+    EVP_DigestSign(context, signature, &signatureLength,
+        reinterpret_cast<const unsigned char*>(message.data()), message.size());
     EVP_MD_CTX_free(context);
     message = {};
     unsigned char raw[32];

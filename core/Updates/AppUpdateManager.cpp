@@ -6,11 +6,16 @@
 #include <exception>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
 
 void removeQuietly(const std::filesystem::path& folder)
 {
@@ -18,7 +23,8 @@ void removeQuietly(const std::filesystem::path& folder)
     std::filesystem::remove_all(folder, ignored);
 }
 
-bool signatureHolds(const std::filesystem::path& archive, const UpdatePlatformAsset& asset, const std::string& key)
+bool signatureHolds(
+    const std::filesystem::path& archive, const UpdatePlatformAsset& asset, const std::string& key)
 {
     if (!asset.ed25519Signature) {
         return false;
@@ -85,7 +91,8 @@ std::expected<std::optional<AvailableUpdate>, UpdateError> AppUpdateManager::che
     }
     if (!ignoreSkipped && skippedVersion) {
         const auto skipped = trimWhitespace(*skippedVersion);
-        if (!skipped.empty() && (skipped == candidate->shortString() || skipped == candidate->description())) {
+        if (!skipped.empty()
+            && (skipped == candidate->shortString() || skipped == candidate->description())) {
             return std::nullopt;
         }
     }

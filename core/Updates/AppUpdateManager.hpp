@@ -14,14 +14,17 @@
 #include <string>
 #include <sys/types.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Checks the feed, downloads and verifies the archive, stages the bundle and starts the swap.
 // Every operation blocks; the store calls them from a worker thread. The fields never change, so
 // several operations may run at once.
-class AppUpdateManager final {
+class AppUpdateManager final
+{
 public:
-    AppUpdateManager(UpdateConfig config, AppVersion currentVersion, std::shared_ptr<UpdateHTTPTransport> transport);
+    AppUpdateManager(
+        UpdateConfig config, AppVersion currentVersion, std::shared_ptr<UpdateHTTPTransport> transport);
 
     // Success with the offer, or with nothing when there is no newer, unskipped asset for this platform.
     std::expected<std::optional<AvailableUpdate>, UpdateError> checkForUpdates(
@@ -29,7 +32,8 @@ public:
 
     // Downloads into a fresh private work folder and checks digest and, with a key, the signature.
     // Returns the archive; throws UpdateException or std::system_error, leaving no work folder.
-    std::filesystem::path downloadAndVerify(const AvailableUpdate& update, const UpdateProgressCallback& onProgress) const;
+    std::filesystem::path downloadAndVerify(
+        const AvailableUpdate& update, const UpdateProgressCallback& onProgress) const;
 
     // Unpacks beside the archive into "staged", finds and checks the bundle (identifier, the offered
     // version and build, executable, modes) and decides whether it can replace the target in place.
@@ -39,8 +43,9 @@ public:
         const AppVersion& expectedVersion) const;
 
     // Writes the swap script into the private folder and starts it detached; returns at once.
-    void launchAtomicSwapHelper(const std::filesystem::path& stagedAppURL, const std::filesystem::path& targetBundleURL,
-        const std::filesystem::path& stagingRoot, pid_t currentPID) const;
+    void launchAtomicSwapHelper(const std::filesystem::path& stagedAppURL,
+        const std::filesystem::path& targetBundleURL, const std::filesystem::path& stagingRoot,
+        pid_t currentPID) const;
 
     const UpdateConfig& config() const { return config_; }
     const AppVersion& currentVersion() const { return currentVersion_; }

@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 bool isWritableFolder(const std::filesystem::path& folder)
 {
@@ -52,7 +54,8 @@ PreparedMacUpdate AppUpdateManager::stageAndPrepareMacInstall(const std::filesys
 }
 
 void AppUpdateManager::launchAtomicSwapHelper(const std::filesystem::path& stagedAppURL,
-    const std::filesystem::path& targetBundleURL, const std::filesystem::path& stagingRoot, pid_t currentPID) const
+    const std::filesystem::path& targetBundleURL, const std::filesystem::path& stagingRoot,
+    pid_t currentPID) const
 {
     const auto target = withoutTrailingSlash(targetBundleURL);
     const auto backup = target.parent_path() / (".Orvantis-backup-" + makeUUIDString() + ".app");

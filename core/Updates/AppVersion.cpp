@@ -4,13 +4,21 @@
 #include <fmt/format.h>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-std::int64_t notNegative(std::int64_t value) { return value < 0 ? 0 : value; }
+std::int64_t notNegative(std::int64_t value)
+{
+    return value < 0 ? 0 : value;
+}
 
-bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Whole-text decimal integer with one optional leading "+" or "-".
 std::optional<std::int64_t> parseWhole(std::string_view piece)
@@ -83,7 +91,10 @@ std::optional<AppVersion> AppVersion::parse(std::string_view text, std::int64_t 
     return AppVersion(values[0], values[1], values[2], buildNumber);
 }
 
-std::string AppVersion::shortString() const { return fmt::format("{}.{}.{}", major, minor, patch); }
+std::string AppVersion::shortString() const
+{
+    return fmt::format("{}.{}.{}", major, minor, patch);
+}
 
 std::string AppVersion::description() const
 {

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // A version number with an optional build number (0 = none). None of the four values is negative.
 struct AppVersion {

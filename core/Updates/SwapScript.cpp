@@ -4,17 +4,19 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr std::string_view scriptText = R"SCRIPT(#!/bin/sh
 PID="$1"
@@ -88,7 +90,10 @@ void writeScript(const std::filesystem::path& path)
 
 }
 
-std::string_view swapScriptText() { return scriptText; }
+std::string_view swapScriptText()
+{
+    return scriptText;
+}
 
 void startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const std::filesystem::path& staged,
     const std::filesystem::path& target, const std::filesystem::path& backup,
@@ -120,7 +125,8 @@ void startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const s
     }
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
     const int error = posix_spawn(&child, "/bin/sh", &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The swap-and-relaunch script. Its six positional parameters: the application's pid, the staged
 // bundle, the target bundle, the backup location, the staging folder and the script itself. Paths

@@ -13,9 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* userAgent = "Orvantis-Updater/1.0";
 // The session's idle time-outs: no connection, or no byte at all, for this long fails the transfer.
@@ -27,7 +29,10 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
-bool isSuccess(long status) { return status >= 200 && status <= 299; }
+bool isSuccess(long status)
+{
+    return status >= 200 && status <= 299;
+}
 
 Easy makeRequest(const UpdateURL& url, long idleSeconds, char* errorBuffer)
 {
@@ -71,7 +76,8 @@ long responseStatus(CURL* handle)
     curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);
     if (reason.empty() && code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
-        reason = fmt::format("refused redirect to {}: only https is followed", effective == nullptr ? "?" : effective);
+        reason = fmt::format(
+            "refused redirect to {}: only https is followed", effective == nullptr ? "?" : effective);
     }
     if (reason.empty()) {
         reason = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
@@ -89,8 +95,8 @@ std::size_t collectFeed(char* data, std::size_t size, std::size_t count, void* c
     auto* state = static_cast<FetchState*>(context);
     const std::size_t length = size * count;
     if (state->body.size() + length > URLSessionUpdateTransport::maximumFeedBytes) {
-        state->refusal = fmt::format("the update feed is larger than {} bytes",
-            URLSessionUpdateTransport::maximumFeedBytes);
+        state->refusal = fmt::format(
+            "the update feed is larger than {} bytes", URLSessionUpdateTransport::maximumFeedBytes);
         return 0;
     }
     state->body.append(data, length);
@@ -140,7 +146,8 @@ struct DownloadState {
                 if (errno == EINTR) {
                     continue;
                 }
-                throw std::system_error(errno, std::generic_category(), "cannot write " + destination.string());
+                throw std::system_error(
+                    errno, std::generic_category(), "cannot write " + destination.string());
             }
             done += static_cast<std::size_t>(wrote);
         }
@@ -160,8 +167,8 @@ struct DownloadState {
         curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         expectedLength = length;
         if (expectedLength > byteLimit) {
-            refusal = fmt::format("the server announces {} bytes, more than the {} bytes expected", expectedLength,
-                byteLimit);
+            refusal = fmt::format(
+                "the server announces {} bytes, more than the {} bytes expected", expectedLength, byteLimit);
             return false;
         }
         open();
@@ -195,7 +202,8 @@ struct DownloadState {
             received += static_cast<std::int64_t>(part);
             if (buffer.size() == URLSessionUpdateTransport::downloadBufferSize) {
                 flush();
-                if (received - lastReport >= static_cast<std::int64_t>(URLSessionUpdateTransport::downloadBufferSize)) {
+                if (received - lastReport
+                    >= static_cast<std::int64_t>(URLSessionUpdateTransport::downloadBufferSize)) {
                     report(received, runningTotal());
                     lastReport = received;
                 }

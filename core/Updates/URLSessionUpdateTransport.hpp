@@ -4,11 +4,13 @@
 
 #include <cstddef>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The updater's transport over libcurl: User-Agent "Orvantis-Updater/1.0", certificates always
 // checked, redirects followed only to https. Failures throw UpdateException(networkError).
-class URLSessionUpdateTransport final : public UpdateHTTPTransport {
+class URLSessionUpdateTransport final : public UpdateHTTPTransport
+{
 public:
     URLSessionUpdateTransport();
 

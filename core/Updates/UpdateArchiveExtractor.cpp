@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 struct ReaderDeleter {
     void operator()(archive* handle) const { archive_read_free(handle); }
@@ -25,7 +27,10 @@ struct WriterDeleter {
     void operator()(archive* handle) const { archive_write_free(handle); }
 };
 
-[[noreturn]] void refuse(std::string reason) { throw UpdateException(UpdateError::extractionFailed(std::move(reason))); }
+[[noreturn]] void refuse(std::string reason)
+{
+    throw UpdateException(UpdateError::extractionFailed(std::move(reason)));
+}
 
 std::string libraryError(archive* handle, std::string_view fallback)
 {
@@ -130,7 +135,8 @@ void checkCentralDirectoryTypes(const std::filesystem::path& archivePath)
     const std::size_t entries = little(end, record + 10, 2);
     const std::size_t length = little(end, record + 12, 4);
     const std::size_t offset = little(end, record + 16, 4);
-    if (offset == 0xFFFFFFFF || length == 0xFFFFFFFF || offset + length > size || length > (std::size_t(64) << 20)) {
+    if (offset == 0xFFFFFFFF || length == 0xFFFFFFFF || offset + length > size
+        || length > (std::size_t(64) << 20)) {
         return;
     }
     std::string directory(length, '\0');
@@ -143,7 +149,8 @@ void checkCentralDirectoryTypes(const std::filesystem::path& archivePath)
         }
         const auto madeOn = static_cast<unsigned char>(directory[at + 5]);
         const std::size_t nameLength = little(directory, at + 28, 2);
-        const std::size_t next = at + 46 + nameLength + little(directory, at + 30, 2) + little(directory, at + 32, 2);
+        const std::size_t next
+            = at + 46 + nameLength + little(directory, at + 30, 2) + little(directory, at + 32, 2);
         const std::uint32_t type = (little(directory, at + 38, 4) >> 16) & S_IFMT;
         if (next > directory.size()) {
             return;
@@ -160,13 +167,15 @@ void checkCentralDirectoryTypes(const std::filesystem::path& archivePath)
 void checkLinksStayInside(const std::filesystem::path& base)
 {
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::recursive_directory_iterator it(base, error), end; !error && it != end;
+         it.increment(error)) {
         if (!it->is_symlink()) {
             continue;
         }
         std::error_code resolveError;
         const auto target = std::filesystem::weakly_canonical(it->path(), resolveError);
-        const auto [baseEnd, targetAt] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+        const auto [baseEnd, targetAt]
+            = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
         if (resolveError || baseEnd != base.end()) {
             refuse(fmt::format("symbolic link '{}' leads outside the archive",
                 it->path().lexically_relative(base).string()));
@@ -179,8 +188,8 @@ void checkLinksStayInside(const std::filesystem::path& base)
 
 }
 
-void extractUpdateArchive(
-    const std::filesystem::path& archivePath, const std::filesystem::path& destination, const UpdateArchiveLimits& limits)
+void extractUpdateArchive(const std::filesystem::path& archivePath, const std::filesystem::path& destination,
+    const UpdateArchiveLimits& limits)
 {
     // The disk writer checks every component for links, so the base itself must hold none.
     const auto base = std::filesystem::canonical(destination);
@@ -257,7 +266,8 @@ void extractUpdateArchive(
             written += static_cast<std::int64_t>(size);
             total += static_cast<std::int64_t>(size);
             if (written > limits.maximumEntryBytes) {
-                refuse(fmt::format("entry '{}' holds more than the {} bytes allowed", name, limits.maximumEntryBytes));
+                refuse(fmt::format(
+                    "entry '{}' holds more than the {} bytes allowed", name, limits.maximumEntryBytes));
             }
             if (total > limits.maximumTotalBytes) {
                 refuse(fmt::format("the archive unpacks to more than {} bytes", limits.maximumTotalBytes));

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 struct UpdateArchiveLimits {
     std::int64_t maximumEntryBytes = std::int64_t(512) << 20;

@@ -13,9 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t maximumInfoBytes = 65536;
 
@@ -73,7 +75,8 @@ std::optional<std::string> treeFailure(const std::filesystem::path& bundle)
     for (; !error && walker != std::filesystem::recursive_directory_iterator(); walker.increment(error)) {
         const auto& path = walker->path();
         const auto shown = path.lexically_relative(root).string();
-        struct stat status {};
+        struct stat status {
+        };
         if (::lstat(path.c_str(), &status) != 0) {
             return fmt::format("{} cannot be examined", shown);
         }
@@ -107,7 +110,8 @@ bool isExecutableForThisMachine(const std::filesystem::path& file)
     if (fd < 0) {
         return false;
     }
-    struct stat status {};
+    struct stat status {
+    };
     std::array<unsigned char, EI_NIDENT + 4> header {};
     const bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IXUSR) != 0
         && ::read(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
@@ -132,19 +136,21 @@ std::optional<std::string> versionFailure(const std::filesystem::path& bundle, c
     }
     const auto shortVersion = info->find("CFBundleShortVersionString");
     const auto build = info->find("CFBundleVersion");
-    if (shortVersion == info->end() || !shortVersion->is_string() || build == info->end() || !build->is_string()) {
+    if (shortVersion == info->end() || !shortVersion->is_string() || build == info->end()
+        || !build->is_string()) {
         return fmt::format("{} lacks CFBundleShortVersionString or CFBundleVersion", bundleInfoFileName);
     }
     const auto buildText = build->get<std::string>();
     std::int64_t buildNumber = 0;
-    const auto [end, parseError] = std::from_chars(buildText.data(), buildText.data() + buildText.size(), buildNumber);
+    const auto [end, parseError]
+        = std::from_chars(buildText.data(), buildText.data() + buildText.size(), buildNumber);
     const bool buildRead = parseError == std::errc() && end == buildText.data() + buildText.size();
     const auto found = AppVersion::parse(shortVersion->get<std::string>(), buildRead ? buildNumber : 0);
     const bool matches = found && buildRead && found->shortString() == expected.shortString()
         && (expected.buildNumber < 1 || found->buildNumber == expected.buildNumber);
     if (!matches) {
-        return fmt::format("bundle version {} ({}) differs from the offered {}", shortVersion->get<std::string>(),
-            build->get<std::string>(), expected.description());
+        return fmt::format("bundle version {} ({}) differs from the offered {}",
+            shortVersion->get<std::string>(), build->get<std::string>(), expected.description());
     }
     return std::nullopt;
 }
@@ -159,7 +165,8 @@ std::optional<std::filesystem::path> findAppBundle(const std::filesystem::path& 
         return named;
     }
     std::vector<std::filesystem::path> entries;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         if (!it->path().filename().string().starts_with('.')) {
             entries.push_back(it->path());
         }
@@ -194,9 +201,11 @@ std::optional<std::string> readBundleIdentifier(const std::filesystem::path& bun
     return identifier->get<std::string>();
 }
 
-std::optional<std::string> bundleCheckFailure(const std::filesystem::path& bundle, const AppVersion& expectedVersion)
+std::optional<std::string> bundleCheckFailure(
+    const std::filesystem::path& bundle, const AppVersion& expectedVersion)
 {
-    struct stat status {};
+    struct stat status {
+    };
     if (::lstat(bundle.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return "the bundle is not a folder";
     }

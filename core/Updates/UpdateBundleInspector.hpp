@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The bundle's identity file, holding "CFBundleIdentifier", "CFBundleShortVersionString" and
 // "CFBundleVersion"; the running executable lies at bin/Orvantis.
@@ -23,6 +24,7 @@ std::optional<std::string> readBundleIdentifier(const std::filesystem::path& bun
 // What can be checked of a bundle on this system, in place of a code signature: no special files,
 // setuid/setgid or world-writable modes and no link leaving the bundle; bin/Orvantis an executable ELF
 // for this machine; the identity file's version and build those offered. The failure reason, or nothing.
-std::optional<std::string> bundleCheckFailure(const std::filesystem::path& bundle, const AppVersion& expectedVersion);
+std::optional<std::string> bundleCheckFailure(
+    const std::filesystem::path& bundle, const AppVersion& expectedVersion);
 
 }

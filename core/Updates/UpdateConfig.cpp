@@ -15,13 +15,16 @@
 
 extern char** environ;
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr double autoCheckInterval = 43200;
 
-std::optional<std::string> trimmedValue(const std::map<std::string, std::string>& environment, const char* name)
+std::optional<std::string> trimmedValue(
+    const std::map<std::string, std::string>& environment, const char* name)
 {
     const auto found = environment.find(name);
     if (found == environment.end()) {

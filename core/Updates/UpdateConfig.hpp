@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The updater's settings, fixed for the life of the process.
 struct UpdateConfig {
-    UpdateConfig(UpdateURL feedURL, std::string platformKey, std::optional<std::string> ed25519PublicKeyBase64,
-        double autoCheckIntervalSeconds);
+    UpdateConfig(UpdateURL feedURL, std::string platformKey,
+        std::optional<std::string> ed25519PublicKeyBase64, double autoCheckIntervalSeconds);
 
     // The built-in feed (a build setting) and this build's asset key, "linux-" + the machine.
     static const UpdateURL& defaultFeedURL();

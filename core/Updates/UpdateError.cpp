@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
 std::string UpdateError::localizedMessage(ResolvedLanguage language) const
 {
@@ -15,21 +16,25 @@ std::string UpdateError::localizedMessage(ResolvedLanguage language) const
     case Kind::invalidManifest:
         return with("Nieprawidłowy manifest aktualizacji: ", "Invalid update manifest: ");
     case Kind::networkError:
-        return with("Błąd sieci podczas sprawdzania aktualizacji: ", "Network error while checking updates: ");
+        return with(
+            "Błąd sieci podczas sprawdzania aktualizacji: ", "Network error while checking updates: ");
     case Kind::serverError:
         return fmt::format("{}{}.",
-            localized(language, "Serwer aktualizacji zwrócił kod HTTP ", "Update server returned HTTP "), status);
+            localized(language, "Serwer aktualizacji zwrócił kod HTTP ", "Update server returned HTTP "),
+            status);
     case Kind::extractionFailed:
         return with("Nie udało się rozpakować aktualizacji: ", "Failed to extract update archive: ");
     case Kind::codeSignatureInvalid:
         return with("Weryfikacja podpisu aplikacji nie powiodła się: ",
             "Application code signature verification failed: ");
     case Kind::checksumMismatch:
-        return std::string(localized(language, "Suma kontrolna SHA-256 pobranego pliku nie zgadza się z manifestem.",
-            "Downloaded archive SHA-256 checksum does not match manifest."));
+        return std::string(
+            localized(language, "Suma kontrolna SHA-256 pobranego pliku nie zgadza się z manifestem.",
+                "Downloaded archive SHA-256 checksum does not match manifest."));
     case Kind::signatureMismatch:
-        return std::string(localized(language, "Podpis kryptograficzny Ed25519 aktualizacji jest nieprawidłowy.",
-            "Update cryptographic Ed25519 signature is invalid."));
+        return std::string(
+            localized(language, "Podpis kryptograficzny Ed25519 aktualizacji jest nieprawidłowy.",
+                "Update cryptographic Ed25519 signature is invalid."));
     }
     return text;
 }

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The updater's typed error. Each message is the fixed text followed directly by the payload.
 struct UpdateError {
@@ -20,11 +21,23 @@ struct UpdateError {
         signatureMismatch,
     };
 
-    static UpdateError insecureURL(std::string address) { return { Kind::insecureURL, std::move(address), 0 }; }
-    static UpdateError invalidManifest(std::string reason) { return { Kind::invalidManifest, std::move(reason), 0 }; }
-    static UpdateError networkError(std::string reason) { return { Kind::networkError, std::move(reason), 0 }; }
+    static UpdateError insecureURL(std::string address)
+    {
+        return { Kind::insecureURL, std::move(address), 0 };
+    }
+    static UpdateError invalidManifest(std::string reason)
+    {
+        return { Kind::invalidManifest, std::move(reason), 0 };
+    }
+    static UpdateError networkError(std::string reason)
+    {
+        return { Kind::networkError, std::move(reason), 0 };
+    }
     static UpdateError serverError(int status) { return { Kind::serverError, {}, status }; }
-    static UpdateError extractionFailed(std::string reason) { return { Kind::extractionFailed, std::move(reason), 0 }; }
+    static UpdateError extractionFailed(std::string reason)
+    {
+        return { Kind::extractionFailed, std::move(reason), 0 };
+    }
     static UpdateError codeSignatureInvalid(std::string reason)
     {
         return { Kind::codeSignatureInvalid, std::move(reason), 0 };
@@ -46,7 +59,8 @@ struct UpdateError {
 };
 
 // Thrown by the operations that fail by design (download, staging) and by the transport.
-class UpdateException : public std::runtime_error {
+class UpdateException : public std::runtime_error
+{
 public:
     explicit UpdateException(UpdateError error);
     const UpdateError& error() const { return error_; }

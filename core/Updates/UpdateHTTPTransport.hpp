@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 struct HTTPFetchResult {
     std::string body;
@@ -20,7 +21,8 @@ using UpdateProgressCallback = std::function<void(std::int64_t, std::int64_t)>;
 
 // The updater's HTTP access. Both calls block until the transfer ends, so callers run them off the
 // main thread; an implementation must be usable from any thread. Transport failures throw.
-class UpdateHTTPTransport {
+class UpdateHTTPTransport
+{
 public:
     virtual ~UpdateHTTPTransport() = default;
 

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 using Json = nlohmann::json;
 
@@ -24,16 +26,19 @@ const Json& required(const Json& object, const char* key)
 
 std::int64_t integerValue(const Json& value, const char* key)
 {
-    if (value.is_number_integer() && !(value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX)) {
+    if (value.is_number_integer()
+        && !(value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX)) {
         return value.get<std::int64_t>();
     }
-    throw DecodeError { fmt::format("Expected an integer for key \"{}\" but found {}.", key, value.type_name()) };
+    throw DecodeError { fmt::format(
+        "Expected an integer for key \"{}\" but found {}.", key, value.type_name()) };
 }
 
 std::string textValue(const Json& value, const char* key)
 {
     if (!value.is_string()) {
-        throw DecodeError { fmt::format("Expected a string for key \"{}\" but found {}.", key, value.type_name()) };
+        throw DecodeError { fmt::format(
+            "Expected a string for key \"{}\" but found {}.", key, value.type_name()) };
     }
     return value.get<std::string>();
 }
@@ -100,7 +105,8 @@ std::expected<UpdateManifest, std::string> decodeUpdateManifest(std::string_view
         manifest.publishedAt = optionalText(root, "published_at");
         manifest.releaseNotesPL = optionalText(root, "release_notes_pl");
         manifest.releaseNotesEN = optionalText(root, "release_notes_en");
-        for (const auto& [key, value] : objectValue(required(root, "platforms"), "key \"platforms\"").items()) {
+        for (const auto& [key, value] :
+            objectValue(required(root, "platforms"), "key \"platforms\"").items()) {
             manifest.platforms.emplace(key, decodeAsset(objectValue(value, "a platform entry")));
         }
         return manifest;

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One entry of the feed's "platforms" object.
 struct UpdatePlatformAsset {

@@ -11,7 +11,8 @@
 #include <string>
 #include <variant>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The update on offer. Both notes are filled: own language, else the other, else "".
 struct AvailableUpdate {
@@ -30,7 +31,8 @@ struct AvailableUpdate {
 };
 
 // What the update sheet shows; one case at a time.
-namespace UpdateStates {
+namespace UpdateStates
+{
 struct Idle {
     friend bool operator==(const Idle&, const Idle&) = default;
 };
@@ -72,11 +74,12 @@ struct Failed {
 }
 
 using UpdateState = std::variant<UpdateStates::Idle, UpdateStates::Checking, UpdateStates::UpToDate,
-    UpdateStates::Available, UpdateStates::Downloading, UpdateStates::Verifying, UpdateStates::ReadyToRelaunch,
-    UpdateStates::ManualInstallReady, UpdateStates::Failed>;
+    UpdateStates::Available, UpdateStates::Downloading, UpdateStates::Verifying,
+    UpdateStates::ReadyToRelaunch, UpdateStates::ManualInstallReady, UpdateStates::Failed>;
 
 // The outcome of staging a verified archive.
-namespace PreparedMacUpdates {
+namespace PreparedMacUpdates
+{
 struct ReadyToSwap {
     std::filesystem::path stagedAppURL;
     std::filesystem::path targetBundleURL;

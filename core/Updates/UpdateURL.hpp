@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // An absolute web address as the updater reads it: the text as given plus the parts it judges.
-class UpdateURL {
+class UpdateURL
+{
 public:
     // Absent when the text is not an absolute URL (no scheme, blanks inside, bad host or port).
     static std::optional<UpdateURL> parse(std::string_view text);

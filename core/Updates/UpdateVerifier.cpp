@@ -13,13 +13,16 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace orvantis::UpdateVerifier {
+namespace orvantis::UpdateVerifier
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t digestReadSize = 262144;
 
-class FileDescriptor {
+class FileDescriptor
+{
 public:
     explicit FileDescriptor(const std::filesystem::path& file)
         : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
@@ -46,17 +49,20 @@ struct KeyDeleter {
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
 
 // The whole file, mapped read-only; an empty file maps to an empty view.
-class MappedFile {
+class MappedFile
+{
 public:
     explicit MappedFile(const std::filesystem::path& file)
         : descriptor_(file)
     {
-        struct stat status {};
+        struct stat status {
+        };
         if (::fstat(descriptor_.get(), &status) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
         }
         if (!S_ISREG(status.st_mode)) {
-            throw std::system_error(EINVAL, std::generic_category(), file.string() + " is not a regular file");
+            throw std::system_error(
+                EINVAL, std::generic_category(), file.string() + " is not a regular file");
         }
         size_ = static_cast<std::size_t>(status.st_size);
         if (size_ > 0) {
@@ -104,7 +110,10 @@ int base64Value(char c)
     return -1;
 }
 
-bool isHostThisMachine(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
+bool isHostThisMachine(const std::string& host)
+{
+    return host == "127.0.0.1" || host == "localhost";
+}
 
 }
 
@@ -195,8 +204,8 @@ std::optional<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view tex
     return bytes;
 }
 
-bool verifyEd25519(const std::filesystem::path& file, std::string_view signatureBase64,
-    std::string_view publicKeyBase64)
+bool verifyEd25519(
+    const std::filesystem::path& file, std::string_view signatureBase64, std::string_view publicKeyBase64)
 {
     const auto signature = decodeBase64Strict(trimWhitespace(signatureBase64));
     const auto key = decodeBase64Strict(trimWhitespace(publicKeyBase64));

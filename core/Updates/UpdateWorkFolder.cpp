@@ -11,9 +11,11 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void throwErrno(int error, const std::string& what)
 {
@@ -22,7 +24,8 @@ namespace {
 
 bool isPrivateUsableFolder(const std::filesystem::path& folder)
 {
-    struct stat status {};
+    struct stat status {
+    };
     return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
         && (status.st_mode & 0077) == 0;
 }
@@ -37,7 +40,8 @@ void ensurePrivateFolder(const std::filesystem::path& folder)
     if (fd < 0) {
         throwErrno(errno, folder.string() + " is not a folder of its own");
     }
-    struct stat status {};
+    struct stat status {
+    };
     const bool statted = ::fstat(fd, &status) == 0;
     const int statError = errno;
     if (statted && status.st_uid == ::geteuid() && (status.st_mode & 0077) != 0) {
@@ -76,7 +80,8 @@ std::filesystem::path privateUpdatesRoot()
 {
     std::filesystem::path root;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && std::filesystem::path(runtime).is_absolute() && isPrivateUsableFolder(runtime)) {
+    if (runtime != nullptr && std::filesystem::path(runtime).is_absolute()
+        && isPrivateUsableFolder(runtime)) {
         root = std::filesystem::path(runtime) / "OrvantisUpdates";
     } else {
         std::error_code ignored;

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // A fresh random UUID in the standard upper-case hyphenated form.
 std::string makeUUIDString();

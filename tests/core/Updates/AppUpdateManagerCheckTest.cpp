@@ -8,15 +8,17 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 UpdatePlatformAsset asset(std::string version, std::int64_t build)
 {
-    return { std::move(version), build, "https://updates.example/Orvantis.zip", std::nullopt, std::string(64, 'a'),
-        1000, std::nullopt, std::nullopt };
+    return { std::move(version), build, "https://updates.example/Orvantis.zip", std::nullopt,
+        std::string(64, 'a'), 1000, std::nullopt, std::nullopt };
 }
 
-UpdateManifest manifestWith(const UpdatePlatformAsset& linuxAsset, std::string latest = "9.9.9", std::int64_t build = 99)
+UpdateManifest manifestWith(
+    const UpdatePlatformAsset& linuxAsset, std::string latest = "9.9.9", std::int64_t build = 99)
 {
     UpdateManifest manifest;
     manifest.schemaVersion = 1;
@@ -29,7 +31,8 @@ UpdateManifest manifestWith(const UpdatePlatformAsset& linuxAsset, std::string l
     return manifest;
 }
 
-class UpdateCheck : public ::testing::Test {
+class UpdateCheck : public ::testing::Test
+{
 protected:
     UpdateCheck()
         : server(folder.path())
@@ -40,8 +43,8 @@ protected:
     {
         const auto url = UpdateURL::parse(feed);
         EXPECT_TRUE(url) << feed;
-        return AppUpdateManager(UpdateConfig(*url, "linux-x86_64", std::nullopt, 43200), AppVersion(1, 2, 1, 4),
-            std::make_shared<URLSessionUpdateTransport>());
+        return AppUpdateManager(UpdateConfig(*url, "linux-x86_64", std::nullopt, 43200),
+            AppVersion(1, 2, 1, 4), std::make_shared<URLSessionUpdateTransport>());
     }
 
     std::expected<std::optional<AvailableUpdate>, UpdateError> check(const UpdateManifest& manifest,
@@ -124,16 +127,20 @@ TEST_F(UpdateCheck, FailuresCarryTheirError)
     EXPECT_EQ(broken.error().kind, UpdateError::Kind::invalidManifest);
 
     for (int status : { 404, 500 }) {
-        const auto answer = manager(server.url("/status/" + std::to_string(status))).checkForUpdates(std::nullopt, true);
+        const auto answer
+            = manager(server.url("/status/" + std::to_string(status))).checkForUpdates(std::nullopt, true);
         EXPECT_EQ(answer, std::unexpected(UpdateError::serverError(status)));
     }
 
     // Plain http to another host is refused before any request (198.51.100.1 would never answer).
-    const auto insecure = manager("http://198.51.100.1:38299/updates/manifest.json").checkForUpdates(std::nullopt, true);
-    EXPECT_EQ(insecure, std::unexpected(UpdateError::insecureURL("http://198.51.100.1:38299/updates/manifest.json")));
+    const auto insecure
+        = manager("http://198.51.100.1:38299/updates/manifest.json").checkForUpdates(std::nullopt, true);
+    EXPECT_EQ(insecure,
+        std::unexpected(UpdateError::insecureURL("http://198.51.100.1:38299/updates/manifest.json")));
 
     // A redirect may not lead to plain http, even on this machine.
-    const auto redirected = manager(server.url("/redirect/files/manifest.json")).checkForUpdates(std::nullopt, true);
+    const auto redirected
+        = manager(server.url("/redirect/files/manifest.json")).checkForUpdates(std::nullopt, true);
     ASSERT_FALSE(redirected);
     EXPECT_EQ(redirected.error().kind, UpdateError::Kind::networkError);
     EXPECT_NE(redirected.error().text.find("only https"), std::string::npos) << redirected.error().text;
@@ -163,10 +170,11 @@ TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError)
 {
     const auto cert = folder.path() / "cert.pem";
     const auto key = folder.path() / "key.pem";
-    ASSERT_EQ(runProgram({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                  "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days", "2", "-subj", "/CN=127.0.0.1",
-                  "-addext", "subjectAltName=IP:127.0.0.1" })
-                  .status,
+    ASSERT_EQ(
+        runProgram({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days", "2", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" })
+            .status,
         0);
     folder.write("manifest.json", encodeUpdateManifest(manifestWith(asset("1.3.0", 7))));
     FeedServer tls(folder.path(), cert, key);

@@ -11,12 +11,14 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 using Report = std::pair<std::int64_t, std::int64_t>;
 
 // Work folders go below a private runtime folder of the test's own, so leftovers can be counted.
-class UpdateDownload : public ::testing::Test {
+class UpdateDownload : public ::testing::Test
+{
 protected:
     UpdateDownload()
         : server(peerFolder.path())
@@ -40,8 +42,8 @@ protected:
         }
     }
 
-    AppUpdateManager manager(std::optional<std::string> publicKey = std::nullopt,
-        const std::string& feed = "") const
+    AppUpdateManager manager(
+        std::optional<std::string> publicKey = std::nullopt, const std::string& feed = "") const
     {
         const auto url = UpdateURL::parse(feed.empty() ? server.url("/files/manifest.json") : feed);
         return AppUpdateManager(UpdateConfig(*url, "linux-x86_64", std::move(publicKey), 43200),
@@ -81,14 +83,15 @@ protected:
 TEST_F(UpdateDownload, KnownLengthReportsOncePerBufferAndAtTheEnd)
 {
     std::vector<Report> reports;
-    const auto path = manager().downloadAndVerify(
-        offer("/files/payload.zip"), [&](std::int64_t got, std::int64_t total) { reports.emplace_back(got, total); });
+    const auto path = manager().downloadAndVerify(offer("/files/payload.zip"),
+        [&](std::int64_t got, std::int64_t total) { reports.emplace_back(got, total); });
     EXPECT_EQ(reports, (std::vector<Report> { { 65536, 100000 }, { 100000, 100000 } }));
     EXPECT_EQ(readFile(path), archiveBytes);
     EXPECT_EQ(path.filename(), "payload.zip");
     ASSERT_EQ(workFolders().size(), 1u);
     EXPECT_EQ(path.parent_path(), workFolders().front());
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(::stat(path.parent_path().parent_path().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
@@ -96,8 +99,8 @@ TEST_F(UpdateDownload, KnownLengthReportsOncePerBufferAndAtTheEnd)
 TEST_F(UpdateDownload, UnknownLengthReportsZeroTotalsThenTheCount)
 {
     std::vector<Report> reports;
-    manager().downloadAndVerify(
-        offer("/nolength/payload.zip"), [&](std::int64_t got, std::int64_t total) { reports.emplace_back(got, total); });
+    manager().downloadAndVerify(offer("/nolength/payload.zip"),
+        [&](std::int64_t got, std::int64_t total) { reports.emplace_back(got, total); });
     EXPECT_EQ(reports, (std::vector<Report> { { 65536, 0 }, { 100000, 100000 } }));
 }
 
@@ -122,21 +125,25 @@ TEST_F(UpdateDownload, AttacksAreRefusedAndLeaveNoWorkFolder)
         UpdateError::Kind expected;
     };
     const Case cases[] = {
-        { "wrong digest", [](auto& u) { u.asset.sha256 = std::string(64, 'b'); }, {}, UpdateError::Kind::checksumMismatch },
-        { "short digest", [](auto& u) { u.asset.sha256.pop_back(); }, {}, UpdateError::Kind::checksumMismatch },
-        { "truncated without length", [&](auto& u) { u.asset.url = server.url("/truncated/payload.zip"); }, {},
+        { "wrong digest", [](auto& u) { u.asset.sha256 = std::string(64, 'b'); }, {},
             UpdateError::Kind::checksumMismatch },
-        { "no signature with a key", [](auto&) {}, key.publicKeyBase64(), UpdateError::Kind::signatureMismatch },
+        { "short digest", [](auto& u) { u.asset.sha256.pop_back(); }, {},
+            UpdateError::Kind::checksumMismatch },
+        { "truncated without length", [&](auto& u) { u.asset.url = server.url("/truncated/payload.zip"); },
+            {}, UpdateError::Kind::checksumMismatch },
+        { "no signature with a key", [](auto&) {}, key.publicKeyBase64(),
+            UpdateError::Kind::signatureMismatch },
         { "signature by another key",
             [&](auto& u) { u.asset.ed25519Signature = otherKey.signBase64(archive); }, key.publicKeyBase64(),
             UpdateError::Kind::signatureMismatch },
-        { "undecodable signature", [](auto& u) { u.asset.ed25519Signature = "not base64!"; }, key.publicKeyBase64(),
-            UpdateError::Kind::signatureMismatch },
-        { "unusable key", [&](auto& u) { u.asset.ed25519Signature = key.signBase64(archive); }, std::string("AAAA"),
-            UpdateError::Kind::signatureMismatch },
+        { "undecodable signature", [](auto& u) { u.asset.ed25519Signature = "not base64!"; },
+            key.publicKeyBase64(), UpdateError::Kind::signatureMismatch },
+        { "unusable key", [&](auto& u) { u.asset.ed25519Signature = key.signBase64(archive); },
+            std::string("AAAA"), UpdateError::Kind::signatureMismatch },
         { "endless download", [&](auto& u) { u.asset.url = server.url("/endless"); }, {},
             UpdateError::Kind::networkError },
-        { "longer than announced", [](auto& u) { u.asset.sizeBytes = 50000; }, {}, UpdateError::Kind::networkError },
+        { "longer than announced", [](auto& u) { u.asset.sizeBytes = 50000; }, {},
+            UpdateError::Kind::networkError },
         { "longer than announced, no length",
             [&](auto& u) {
                 u.asset.url = server.url("/nolength/payload.zip");
@@ -145,9 +152,12 @@ TEST_F(UpdateDownload, AttacksAreRefusedAndLeaveNoWorkFolder)
             {}, UpdateError::Kind::networkError },
         { "redirect to http", [&](auto& u) { u.asset.url = server.url("/redirect/files/payload.zip"); }, {},
             UpdateError::Kind::networkError },
-        { "not found", [&](auto& u) { u.asset.url = server.url("/status/404"); }, {}, UpdateError::Kind::serverError },
-        { "not a URL", [](auto& u) { u.asset.url = "http://127.0.0.1:1/a b.zip"; }, {}, UpdateError::Kind::insecureURL },
-        { "ftp", [](auto& u) { u.asset.url = "ftp://127.0.0.1/Orvantis.zip"; }, {}, UpdateError::Kind::insecureURL },
+        { "not found", [&](auto& u) { u.asset.url = server.url("/status/404"); }, {},
+            UpdateError::Kind::serverError },
+        { "not a URL", [](auto& u) { u.asset.url = "http://127.0.0.1:1/a b.zip"; }, {},
+            UpdateError::Kind::insecureURL },
+        { "ftp", [](auto& u) { u.asset.url = "ftp://127.0.0.1/Orvantis.zip"; }, {},
+            UpdateError::Kind::insecureURL },
     };
     for (const auto& c : cases) {
         auto update = offer("/files/payload.zip");
@@ -224,7 +234,8 @@ TEST_F(UpdateDownload, ForeignWorkRootIsRefused)
         ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
     }
     EXPECT_NO_THROW(manager().downloadAndVerify(offer("/files/payload.zip"), {}));
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(::stat(root.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }

@@ -1,5 +1,5 @@
-#include "core/Updates/AppUpdateManager.hpp"
 #include "core/Updates/SwapScript.hpp"
+#include "core/Updates/AppUpdateManager.hpp"
 #include "core/Updates/URLSessionUpdateTransport.hpp"
 #include "tests/core/Updates/UpdateTestSupport.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -15,7 +15,8 @@ using namespace orvantis;
 using namespace orvantis::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 void makeBundle(const std::filesystem::path& bundle, const std::string& marker)
 {
@@ -76,7 +77,8 @@ std::optional<int> waitForScript(std::chrono::seconds limit = 30s)
     return exitCode;
 }
 
-class SwapScript : public ::testing::Test {
+class SwapScript : public ::testing::Test
+{
 protected:
     SwapScript()
     {
@@ -151,7 +153,8 @@ TEST_F(SwapScript, WaitsForTheApplicationThenSwapsAndRelaunches)
     EXPECT_TRUE(leftovers(runtime.path() / "OrvantisUpdates").empty()) << "the script removes itself";
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(relaunchRecord()); }));
     EXPECT_EQ(readFile(relaunchRecord()), (target / "bin" / "Orvantis").string() + "\n");
-    EXPECT_EQ(sortedLeftovers(applications), (std::vector<std::filesystem::path> { "Orvantis.app", "relaunched.txt" }))
+    EXPECT_EQ(sortedLeftovers(applications),
+        (std::vector<std::filesystem::path> { "Orvantis.app", "relaunched.txt" }))
         << "backup and incoming copy are removed";
 }
 
@@ -163,7 +166,8 @@ TEST_F(SwapScript, MissingTargetIsMovedInWithoutBackup)
     EXPECT_EQ(waitForScript(), 0);
     EXPECT_EQ(readFile(target / "marker.txt"), "new");
     EXPECT_TRUE(eventually([&] { return std::filesystem::exists(relaunchRecord()); }));
-    EXPECT_EQ(sortedLeftovers(applications), (std::vector<std::filesystem::path> { "Orvantis.app", "relaunched.txt" }));
+    EXPECT_EQ(sortedLeftovers(applications),
+        (std::vector<std::filesystem::path> { "Orvantis.app", "relaunched.txt" }));
 }
 
 TEST_F(SwapScript, FailedMoveBringsTheOldBundleBack)
@@ -182,7 +186,8 @@ TEST_F(SwapScript, FailedMoveBringsTheOldBundleBack)
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_TRUE(scripts.front().string().starts_with("orvantis-swap-"));
     EXPECT_EQ(scripts.front().string().size(), std::string("orvantis-swap-").size() + 36 + 3);
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(::stat((runtime.path() / "OrvantisUpdates" / scripts.front()).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
@@ -202,7 +207,8 @@ TEST_F(SwapScript, ApplicationThatNeverExitsIsGivenUpOnAfterTheWait)
     prepare();
     const pid_t application = startStandInApplication();
     const auto started = std::chrono::steady_clock::now();
-    const int inheritable = ::open("/dev/zero", O_RDONLY); // no close-on-exec: must still not reach the script
+    const int inheritable
+        = ::open("/dev/zero", O_RDONLY); // no close-on-exec: must still not reach the script
     launch(application);
     ::close(inheritable);
 

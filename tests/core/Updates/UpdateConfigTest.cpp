@@ -44,8 +44,10 @@ TEST(UpdateConfig, FeedFromTheEnvironment)
 
 TEST(UpdateConfig, PublicKeyIsTrimmedAndBlankMeansNone)
 {
-    EXPECT_FALSE(UpdateConfig::current({ { "ORVANTIS_UPDATE_ED25519_PUBKEY", " \n " } }).ed25519PublicKeyBase64);
-    EXPECT_EQ(UpdateConfig::current({ { "ORVANTIS_UPDATE_ED25519_PUBKEY", " abc= \n" } }).ed25519PublicKeyBase64,
+    EXPECT_FALSE(
+        UpdateConfig::current({ { "ORVANTIS_UPDATE_ED25519_PUBKEY", " \n " } }).ed25519PublicKeyBase64);
+    EXPECT_EQ(
+        UpdateConfig::current({ { "ORVANTIS_UPDATE_ED25519_PUBKEY", " abc= \n" } }).ed25519PublicKeyBase64,
         "abc=");
 }
 

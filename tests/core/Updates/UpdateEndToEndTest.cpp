@@ -37,7 +37,7 @@ TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
     std::filesystem::create_directories(feedFolder);
     const auto zip = feedFolder / ("Orvantis-" + offered->shortString() + ".zip");
     ASSERT_EQ(runProgram({ cmake, "-E", "chdir", package.string(), cmake, "-E", "tar", "cf", zip.string(),
-                  "--format=zip", "Orvantis.app" })
+                             "--format=zip", "Orvantis.app" })
                   .status,
         0);
     const Ed25519TestKey key(folder.path() / "key");
@@ -49,14 +49,16 @@ TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
     manifest.buildNumber = offered->buildNumber;
     manifest.releaseNotesPL = "Nowa wersja";
     manifest.platforms.emplace(UpdateConfig::defaultPlatformKey(),
-        UpdatePlatformAsset { offered->shortString(), offered->buildNumber, server.url("/files/" + zip.filename().string()),
-            std::nullopt, opensslSha256(zip), static_cast<std::int64_t>(std::filesystem::file_size(zip)),
-            key.signBase64(zip), std::nullopt });
+        UpdatePlatformAsset { offered->shortString(), offered->buildNumber,
+            server.url("/files/" + zip.filename().string()), std::nullopt, opensslSha256(zip),
+            static_cast<std::int64_t>(std::filesystem::file_size(zip)), key.signBase64(zip), std::nullopt });
     writeFile(feedFolder / "manifest.json", encodeUpdateManifest(manifest));
 
-    const auto config = UpdateConfig::current({ { "ORVANTIS_UPDATE_FEED_URL", server.url("/files/manifest.json") },
-        { "ORVANTIS_UPDATE_ED25519_PUBKEY", key.publicKeyBase64() } });
-    const AppUpdateManager manager(config, AppVersion(1, 0, 0, 1), std::make_shared<URLSessionUpdateTransport>());
+    const auto config
+        = UpdateConfig::current({ { "ORVANTIS_UPDATE_FEED_URL", server.url("/files/manifest.json") },
+            { "ORVANTIS_UPDATE_ED25519_PUBKEY", key.publicKeyBase64() } });
+    const AppUpdateManager manager(
+        config, AppVersion(1, 0, 0, 1), std::make_shared<URLSessionUpdateTransport>());
 
     const auto check = manager.checkForUpdates(std::nullopt, false);
     ASSERT_TRUE(check) << check.error().errorDescription();
@@ -66,14 +68,16 @@ TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
     EXPECT_EQ(update.releaseNotesEN, "Nowa wersja");
 
     std::int64_t lastReport = 0;
-    const auto archive = manager.downloadAndVerify(update, [&](std::int64_t got, std::int64_t) { lastReport = got; });
+    const auto archive
+        = manager.downloadAndVerify(update, [&](std::int64_t got, std::int64_t) { lastReport = got; });
     EXPECT_EQ(lastReport, static_cast<std::int64_t>(std::filesystem::file_size(zip)));
 
     const auto applications = folder.path() / "Applications";
     const auto installed = applications / "Orvantis.app";
     std::filesystem::create_directories(installed / "bin");
     writeFile(installed / "bundle-info.json", "old");
-    const auto prepared = manager.stageAndPrepareMacInstall(archive, installed, "vexmoor.Orvantis", update.version);
+    const auto prepared
+        = manager.stageAndPrepareMacInstall(archive, installed, "vexmoor.Orvantis", update.version);
     ASSERT_TRUE(std::holds_alternative<PreparedMacUpdates::ReadyToSwap>(prepared));
     const auto& swap = std::get<PreparedMacUpdates::ReadyToSwap>(prepared);
 

@@ -1,11 +1,12 @@
-#include "core/Updates/UpdateError.hpp"
 #include "core/Updates/UpdateManifest.hpp"
+#include "core/Updates/UpdateError.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace orvantis;
 
-namespace {
+namespace
+{
 
 constexpr const char* fullManifest = R"({
   "schema_version": 1, "latest_version": "1.3.0", "build_number": 7,
@@ -87,14 +88,16 @@ TEST(UpdateError, MessagesInBothLanguages)
         const char* pl;
     };
     const Case cases[] = {
-        { UpdateError::serverError(404), "Update server returned HTTP 404.", "Serwer aktualizacji zwrócił kod HTTP 404." },
+        { UpdateError::serverError(404), "Update server returned HTTP 404.",
+            "Serwer aktualizacji zwrócił kod HTTP 404." },
         { UpdateError::insecureURL("http://x"), "Rejected insecure update URL: http://x",
             "Odrzucono niezabezpieczony adres aktualizacji: http://x" },
-        { UpdateError::invalidManifest("r"), "Invalid update manifest: r", "Nieprawidłowy manifest aktualizacji: r" },
+        { UpdateError::invalidManifest("r"), "Invalid update manifest: r",
+            "Nieprawidłowy manifest aktualizacji: r" },
         { UpdateError::networkError("r"), "Network error while checking updates: r",
             "Błąd sieci podczas sprawdzania aktualizacji: r" },
-        { UpdateError::extractionFailed(""), "Failed to extract update archive: ",
-            "Nie udało się rozpakować aktualizacji: " },
+        { UpdateError::extractionFailed(""),
+            "Failed to extract update archive: ", "Nie udało się rozpakować aktualizacji: " },
         { UpdateError::codeSignatureInvalid("CFBundleIdentifier mismatch"),
             "Application code signature verification failed: CFBundleIdentifier mismatch",
             "Weryfikacja podpisu aplikacji nie powiodła się: CFBundleIdentifier mismatch" },

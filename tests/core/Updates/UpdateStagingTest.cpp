@@ -11,7 +11,8 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 const AppVersion offered(1, 3, 0, 7);
 
@@ -30,7 +31,8 @@ void addBundle(ZipWriter& zip, const std::string& prefix = "Orvantis.app/",
     zip.file(prefix + "bundle-info.json", info);
 }
 
-class UpdateStaging : public ::testing::Test {
+class UpdateStaging : public ::testing::Test
+{
 protected:
     UpdateStaging()
     {
@@ -76,9 +78,11 @@ TEST_F(UpdateStaging, ValidBundleIsReadyToSwapIntoAWritableFolder)
     zip.file("Orvantis.app/share/mode-bits", "", 0100777);
     const auto prepared = stage(zip, target());
     const auto staged = work() / "staged";
-    EXPECT_EQ(prepared, PreparedMacUpdate(PreparedMacUpdates::ReadyToSwap { staged / "Orvantis.app", target(), staged }));
+    EXPECT_EQ(prepared,
+        PreparedMacUpdate(PreparedMacUpdates::ReadyToSwap { staged / "Orvantis.app", target(), staged }));
     EXPECT_EQ(readFile(staged / "Orvantis.app/lib/libextra.so"), "library");
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(::stat((staged / "Orvantis.app/bin/Orvantis").c_str(), &status), 0);
     EXPECT_NE(status.st_mode & S_IXUSR, 0u);
     // Group and world never get write access from an archive.
@@ -115,7 +119,8 @@ TEST_F(UpdateStaging, FindsTheBundle)
         }
         const auto prepared = stage(zip, target());
         ASSERT_TRUE(std::holds_alternative<PreparedMacUpdates::ReadyToSwap>(prepared)) << c.expected;
-        EXPECT_EQ(std::get<PreparedMacUpdates::ReadyToSwap>(prepared).stagedAppURL, work() / "staged" / c.expected);
+        EXPECT_EQ(
+            std::get<PreparedMacUpdates::ReadyToSwap>(prepared).stagedAppURL, work() / "staged" / c.expected);
     }
 }
 
@@ -138,9 +143,11 @@ TEST_F(UpdateStaging, BundleChecksStandInForTheCodeSignature)
             "CFBundleIdentifier mismatch" },
         { "identity file not JSON", [](ZipWriter& z) { addBundle(z, "Orvantis.app/", "CFBundleIdentifier"); },
             "CFBundleIdentifier mismatch" },
-        { "older version", [](ZipWriter& z) { addBundle(z, "Orvantis.app/", bundleInfo("vexmoor.Orvantis", "1.2.0", "7")); },
+        { "older version",
+            [](ZipWriter& z) { addBundle(z, "Orvantis.app/", bundleInfo("vexmoor.Orvantis", "1.2.0", "7")); },
             "bundle version 1.2.0 (7) differs from the offered 1.3.0 (7)" },
-        { "other build", [](ZipWriter& z) { addBundle(z, "Orvantis.app/", bundleInfo("vexmoor.Orvantis", "1.3.0", "6")); },
+        { "other build",
+            [](ZipWriter& z) { addBundle(z, "Orvantis.app/", bundleInfo("vexmoor.Orvantis", "1.3.0", "6")); },
             "differs from the offered" },
         { "script as executable",
             [](ZipWriter& z) {
@@ -166,7 +173,8 @@ TEST_F(UpdateStaging, BundleChecksStandInForTheCodeSignature)
         ZipWriter zip;
         c.build(zip);
         const auto error = stagingError(zip);
-        EXPECT_EQ(error.kind, UpdateError::Kind::codeSignatureInvalid) << c.what << ": " << error.errorDescription();
+        EXPECT_EQ(error.kind, UpdateError::Kind::codeSignatureInvalid)
+            << c.what << ": " << error.errorDescription();
         EXPECT_NE(error.text.find(c.reason), std::string::npos) << c.what << ": " << error.text;
     }
 }
@@ -180,37 +188,54 @@ TEST_F(UpdateStaging, HostileArchivesAreRefusedWithoutWritingOutside)
     };
     const Case cases[] = {
         { "dot-dot name", [](ZipWriter& z) { z.file("../escaped", "x"); }, "has a '..' component" },
-        { "dot-dot inside", [](ZipWriter& z) { z.file("Orvantis.app/../../escaped", "x"); }, "has a '..' component" },
+        { "dot-dot inside", [](ZipWriter& z) { z.file("Orvantis.app/../../escaped", "x"); },
+            "has a '..' component" },
         { "absolute name", [this](ZipWriter& z) { z.file((folder.path() / "escaped").string(), "x"); },
             "has an absolute name" },
         { "link to /etc/passwd", [](ZipWriter& z) { z.symlink("Orvantis.app/passwd", "/etc/passwd"); },
             "points to the absolute path /etc/passwd" },
         { "relative link out", [](ZipWriter& z) { z.symlink("Orvantis.app/up", "../../../../escaped"); },
             "points outside the archive" },
-        { "write through a link", [](ZipWriter& z) {
-             z.symlink("Orvantis.app/lib", "bin");
-             z.file("Orvantis.app/lib/escaped", "x");
-         },
+        { "write through a link",
+            [](ZipWriter& z) {
+                z.symlink("Orvantis.app/lib", "bin");
+                z.file("Orvantis.app/lib/escaped", "x");
+            },
             "entry 'Orvantis.app/lib/escaped'" },
-        { "link chain", [](ZipWriter& z) {
-             z.folder("Orvantis.app/Contents/");
-             z.symlink("Orvantis.app/Contents/a", "..");
-             z.symlink("Orvantis.app/Contents/b", "a/../..");
-         },
+        { "link chain",
+            [](ZipWriter& z) {
+                z.folder("Orvantis.app/Contents/");
+                z.symlink("Orvantis.app/Contents/a", "..");
+                z.symlink("Orvantis.app/Contents/b", "a/../..");
+            },
             "symbolic link 'Orvantis.app/Contents/b' leads outside the archive" },
-        { "setuid file", [](ZipWriter& z) { z.file("Orvantis.app/bin/helper", "x", 0104755); }, "is setuid or setgid" },
-        { "setgid folder", [](ZipWriter& z) { z.add({ "Orvantis.app/share/", "", 042755, {} }); },
+        { "setuid file", [](ZipWriter& z) { z.file("Orvantis.app/bin/helper", "x", 0104755); },
             "is setuid or setgid" },
-        { "fifo", [](ZipWriter& z) { z.add({ "Orvantis.app/pipe", "", 010644, {} }); },
+        { "setgid folder",
+            [](ZipWriter& z) {
+                z.add({ "Orvantis.app/share/", "", 042755, {} });
+            },
+            "is setuid or setgid" },
+        { "fifo",
+            [](ZipWriter& z) {
+                z.add({ "Orvantis.app/pipe", "", 010644, {} });
+            },
             "is not a regular file, folder or symbolic link" },
-        { "device", [](ZipWriter& z) { z.add({ "Orvantis.app/disk", "", 060644, {} }); },
+        { "device",
+            [](ZipWriter& z) {
+                z.add({ "Orvantis.app/disk", "", 060644, {} });
+            },
             "is not a regular file, folder or symbolic link" },
-        { "huge declared entry", [](ZipWriter& z) { z.add({ "Orvantis.app/huge", "small", 0100644, 0xFFFFFFF0u }); },
+        { "huge declared entry",
+            [](ZipWriter& z) {
+                z.add({ "Orvantis.app/huge", "small", 0100644, 0xFFFFFFF0u });
+            },
             "declares 4294967280 bytes" },
-        { "same name twice", [](ZipWriter& z) {
-             z.file("Orvantis.app/x", "1");
-             z.file("Orvantis.app/./x", "2");
-         },
+        { "same name twice",
+            [](ZipWriter& z) {
+                z.file("Orvantis.app/x", "1");
+                z.file("Orvantis.app/./x", "2");
+            },
             "appears twice" },
         { "not a zip", [](ZipWriter&) {}, "" },
     };
@@ -227,13 +252,16 @@ TEST_F(UpdateStaging, HostileArchivesAreRefusedWithoutWritingOutside)
             manager.stageAndPrepareMacInstall(archive, target(), "vexmoor.Orvantis", offered);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const UpdateException& error) {
-            EXPECT_EQ(error.error().kind, UpdateError::Kind::extractionFailed) << c.what << ": " << error.what();
-            EXPECT_NE(error.error().text.find(c.reason), std::string::npos) << c.what << ": " << error.error().text;
+            EXPECT_EQ(error.error().kind, UpdateError::Kind::extractionFailed)
+                << c.what << ": " << error.what();
+            EXPECT_NE(error.error().text.find(c.reason), std::string::npos)
+                << c.what << ": " << error.error().text;
             EXPECT_FALSE(error.error().text.empty()) << c.what;
         }
         for (const auto& place : { folder.path() / "escaped", folder.path() / "work" / "escaped",
                  work() / "escaped", work() / "staged" / "Orvantis.app" / "bin" / "escaped" }) {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(place))) << c.what << ": " << place;
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(place)))
+                << c.what << ": " << place;
         }
         // What was unpacked stays inside the work folder, as with any failed staging.
         EXPECT_TRUE(std::filesystem::exists(work() / "staged")) << c.what;
@@ -255,7 +283,8 @@ TEST_F(UpdateStaging, ManualOpenWhenTheTargetCannotBeReplacedInPlace)
     ZipWriter zip;
     addBundle(zip);
     const auto notABundle = stage(zip, folder.path() / "Applications" / "Orvantis");
-    EXPECT_EQ(notABundle, PreparedMacUpdate(PreparedMacUpdates::ManualOpen { work() / "staged" / "Orvantis.app" }));
+    EXPECT_EQ(
+        notABundle, PreparedMacUpdate(PreparedMacUpdates::ManualOpen { work() / "staged" / "Orvantis.app" }));
     const auto upperCase = stage(zip, folder.path() / "Applications" / "Orvantis.APP");
     EXPECT_TRUE(std::holds_alternative<PreparedMacUpdates::ManualOpen>(upperCase));
 }
@@ -278,11 +307,13 @@ TEST_F(UpdateStaging, ManualOpenWhenTheFolderIsNotWritableByAnUnprivilegedUser)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
             ::_exit(3);
         }
         try {
-            const auto prepared = manager.stageAndPrepareMacInstall(archive, target(), "vexmoor.Orvantis", offered);
+            const auto prepared
+                = manager.stageAndPrepareMacInstall(archive, target(), "vexmoor.Orvantis", offered);
             ::_exit(std::holds_alternative<PreparedMacUpdates::ManualOpen>(prepared) ? 0 : 1);
         } catch (...) {
             ::_exit(2);

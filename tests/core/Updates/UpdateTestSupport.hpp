@@ -23,7 +23,8 @@
 
 extern char** environ;
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 struct ProgramResult {
     int status = -1;
@@ -104,7 +105,8 @@ inline std::string base64OfFile(const std::filesystem::path& file)
 }
 
 // An Ed25519 key pair made by the openssl command line in a folder.
-class Ed25519TestKey {
+class Ed25519TestKey
+{
 public:
     explicit Ed25519TestKey(const std::filesystem::path& folder)
         : folder_(folder)
@@ -113,7 +115,8 @@ public:
         const auto key = (folder / "signing.pem").string();
         const auto der = (folder / "public.der").string();
         if (runProgram({ "openssl", "genpkey", "-algorithm", "ed25519", "-out", key }).status != 0
-            || runProgram({ "openssl", "pkey", "-in", key, "-pubout", "-outform", "DER", "-out", der }).status != 0) {
+            || runProgram({ "openssl", "pkey", "-in", key, "-pubout", "-outform", "DER", "-out", der }).status
+                != 0) {
             throw std::runtime_error("openssl could not make an Ed25519 key");
         }
         // The raw key is the last 32 bytes of the SubjectPublicKeyInfo.
@@ -127,8 +130,9 @@ public:
     std::string signBase64(const std::filesystem::path& file) const
     {
         const auto signature = folder_ / "signature.bin";
-        if (runProgram({ "openssl", "pkeyutl", "-sign", "-rawin", "-inkey", (folder_ / "signing.pem").string(), "-in",
-                file.string(), "-out", signature.string() })
+        if (runProgram(
+                { "openssl", "pkeyutl", "-sign", "-rawin", "-inkey", (folder_ / "signing.pem").string(),
+                    "-in", file.string(), "-out", signature.string() })
                 .status
             != 0) {
             throw std::runtime_error("openssl could not sign");
@@ -142,9 +146,11 @@ private:
 };
 
 // The feed peer (tests/integration/peers/update_feed_server.py) on an ephemeral port of 127.0.0.1.
-class FeedServer {
+class FeedServer
+{
 public:
-    explicit FeedServer(const std::filesystem::path& root, const std::optional<std::filesystem::path>& cert = {},
+    explicit FeedServer(const std::filesystem::path& root,
+        const std::optional<std::filesystem::path>& cert = {},
         const std::optional<std::filesystem::path>& key = {})
         : https_(cert.has_value())
     {
@@ -153,7 +159,8 @@ public:
             throw std::runtime_error("pipe failed");
         }
         std::vector<std::string> arguments { "python3",
-            std::string(ORVANTIS_SOURCE_DIR) + "/tests/integration/peers/update_feed_server.py", root.string() };
+            std::string(ORVANTIS_SOURCE_DIR) + "/tests/integration/peers/update_feed_server.py",
+            root.string() };
         if (cert && key) {
             arguments.push_back(cert->string());
             arguments.push_back(key->string());
@@ -177,7 +184,8 @@ public:
         std::string line;
         pollfd waitFor { pipeEnds[0], POLLIN, 0 };
         char c = 0;
-        while (line.find('\n') == std::string::npos && ::poll(&waitFor, 1, 10000) > 0 && ::read(pipeEnds[0], &c, 1) == 1) {
+        while (line.find('\n') == std::string::npos && ::poll(&waitFor, 1, 10000) > 0
+            && ::read(pipeEnds[0], &c, 1) == 1) {
             line.push_back(c);
         }
         ::close(pipeEnds[0]);
@@ -213,7 +221,8 @@ private:
 };
 
 // A zip of stored entries written byte by byte, so hostile names, modes and sizes can be made.
-class ZipWriter {
+class ZipWriter
+{
 public:
     struct Entry {
         std::string name;

@@ -79,12 +79,14 @@ TEST(UpdateVerifier, Ed25519SignaturesFromOpenssl)
     const auto signature = key.signBase64(archive);
 
     EXPECT_TRUE(UpdateVerifier::verifyEd25519(archive, signature, key.publicKeyBase64()));
-    EXPECT_TRUE(UpdateVerifier::verifyEd25519(archive, "\n " + signature + " \n", " " + key.publicKeyBase64()));
+    EXPECT_TRUE(
+        UpdateVerifier::verifyEd25519(archive, "\n " + signature + " \n", " " + key.publicKeyBase64()));
     EXPECT_FALSE(UpdateVerifier::verifyEd25519(archive, signature, otherKey.publicKeyBase64()));
     const auto tampered = folder.write("tampered.zip", std::string(300000, 'z') + "enD");
     EXPECT_FALSE(UpdateVerifier::verifyEd25519(tampered, signature, key.publicKeyBase64()));
 
-    EXPECT_FALSE(UpdateVerifier::verifyEd25519(folder.write("empty.zip", ""), signature, key.publicKeyBase64()));
+    EXPECT_FALSE(
+        UpdateVerifier::verifyEd25519(folder.write("empty.zip", ""), signature, key.publicKeyBase64()));
 
     // Undecodable Base64 is a plain "no".
     const std::string broken[] = { signature.substr(0, 40) + "\n" + signature.substr(40), signature.substr(1),
