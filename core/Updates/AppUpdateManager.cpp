@@ -1,5 +1,6 @@
 #include "core/Updates/AppUpdateManager.hpp"
 
+#include "core/Formatting/LocalizedText.hpp"
 #include "core/Updates/UpdateVerifier.hpp"
 #include "core/Updates/UpdateWorkFolder.hpp"
 
@@ -90,7 +91,7 @@ std::expected<std::optional<AvailableUpdate>, UpdateError> AppUpdateManager::che
         return std::nullopt;
     }
     if (!ignoreSkipped && skippedVersion) {
-        const auto skipped = trimWhitespace(*skippedVersion);
+        const auto skipped = localized_text::trimmedWhitespace(*skippedVersion);
         if (!skipped.empty()
             && (skipped == candidate->shortString() || skipped == candidate->description())) {
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "core/Updates/AppVersion.hpp"
 
+#include "core/Formatting/LocalizedText.hpp"
+
 #include <charconv>
 #include <fmt/format.h>
 #include <vector>
@@ -13,11 +15,6 @@ namespace
 std::int64_t notNegative(std::int64_t value)
 {
     return value < 0 ? 0 : value;
-}
-
-bool isWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Whole-text decimal integer with one optional leading "+" or "-".
@@ -40,17 +37,6 @@ std::optional<std::int64_t> parseWhole(std::string_view piece)
 
 }
 
-std::string_view trimWhitespace(std::string_view text)
-{
-    while (!text.empty() && isWhitespace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isWhitespace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 AppVersion::AppVersion(std::int64_t major, std::int64_t minor, std::int64_t patch, std::int64_t buildNumber)
     : major(notNegative(major))
     , minor(notNegative(minor))
@@ -61,7 +47,7 @@ AppVersion::AppVersion(std::int64_t major, std::int64_t minor, std::int64_t patc
 
 std::optional<AppVersion> AppVersion::parse(std::string_view text, std::int64_t buildNumber)
 {
-    text = trimWhitespace(text);
+    text = localized_text::trimmedWhitespace(text);
     if (text.starts_with('v') || text.starts_with('V')) {
         text.remove_prefix(1);
     }

@@ -33,7 +33,4 @@ struct AppVersion {
     friend bool operator>=(const AppVersion& a, const AppVersion& b) { return !(a < b); }
 };
 
-// Trims blanks, tabs, newlines and the other ASCII white space at both ends.
-std::string_view trimWhitespace(std::string_view text);
-
 }

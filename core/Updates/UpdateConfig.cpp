@@ -1,6 +1,6 @@
 #include "core/Updates/UpdateConfig.hpp"
 
-#include "core/Updates/AppVersion.hpp"
+#include "core/Formatting/LocalizedText.hpp"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -30,7 +30,7 @@ std::optional<std::string> trimmedValue(
     if (found == environment.end()) {
         return std::nullopt;
     }
-    const auto trimmed = trimWhitespace(found->second);
+    const auto trimmed = localized_text::trimmedWhitespace(found->second);
     if (trimmed.empty()) {
         return std::nullopt;
     }

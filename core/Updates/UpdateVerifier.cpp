@@ -1,6 +1,6 @@
 #include "core/Updates/UpdateVerifier.hpp"
 
-#include "core/Updates/AppVersion.hpp"
+#include "core/Formatting/LocalizedText.hpp"
 
 #include <array>
 #include <cerrno>
@@ -163,7 +163,7 @@ std::string sha256Hex(const std::filesystem::path& file)
 
 bool verifySHA256(const std::filesystem::path& file, std::string_view expectedHex)
 {
-    std::string expected(trimWhitespace(expectedHex));
+    std::string expected(localized_text::trimmedWhitespace(expectedHex));
     if (expected.size() != 64) {
         return false;
     }
@@ -207,8 +207,8 @@ std::optional<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view tex
 bool verifyEd25519(
     const std::filesystem::path& file, std::string_view signatureBase64, std::string_view publicKeyBase64)
 {
-    const auto signature = decodeBase64Strict(trimWhitespace(signatureBase64));
-    const auto key = decodeBase64Strict(trimWhitespace(publicKeyBase64));
+    const auto signature = decodeBase64Strict(localized_text::trimmedWhitespace(signatureBase64));
+    const auto key = decodeBase64Strict(localized_text::trimmedWhitespace(publicKeyBase64));
     if (!signature || !key) {
         return false;
     }

@@ -14,6 +14,7 @@ TEST(AppVersion, ParsesVersionTexts)
     const Case cases[] = {
         { "  v1.4 \n", 0, AppVersion(1, 4, 0) },
         { "V2.0.1-beta.3", 0, AppVersion(2, 0, 1) },
+        { "\u00a01.4\u2028", 0, AppVersion(1, 4, 0) },
         { "1..2", 0, AppVersion(1, 2, 0) },
         { "1.2.3", 7, AppVersion(1, 2, 3, 7) },
         { "+1.+2", 0, AppVersion(1, 2, 0) },
