@@ -24,22 +24,11 @@ protected:
         : server(peerFolder.path())
         , key(peerFolder.path() / "key")
     {
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime = previous == nullptr ? std::nullopt : std::optional<std::string>(previous);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         archiveBytes.resize(100000);
         for (std::size_t i = 0; i < archiveBytes.size(); ++i) {
             archiveBytes[i] = static_cast<char>(i * 7 % 256);
         }
         archive = peerFolder.write("payload.zip", archiveBytes);
-    }
-    ~UpdateDownload() override
-    {
-        if (previousRuntime) {
-            ::setenv("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
     }
 
     AppUpdateManager manager(
@@ -69,13 +58,12 @@ protected:
         return found;
     }
 
-    TemporaryFolder runtime;
+    ScopedRuntimeFolder runtime;
     TemporaryFolder peerFolder;
     FeedServer server;
     Ed25519TestKey key;
     std::string archiveBytes;
     std::filesystem::path archive;
-    std::optional<std::string> previousRuntime;
 };
 
 }

@@ -80,21 +80,6 @@ std::optional<int> waitForScript(std::chrono::seconds limit = 30s)
 class SwapScript : public ::testing::Test
 {
 protected:
-    SwapScript()
-    {
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime = previous == nullptr ? std::nullopt : std::optional<std::string>(previous);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    }
-    ~SwapScript() override
-    {
-        if (previousRuntime) {
-            ::setenv("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-
     // Installed bundle, staging folder with the new bundle, as the store would pass them.
     void prepare(const std::string& folderName = "Applications")
     {
@@ -127,9 +112,8 @@ protected:
 
     std::filesystem::path relaunchRecord() const { return applications / "relaunched.txt"; }
 
-    TemporaryFolder runtime;
+    ScopedRuntimeFolder runtime;
     TemporaryFolder folder;
-    std::optional<std::string> previousRuntime;
     std::filesystem::path applications, target, stagingRoot, staged;
     AppUpdateManager manager { UpdateConfig::current({}), AppVersion(1, 2, 1, 4),
         std::make_shared<URLSessionUpdateTransport>() };

@@ -15,9 +15,8 @@ using namespace std::chrono_literals;
 // offered by a local feed, then checked, downloaded, verified, staged and swapped in for real.
 TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
 {
-    TemporaryFolder runtime;
+    ScopedRuntimeFolder runtime;
     TemporaryFolder folder;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     const std::string cmake = ORVANTIS_CMAKE_COMMAND;
 
     // The bundle as `cmake --install` makes it; the stand-in plays the application executable.
@@ -99,5 +98,4 @@ TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
     int status = 0;
     ASSERT_TRUE(eventually([&] { return ::waitpid(-1, &status, WNOHANG) > 0; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ::unsetenv("XDG_RUNTIME_DIR");
 }

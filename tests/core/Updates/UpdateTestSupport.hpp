@@ -3,11 +3,14 @@
 // Peers and tools for the updater tests: a local feed server, a stored-zip writer for hostile
 // archives, the openssl command line for digests and Ed25519 signatures.
 
+#include "tests/support/TestSupport.hpp"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +318,35 @@ private:
     }
 
     std::vector<Entry> entries_;
+};
+
+// Points XDG_RUNTIME_DIR, and so the updater's private work root, at a fresh folder while it lives.
+class ScopedRuntimeFolder
+{
+public:
+    ScopedRuntimeFolder()
+    {
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        previous_ = previous == nullptr ? std::nullopt : std::optional<std::string>(previous);
+        ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
+    }
+    ~ScopedRuntimeFolder()
+    {
+        if (previous_) {
+            ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
+    ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path updatesRoot() const { return folder_.path() / "OrvantisUpdates"; }
+
+private:
+    TemporaryFolder folder_;
+    std::optional<std::string> previous_;
 };
 
 // Waits until the predicate holds or the time is up.
