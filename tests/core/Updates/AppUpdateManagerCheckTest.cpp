@@ -174,7 +174,7 @@ TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError)
         runProgram({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                        "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days", "2", "-subj",
                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" })
-            .status,
+            .exitCode,
         0);
     folder.write("manifest.json", encodeUpdateManifest(manifestWith(asset("1.3.0", 7))));
     FeedServer tls(folder.path(), cert, key);

@@ -239,5 +239,5 @@ TEST(SwapScriptText, TakesEveryPathAsAQuotedParameter)
     EXPECT_TRUE(text.starts_with("#!/bin/sh\nPID=\"$1\"\nSTAGED=\"$2\"\nTARGET=\"$3\"\nBACKUP=\"$4\"\n"
                                  "STAGING_ROOT=\"$5\"\nSELF=\"$6\"\n"));
     const auto result = runProgram({ "sh", "-n", "-c", std::string(text) });
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.exitCode, 0);
 }

@@ -22,7 +22,8 @@ TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
     // The bundle as `cmake --install` makes it; the stand-in plays the application executable.
     const auto package = folder.path() / "package";
     const auto bundle = package / "Orvantis.app";
-    ASSERT_EQ(runProgram({ cmake, "--install", ORVANTIS_BINARY_DIR, "--prefix", bundle.string() }).status, 0);
+    ASSERT_EQ(
+        runProgram({ cmake, "--install", ORVANTIS_BINARY_DIR, "--prefix", bundle.string() }).exitCode, 0);
     std::filesystem::create_directories(bundle / "bin");
     std::filesystem::copy_file(ORVANTIS_RELAUNCH_STANDIN, bundle / "bin" / "Orvantis",
         std::filesystem::copy_options::overwrite_existing);
@@ -37,7 +38,7 @@ TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
     const auto zip = feedFolder / ("Orvantis-" + offered->shortString() + ".zip");
     ASSERT_EQ(runProgram({ cmake, "-E", "chdir", package.string(), cmake, "-E", "tar", "cf", zip.string(),
                              "--format=zip", "Orvantis.app" })
-                  .status,
+                  .exitCode,
         0);
     const Ed25519TestKey key(folder.path() / "key");
     FeedServer server(feedFolder);

@@ -3,6 +3,7 @@
 // Peers and tools for the updater tests: a local feed server, a stored-zip writer for hostile
 // archives, the openssl command line for digests and Ed25519 signatures.
 
+#include "tests/support/ChildProgram.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <array>
@@ -29,53 +30,6 @@ extern char** environ;
 namespace orvantis::test
 {
 
-struct ProgramResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program found on PATH with an argument vector; stdin from /dev/null, stdout collected.
-inline ProgramResult runProgram(const std::vector<std::string>& arguments)
-{
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    ProgramResult result;
-    if (error != 0) {
-        ::close(pipeEnds[0]);
-        return result;
-    }
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            break;
-        }
-        result.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 inline std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -92,7 +46,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
 inline std::string opensslSha256(const std::filesystem::path& file)
 {
     const auto result = runProgram({ "openssl", "dgst", "-sha256", "-r", file.string() });
-    if (result.status != 0 || result.output.size() < 64) {
+    if (result.exitCode != 0 || result.output.size() < 64) {
         throw std::runtime_error("openssl dgst failed");
     }
     return result.output.substr(0, 64);
@@ -101,7 +55,7 @@ inline std::string opensslSha256(const std::filesystem::path& file)
 inline std::string base64OfFile(const std::filesystem::path& file)
 {
     auto result = runProgram({ "openssl", "base64", "-A", "-in", file.string() });
-    if (result.status != 0) {
+    if (result.exitCode != 0) {
         throw std::runtime_error("openssl base64 failed");
     }
     return result.output;
@@ -117,8 +71,9 @@ public:
         std::filesystem::create_directories(folder);
         const auto key = (folder / "signing.pem").string();
         const auto der = (folder / "public.der").string();
-        if (runProgram({ "openssl", "genpkey", "-algorithm", "ed25519", "-out", key }).status != 0
-            || runProgram({ "openssl", "pkey", "-in", key, "-pubout", "-outform", "DER", "-out", der }).status
+        if (runProgram({ "openssl", "genpkey", "-algorithm", "ed25519", "-out", key }).exitCode != 0
+            || runProgram({ "openssl", "pkey", "-in", key, "-pubout", "-outform", "DER", "-out", der })
+                    .exitCode
                 != 0) {
             throw std::runtime_error("openssl could not make an Ed25519 key");
         }
@@ -136,7 +91,7 @@ public:
         if (runProgram(
                 { "openssl", "pkeyutl", "-sign", "-rawin", "-inkey", (folder_ / "signing.pem").string(),
                     "-in", file.string(), "-out", signature.string() })
-                .status
+                .exitCode
             != 0) {
             throw std::runtime_error("openssl could not sign");
         }
