@@ -1,7 +1,7 @@
 # The application bundle: a relocatable folder Orvantis.app made by `cmake --install`
 # (bin/, lib/ reached through a relative run path, bundle-info.json), and its zip for the update feed.
 set(ORVANTIS_BUNDLE_IDENTIFIER "vexmoor.Orvantis")
-set(ORVANTIS_UPDATE_FEED_URL "https://updates.vexmoor.com/updates/manifest.json"
+set(ORVANTIS_UPDATE_FEED_URL "https://updates.vexmoor.example/updates/manifest.json"
   CACHE STRING "Built-in update feed (ORVANTIS_UPDATE_FEED_URL in the environment overrides it)")
 set(ORVANTIS_UPDATE_PLATFORM_KEY "linux-${CMAKE_SYSTEM_PROCESSOR}")
 
