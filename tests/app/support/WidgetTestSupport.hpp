@@ -15,6 +15,12 @@
 
 #include <cmath>
 
+// fontconfig keeps its configuration until exit; the sanitizer's leak check is told so here.
+extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace orvantis::test {
 
 inline void setDarkScheme(bool dark)
@@ -51,14 +57,17 @@ inline QImage renderAlone(QWidget& widget)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// The widget over the window backdrop, as it looks in the application (for the saved images).
+// The widget over the window backdrop in the given scheme, as it looks in the application (for the
+// saved images). The light scheme is put back afterwards.
 inline QImage renderOnBackdrop(QWidget& widget, bool dark, int margin = 16)
 {
+    setDarkScheme(dark);
     QImage image(widget.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     AmbientBackdrop::paint(painter, QRectF(image.rect()), dark);
     painter.end();
     widget.render(&image, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+    setDarkScheme(false);
     return image;
 }
 
