@@ -25,6 +25,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -67,7 +68,8 @@ GlassSectionCard::GlassSectionCard(const QString& title, const std::optional<QSt
 
     content_ = new QVBoxLayout;
     content_->setContentsMargins(0, 0, 0, 0);
-    stack->addLayout(content_);
+    // Height beyond what the header needs goes to the content.
+    stack->addLayout(content_, 1);
     applyColours();
 }
 
@@ -85,27 +87,28 @@ QRect GlassSectionCard::titleGeometry() const { return title_->geometry(); }
 
 void GlassSectionCard::applyColours()
 {
-    QPalette titlePalette = title_->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::primaryLabel());
-    title_->setPalette(titlePalette);
-    if (subtitle_ != nullptr) {
-        QPalette subtitlePalette = subtitle_->palette();
-        subtitlePalette.setColor(QPalette::WindowText, Theme::secondaryLabel());
-        subtitle_->setPalette(subtitlePalette);
-    }
+    // Called before each paint, so the labels follow the scheme also where no palette event arrives.
+    const auto recolour = [](QLabel* label, const QColor& color) {
+        if (label == nullptr || label->palette().color(QPalette::WindowText) == color)
+            return;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    };
+    recolour(title_, Theme::primaryLabel());
+    recolour(subtitle_, Theme::secondaryLabel());
 }
 
 void GlassSectionCard::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        applyColours();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         update();
-    }
     QWidget::changeEvent(event);
 }
 
 void GlassSectionCard::paintEvent(QPaintEvent*)
 {
+    applyColours();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
