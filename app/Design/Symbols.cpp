@@ -1,5 +1,7 @@
 #include "app/Design/Symbols.hpp"
 
+#include "app/Design/IconTheme.hpp"
+
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
@@ -82,6 +84,7 @@ QString themeName(const QString& name)
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double size)
 {
     const QRectF target(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+    IconTheme::prepare();
     const QString mapped = themeName(name);
     if (!mapped.isEmpty() && QIcon::hasThemeIcon(mapped)) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

@@ -1,5 +1,6 @@
 #include "app/Views/Components/AppIconCache.hpp"
 
+#include "app/Design/IconTheme.hpp"
 #include "app/Design/Symbols.hpp"
 
 #include <QFileIconProvider>
@@ -15,6 +16,7 @@ namespace {
 
 QIcon fallbackSource()
 {
+    IconTheme::prepare();
     QIcon gear = QIcon::fromTheme(Symbols::themeName(QStringLiteral("gearshape.2.fill")));
     if (!gear.isNull())
         return gear;

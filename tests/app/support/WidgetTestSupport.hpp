@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
-#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -31,7 +30,7 @@ inline void setDarkScheme(bool dark)
     QApplication::setPalette(palette);
 }
 
-// One QApplication per test program, light scheme, DejaVu Sans, the Adwaita icon theme.
+// One QApplication per test program, light scheme, DejaVu Sans.
 inline QApplication& widgetApp()
 {
     static int argc = 1;
@@ -40,7 +39,6 @@ inline QApplication& widgetApp()
     static QApplication* app = [] {
         auto* created = new QApplication(argc, argv);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
         setDarkScheme(false);
         return created;
     }();
