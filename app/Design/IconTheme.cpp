@@ -1,5 +1,7 @@
 #include "app/Design/IconTheme.hpp"
 
+#include "app/Design/XdgDataFolders.hpp"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -10,15 +12,9 @@ namespace {
 
 QStringList xdgIconFolders()
 {
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/usr/local/share:/usr/share");
-    QStringList folders{home + QStringLiteral("/icons"), QDir::homePath() + QStringLiteral("/.icons")};
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << dir + QStringLiteral("/icons");
+    QStringList folders{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString& folder : xdgDataFolders())
+        folders << folder + QStringLiteral("/icons");
     return folders;
 }
 

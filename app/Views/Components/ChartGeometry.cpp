@@ -122,11 +122,4 @@ QStringList tickLabels(const std::vector<double>& ticks, const std::function<QSt
     return result;
 }
 
-std::optional<int> hoverIndexAt(double widgetX, const QRectF& plot, std::size_t count)
-{
-    if (widgetX < plot.left())
-        return std::nullopt;
-    return hoverIndex(widgetX - plot.left(), plot.width(), count);
-}
-
 }

@@ -31,8 +31,6 @@ QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labe
 void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
 // The dashed vertical hover cursor from the top inset to the baseline.
 void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
-// The hovered index for a pointer at widget x: none left of the plot.
-std::optional<int> hoverIndexAt(double widgetX, const QRectF& plot, std::size_t count);
 
 }
     double plotHeight() const;
@@ -43,8 +41,6 @@ QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labe
 void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
 // The dashed vertical hover cursor from the top inset to the baseline.
 void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
-// The hovered index for a pointer at widget x: none left of the plot.
-std::optional<int> hoverIndexAt(double widgetX, const QRectF& plot, std::size_t count);
 
 }
     // Above the scale sits on the top inset line; negative or NaN on the baseline.
@@ -77,7 +73,5 @@ QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labe
 void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
 // The dashed vertical hover cursor from the top inset to the baseline.
 void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
-// The hovered index for a pointer at widget x: none left of the plot.
-std::optional<int> hoverIndexAt(double widgetX, const QRectF& plot, std::size_t count);
 
 }

@@ -1,5 +1,7 @@
 #include "app/Views/Components/DesktopEntryIndex.hpp"
 
+#include "app/Design/XdgDataFolders.hpp"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -49,15 +51,9 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& applicationFolders)
 
 QStringList DesktopEntryIndex::standardApplicationFolders()
 {
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/usr/local/share:/usr/share");
-    QStringList folders{home + QStringLiteral("/applications")};
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << dir + QStringLiteral("/applications");
+    QStringList folders;
+    for (const QString& folder : xdgDataFolders())
+        folders << folder + QStringLiteral("/applications");
     return folders;
 }
 

@@ -2,9 +2,9 @@
 
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
+#include "app/Views/Components/ChartHoverLayer.hpp"
 
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,8 +23,9 @@ LiveAreaChartView::LiveAreaChartView(QColor color, std::vector<double> yAxisTick
     , formatter_(std::move(yLabelFormatter))
 {
     setFixedHeight(static_cast<int>(height));
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hoverLayer_ = new ChartHoverLayer([this] { return values_.size(); }, this);
+    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveAreaChartView::writeHover);
 }
 
 void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
@@ -109,17 +110,13 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     }
 }
 
-void LiveAreaChartView::mouseMoveEvent(QMouseEvent* event)
+void LiveAreaChartView::resizeEvent(QResizeEvent* event)
 {
-    writeHover(ChartGeometry::hoverIndexAt(event->position().x(), plotRect(), values_.size()));
-    QWidget::mouseMoveEvent(event);
+    placeHoverLayer();
+    QWidget::resizeEvent(event);
 }
 
-void LiveAreaChartView::leaveEvent(QEvent* event)
-{
-    writeHover(std::nullopt);
-    QWidget::leaveEvent(event);
-}
+void LiveAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
 
 void LiveAreaChartView::writeHover(std::optional<int> index)
 {

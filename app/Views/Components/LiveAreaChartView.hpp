@@ -9,6 +9,8 @@
 
 namespace orvantis {
 
+class ChartHoverLayer;
+
 // One series as a line over a gradient area, with a tick label column on the left. Samples are spread
 // evenly by index; the hovered index is owned by the caller: the chart reports it through
 // hoveredIndexWritten on every pointer event and draws whatever index it was last given.
@@ -33,11 +35,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void writeHover(std::optional<int> index);
+    void placeHoverLayer();
     QStringList labels() const;
 
     std::vector<double> values_;
@@ -46,6 +48,7 @@ private:
     std::vector<double> ticks_;
     LabelFormatter formatter_;
     std::optional<int> hoveredIndex_;
+    ChartHoverLayer* hoverLayer_ = nullptr;
 };
 
 }

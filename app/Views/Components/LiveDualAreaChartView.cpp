@@ -2,9 +2,9 @@
 
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
+#include "app/Views/Components/ChartHoverLayer.hpp"
 
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -52,8 +52,9 @@ LiveDualAreaChartView::LiveDualAreaChartView(QColor primaryColor, QColor seconda
     , formatter_(std::move(yLabelFormatter))
 {
     setFixedHeight(static_cast<int>(height));
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hoverLayer_ = new ChartHoverLayer([this] { return pointCount(); }, this);
+    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveDualAreaChartView::writeHover);
 }
 
 double LiveDualAreaChartView::computedMax(const std::vector<double>& primary, const std::vector<double>& secondary,
@@ -90,6 +91,8 @@ void LiveDualAreaChartView::setValues(std::vector<double> primaryValues, std::ve
 {
     primary_ = std::move(primaryValues);
     secondary_ = std::move(secondaryValues);
+    // The scale's labels, and with them the plot's left edge, follow the data.
+    placeHoverLayer();
     update();
 }
 
@@ -128,17 +131,13 @@ void LiveDualAreaChartView::paintEvent(QPaintEvent*)
         ChartGeometry::paintHoverLine(painter, mapping.x(static_cast<std::size_t>(*hoveredIndex_), count), mapping);
 }
 
-void LiveDualAreaChartView::mouseMoveEvent(QMouseEvent* event)
+void LiveDualAreaChartView::resizeEvent(QResizeEvent* event)
 {
-    writeHover(ChartGeometry::hoverIndexAt(event->position().x(), plotRect(), pointCount()));
-    QWidget::mouseMoveEvent(event);
+    placeHoverLayer();
+    QWidget::resizeEvent(event);
 }
 
-void LiveDualAreaChartView::leaveEvent(QEvent* event)
-{
-    writeHover(std::nullopt);
-    QWidget::leaveEvent(event);
-}
+void LiveDualAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
 
 void LiveDualAreaChartView::writeHover(std::optional<int> index)
 {

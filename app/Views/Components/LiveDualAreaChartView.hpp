@@ -9,6 +9,8 @@
 
 namespace orvantis {
 
+class ChartHoverLayer;
+
 // Two overlaid series on a "nice" scale derived from their peak; each list is stretched over the full
 // width by its own length. Hover uses the longer list's length.
 class LiveDualAreaChartView : public QWidget {
@@ -35,13 +37,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::size_t pointCount() const { return std::max(primary_.size(), secondary_.size()); }
     std::vector<double> ticks() const;
     void writeHover(std::optional<int> index);
+    void placeHoverLayer();
 
     std::vector<double> primary_;
     std::vector<double> secondary_;
@@ -50,6 +52,7 @@ private:
     double minimumScaleMax_;
     LabelFormatter formatter_;
     std::optional<int> hoveredIndex_;
+    ChartHoverLayer* hoverLayer_ = nullptr;
 };
 
 }

@@ -2,8 +2,8 @@
 
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
+#include "app/Views/Components/ChartHoverLayer.hpp"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,8 +22,9 @@ LiveStackedAreaChartView::LiveStackedAreaChartView(std::vector<double> yAxisTick
     , formatter_(std::move(yLabelFormatter))
 {
     setFixedHeight(static_cast<int>(height));
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hoverLayer_ = new ChartHoverLayer([this] { return pointCount(); }, this);
+    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveStackedAreaChartView::writeHover);
 }
 
 void LiveStackedAreaChartView::setLayers(std::vector<Layer> layers, double maxValue)
@@ -96,17 +97,13 @@ void LiveStackedAreaChartView::paintEvent(QPaintEvent*)
         ChartGeometry::paintHoverLine(painter, mapping.x(static_cast<std::size_t>(*hoveredIndex_), count), mapping);
 }
 
-void LiveStackedAreaChartView::mouseMoveEvent(QMouseEvent* event)
+void LiveStackedAreaChartView::resizeEvent(QResizeEvent* event)
 {
-    writeHover(ChartGeometry::hoverIndexAt(event->position().x(), plotRect(), pointCount()));
-    QWidget::mouseMoveEvent(event);
+    placeHoverLayer();
+    QWidget::resizeEvent(event);
 }
 
-void LiveStackedAreaChartView::leaveEvent(QEvent* event)
-{
-    writeHover(std::nullopt);
-    QWidget::leaveEvent(event);
-}
+void LiveStackedAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
 
 void LiveStackedAreaChartView::writeHover(std::optional<int> index)
 {

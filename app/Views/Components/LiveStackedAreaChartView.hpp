@@ -9,6 +9,8 @@
 
 namespace orvantis {
 
+class ChartHoverLayer;
+
 // Several series stacked on each other, bottom layer first. The first layer's length is the point
 // count; a layer of another length is skipped. Hover works as in LiveAreaChartView.
 class LiveStackedAreaChartView : public QWidget {
@@ -34,18 +36,19 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::size_t pointCount() const { return layers_.empty() ? 0 : layers_.front().values.size(); }
     void writeHover(std::optional<int> index);
+    void placeHoverLayer();
 
     std::vector<Layer> layers_;
     double maxValue_ = 0.001;
     std::vector<double> ticks_;
     LabelFormatter formatter_;
     std::optional<int> hoveredIndex_;
+    ChartHoverLayer* hoverLayer_ = nullptr;
 };
 
 }

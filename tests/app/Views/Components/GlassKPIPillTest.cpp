@@ -94,7 +94,6 @@ TEST_F(GlassKPIPillTest, SparklineOnlyWithValuesAndAnEmptyListLooksLikeNone)
     EXPECT_GT(dot.red(), 200);
     EXPECT_LT(dot.green(), 120);
     EXPECT_DOUBLE_EQ(spark.iconTileRect().left(), 14);
-    EXPECT_EQ(spark.sizeHint().height(), static_cast<int>(spark.sizeHint().height()));
     test::saveImage(test::renderOnBackdrop(spark, true), QStringLiteral("GlassKPIPill"));
 }
 

@@ -126,9 +126,11 @@ TEST_F(LiveAreaChartViewTest, PointerReportsTheRoundedIndexOverThePlotOnly)
     // Every event reports, also an unchanged index.
     EXPECT_EQ(reported.size(), std::size(moves));
 
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(view.get(), &leave);
+    // Leaving the chart altogether (the pointer goes below it).
+    QTest::mouseMove(view.get(), QPoint(46 + 300, 200));
     EXPECT_EQ(reported.back(), std::nullopt);
+    QTest::mouseMove(view.get(), QPoint(46 + 300, 60));
+    EXPECT_EQ(reported.back(), 3);
 
     // Fewer than two samples: none.
     view->setValues({7}, 10);
