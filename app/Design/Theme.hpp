@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "core/Models/HardwareInfo.hpp"
+#include "core/Models/CoreTopology.hpp"
 #include "core/Models/TelemetryModels.hpp"
 
 namespace orvantis::Theme {

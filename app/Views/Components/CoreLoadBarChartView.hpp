@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Models/HardwareInfo.hpp"
+#include "core/Models/CoreTopology.hpp"
 #include "core/Models/TelemetryModels.hpp"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 namespace orvantis {
 
-// Tier of a logical CPU, in rank order.
+// How fast a logical CPU is meant to be; the order is the rank.
 enum class CoreTier { superCore, performance, efficiency, standard };
 
 }
