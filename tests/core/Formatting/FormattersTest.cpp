@@ -1,5 +1,6 @@
 #include "core/Formatting/Formatters.hpp"
 
+#include "tests/support/ProgramOutput.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace orvantis;
@@ -110,43 +108,10 @@ void expectExampleTable()
 std::string cPrintf(double value, int decimals)
 {
     std::array<char, 64> hex {};
-    const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), value, std::chars_format::hex).ptr;
-    std::string argument = (value < 0 ? "-0x" + std::string(hex.data() + 1, end) : "0x" + std::string(hex.data(), end));
-    const std::string format = "%." + std::to_string(decimals) + "f";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return "<pipe failed>";
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<std::string> args { "printf", format, argument };
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::string cLocale = "LC_ALL=C";
-    std::string path = "PATH=/usr/bin:/bin";
-    char* envp[] = { cLocale.data(), path.data(), nullptr };
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "printf", &actions, nullptr, argv.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    char chunk[256];
-    ssize_t count = 0;
-    while ((count = read(pipeEnds[0], chunk, sizeof chunk)) > 0) {
-        output.append(chunk, static_cast<std::size_t>(count));
-    }
-    close(pipeEnds[0]);
-    if (spawned != 0) {
-        return "<spawn failed>";
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return output;
+    const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), std::fabs(value), std::chars_format::hex).ptr;
+    const std::string argument = (std::signbit(value) ? "-0x" : "0x") + std::string(hex.data(), end);
+    return test::programOutput({ "printf", "%." + std::to_string(decimals) + "f", argument }, { "LC_ALL=C" })
+        .value_or("<printf failed>");
 }
 
 // Values whose rounding differs between naive decimal rounding and the binary value, plus exact ties.
