@@ -1,6 +1,7 @@
 #include "core/Models/SystemProfile.hpp"
 
 #include "core/Platform/SystemProfileFacts.hpp"
+#include "core/Platform/linux/DrmGpuProfileReader.hpp"
 #include "core/Platform/linux/LinuxPowerSupplyReader.hpp"
 #include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 #include "core/Platform/linux/LinuxSystemIdentityReader.hpp"
@@ -214,7 +215,7 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity, const 
 
 SystemProfile SystemProfile::collect()
 {
-    return collect(readSystemIdentity("/"), std::nullopt, readRootVolume("/"), readPowerSupplies("/"));
+    return collect(readSystemIdentity("/"), readDrmGpuProfileName("/"), readRootVolume("/"), readPowerSupplies("/"));
 }
 
 }

@@ -1,6 +1,7 @@
 #include "core/Models/SystemProfile.hpp"
 
 #include "core/Platform/SystemProfileFacts.hpp"
+#include "core/Platform/linux/DrmGpuProfileReader.hpp"
 #include "core/Platform/linux/LinuxPowerSupplyReader.hpp"
 #include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 #include "core/Platform/linux/LinuxSystemIdentityReader.hpp"
@@ -15,7 +16,8 @@ namespace {
 SystemProfile collectFixture(const std::string& name)
 {
     const auto root = test::fixturePath(name);
-    return SystemProfile::collect(readSystemIdentity(root), std::nullopt, readRootVolume(root), readPowerSupplies(root));
+    return SystemProfile::collect(
+        readSystemIdentity(root), readDrmGpuProfileName(root), readRootVolume(root), readPowerSupplies(root));
 }
 
 PowerSupplyFacts battery()
@@ -49,6 +51,8 @@ TEST(SystemProfile, HybridLaptopIdentityBatteryAndLabel)
     EXPECT_EQ(profile.kernelVersion, "Linux 6.6.8-200.fc39.x86_64");
     ASSERT_TRUE(profile.storage.has_value());
     EXPECT_EQ(profile.storage->name, "Fedora Root");
+    // The i915 card has no busy or VRAM statistics, so the agent's rule finds no GPU.
+    EXPECT_FALSE(profile.gpu.has_value());
     ASSERT_TRUE(profile.battery.has_value());
     // cycle_count 0 means the driver does not count; 9.204 W against 46.02 Wh left is 300 minutes.
     EXPECT_EQ(*profile.battery, BatteryInfo(81, false, false, std::nullopt, 90, 300));
@@ -67,6 +71,7 @@ TEST(SystemProfile, DesktopPlaceholdersAndRollingBuild)
     // A btrfs root has an anonymous device number: the label is found through the mount source.
     EXPECT_EQ(profile.storage->name, "arch");
     EXPECT_FALSE(profile.battery.has_value());
+    EXPECT_EQ(profile.gpu, GPUInfo("AMD Radeon GPU", std::nullopt, false, 0, false));
 }
 
 TEST(SystemProfile, ArmBoardModelFromDeviceTree)
@@ -171,4 +176,21 @@ TEST(BatteryInfo, SelectionChargeAndHealthRules)
     bare.energyFull = 100;
     bare.energyFullDesign = 0;
     EXPECT_EQ(*SystemProfile::collectBatteryInfo({ bare }), BatteryInfo(0, false, false, std::nullopt, std::nullopt, std::nullopt));
+}
+
+TEST(SystemProfile, FirstQualifyingDrmCardNamedByItsVendor)
+{
+    test::TemporaryFolder tree;
+    // card0 (an Intel display engine) has no statistics; card1 has VRAM figures but an unknown vendor;
+    // renderD128 and card1-DP-1 are not cards.
+    tree.write("sys/class/drm/card0/device/vendor", "0x8086\n");
+    tree.write("sys/class/drm/card1/device/vendor", "0x1234\n");
+    tree.write("sys/class/drm/card1/device/mem_info_vram_total", "8589934592\n");
+    tree.write("sys/class/drm/card1-DP-1/device/gpu_busy_percent", "3\n");
+    tree.write("sys/class/drm/renderD128/device/gpu_busy_percent", "3\n");
+    EXPECT_EQ(readDrmGpuProfileName(tree.path()), "Linux GPU");
+    tree.write("sys/class/drm/card0/device/gpu_busy_percent", "0\n");
+    EXPECT_EQ(readDrmGpuProfileName(tree.path()), "Intel Integrated GPU");
+    test::TemporaryFolder empty;
+    EXPECT_EQ(readDrmGpuProfileName(empty.path()), std::nullopt);
 }
