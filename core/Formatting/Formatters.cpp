@@ -26,8 +26,8 @@ std::string fixed(double value, int decimals)
     decimals = std::clamp(decimals, 0, maximumDecimals);
     // 309 integer digits, a sign, a point and the fraction.
     std::vector<char> buffer(static_cast<std::size_t>(decimals) + 320);
-    const auto result
-        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    const auto result = std::to_chars(
+        buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -40,10 +40,16 @@ std::string withSeparator(std::string text, ResolvedLanguage language)
 }
 
 // "%.2f" with the Polish comma, as the GB and TB steps print it.
-std::string twoDecimals(double value, ResolvedLanguage language) { return withSeparator(fixed(value, 2), language); }
+std::string twoDecimals(double value, ResolvedLanguage language)
+{
+    return withSeparator(fixed(value, 2), language);
+}
 
 // Negative values count as zero; -0.0 is folded too so no text shows a minus sign.
-double nonNegative(double value) { return std::isfinite(value) && value > 0 ? value : 0.0; }
+double nonNegative(double value)
+{
+    return std::isfinite(value) && value > 0 ? value : 0.0;
+}
 
 }
 
@@ -111,14 +117,20 @@ std::string gigabytes(std::uint64_t value, int decimals, ResolvedLanguage langua
     return decimal(gigabytesNumber(value), decimals, language) + " GB";
 }
 
-double gigabytesNumber(std::uint64_t value) { return static_cast<double>(value) / gibibyte; }
+double gigabytesNumber(std::uint64_t value)
+{
+    return static_cast<double>(value) / gibibyte;
+}
 
-double megabytesNumber(std::uint64_t value) { return static_cast<double>(value) / mebibyte; }
+double megabytesNumber(std::uint64_t value)
+{
+    return static_cast<double>(value) / mebibyte;
+}
 
 std::string uptime(Instant since, Instant now, ResolvedLanguage language)
 {
-    const auto elapsed = std::max<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(now - since).count(), 0);
+    const auto elapsed
+        = std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - since).count(), 0);
     const std::int64_t days = elapsed / 86400;
     const std::int64_t hours = (elapsed % 86400) / 3600;
     const std::int64_t minutes = (elapsed % 3600) / 60;

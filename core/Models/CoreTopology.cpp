@@ -31,7 +31,10 @@ std::optional<CoreTier> fromRawValue<CoreTier>(std::string_view word)
     return std::nullopt;
 }
 
-int rank(CoreTier tier) { return static_cast<int>(tier); }
+int rank(CoreTier tier)
+{
+    return static_cast<int>(tier);
+}
 
 std::string_view shortBadge(CoreTier tier)
 {
@@ -84,8 +87,9 @@ std::string_view localizedRole(CoreTier tier, ResolvedLanguage in, bool hasSuper
     case CoreTier::superCore:
         return localized(in, "Najwyższa wydajność", "Peak performance");
     case CoreTier::performance:
-        return hasSuperTier ? localized(in, "Wydajnościowe (niższe zużycie energii)", "Performance (lower power)")
-                            : localized(in, "Wydajnościowe", "Performance");
+        return hasSuperTier
+            ? localized(in, "Wydajnościowe (niższe zużycie energii)", "Performance (lower power)")
+            : localized(in, "Wydajnościowe", "Performance");
     case CoreTier::efficiency:
         return localized(in, "Energooszczędne", "Energy-saving");
     case CoreTier::standard:

@@ -16,7 +16,8 @@ struct ClusterGroup {
 
     int keyRank() const
     {
-        static const std::map<std::string, int> ranks { { "T:S", 0 }, { "T:P", 1 }, { "T:M", 2 }, { "T:E", 3 } };
+        static const std::map<std::string, int> ranks { { "T:S", 0 }, { "T:P", 1 }, { "T:M", 2 },
+            { "T:E", 3 } };
         const auto found = ranks.find(key);
         return found == ranks.end() ? 4 : found->second;
     }
@@ -46,7 +47,8 @@ std::string clusterKey(const DeviceTreeCPUEntry& entry)
     return type.empty() ? "L2:" + std::to_string(entry.l2CacheBytes) : "T:" + type;
 }
 
-CoreTopologyEntry levelEntry(std::int64_t id, const PerfLevelInfo& level, std::optional<std::int64_t> clusterID)
+CoreTopologyEntry levelEntry(
+    std::int64_t id, const PerfLevelInfo& level, std::optional<std::int64_t> clusterID)
 {
     return { id, coreTierFromPerfLevelName(level.name), level.name, clusterID, level.id };
 }
@@ -113,7 +115,8 @@ std::vector<CoreTopologyEntry> HardwareInfo::resolveCoreTopologies(std::int64_t 
         const auto found = clusterByCPU.find(cpu);
         return found == clusterByCPU.end() ? std::nullopt : found->second;
     };
-    std::stable_sort(perfLevels.begin(), perfLevels.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::stable_sort(
+        perfLevels.begin(), perfLevels.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 
     std::vector<CoreTopologyEntry> result;
     if (perfLevels.size() <= 1) {

@@ -34,7 +34,8 @@ struct LevelGroup {
     std::uint64_t l2CacheBytes = 0;
 };
 
-LevelPlan planFromGroups(const std::vector<LevelGroup>& groups, const std::vector<std::pair<const char*, const char*>>& names)
+LevelPlan planFromGroups(
+    const std::vector<LevelGroup>& groups, const std::vector<std::pair<const char*, const char*>>& names)
 {
     LevelPlan plan;
     for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -72,16 +73,18 @@ LevelPlan planLevels(const HardwareFacts& facts)
         const auto efficiency
             = groupOf(facts, std::set<int>(facts.hybridAtomCpus->begin(), facts.hybridAtomCpus->end()));
         if (!performance.cpus.empty() && !efficiency.cpus.empty()) {
-            return planFromGroups({ performance, efficiency }, { { "Performance", "P" }, { "Efficiency", "E" } });
+            return planFromGroups(
+                { performance, efficiency }, { { "Performance", "P" }, { "Efficiency", "E" } });
         }
         return {};
     }
     if (isX86(facts.machine) || facts.cpus.empty()) {
         return {};
     }
-    const bool byCapacity = std::all_of(facts.cpus.begin(), facts.cpus.end(), [](const auto& n) { return n.capacity.has_value(); });
-    const bool byFrequency
-        = std::all_of(facts.cpus.begin(), facts.cpus.end(), [](const auto& n) { return n.maxFrequencyKHz.has_value(); });
+    const bool byCapacity = std::all_of(
+        facts.cpus.begin(), facts.cpus.end(), [](const auto& n) { return n.capacity.has_value(); });
+    const bool byFrequency = std::all_of(
+        facts.cpus.begin(), facts.cpus.end(), [](const auto& n) { return n.maxFrequencyKHz.has_value(); });
     if (!byCapacity && !byFrequency) {
         return {};
     }
@@ -110,9 +113,9 @@ std::uint64_t firstKnown(std::optional<std::uint64_t> primary, std::optional<std
 }
 
 HardwareInfo::HardwareInfo(std::string cpuBrand, std::int64_t logicalCores, std::int64_t physicalCores,
-    std::uint64_t totalMemoryBytes, std::vector<PerfLevelInfo> perfLevels, std::vector<CoreTopologyEntry> coreTopologies,
-    std::uint64_t l1InstructionCacheBytes, std::uint64_t l1DataCacheBytes, std::uint64_t l2CacheBytes,
-    std::string architecture, Instant bootTime)
+    std::uint64_t totalMemoryBytes, std::vector<PerfLevelInfo> perfLevels,
+    std::vector<CoreTopologyEntry> coreTopologies, std::uint64_t l1InstructionCacheBytes,
+    std::uint64_t l1DataCacheBytes, std::uint64_t l2CacheBytes, std::string architecture, Instant bootTime)
     : cpuBrand(std::move(cpuBrand))
     , logicalCores(logicalCores)
     , physicalCores(physicalCores)
@@ -138,8 +141,9 @@ bool HardwareInfo::hasHeterogeneousCores() const
 
 bool HardwareInfo::hasSuperTier() const
 {
-    return std::any_of(perfLevels.begin(), perfLevels.end(),
-        [](const PerfLevelInfo& level) { return coreTierFromPerfLevelName(level.name) == CoreTier::superCore; });
+    return std::any_of(perfLevels.begin(), perfLevels.end(), [](const PerfLevelInfo& level) {
+        return coreTierFromPerfLevelName(level.name) == CoreTier::superCore;
+    });
 }
 
 std::map<std::int64_t, CoreTier> HardwareInfo::coreTierMap() const
@@ -230,6 +234,9 @@ HardwareInfo HardwareInfo::detect(const HardwareFacts& facts, Instant now)
         firstKnown(facts.firstCpuCaches.l2, facts.sysconfCaches.l2), architecture, bootTime);
 }
 
-HardwareInfo HardwareInfo::detect() { return detect(readHardwareFacts("/"), std::chrono::system_clock::now()); }
+HardwareInfo HardwareInfo::detect()
+{
+    return detect(readHardwareFacts("/"), std::chrono::system_clock::now());
+}
 
 }

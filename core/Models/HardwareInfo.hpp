@@ -19,7 +19,8 @@ struct HardwareInfo {
     HardwareInfo(std::string cpuBrand, std::int64_t logicalCores, std::int64_t physicalCores,
         std::uint64_t totalMemoryBytes, std::vector<PerfLevelInfo> perfLevels,
         std::vector<CoreTopologyEntry> coreTopologies, std::uint64_t l1InstructionCacheBytes,
-        std::uint64_t l1DataCacheBytes, std::uint64_t l2CacheBytes, std::string architecture, Instant bootTime);
+        std::uint64_t l1DataCacheBytes, std::uint64_t l2CacheBytes, std::string architecture,
+        Instant bootTime);
 
     std::string cpuBrand;
     std::int64_t logicalCores;

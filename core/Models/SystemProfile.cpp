@@ -19,9 +19,9 @@ namespace {
 // Texts firmware writers leave in DMI fields they did not fill.
 bool isPlaceholder(const std::string& text)
 {
-    static constexpr std::array<std::string_view, 15> placeholders { "to be filled by o.e.m.", "default string",
-        "system version", "system product name", "not specified", "not applicable", "none", "n/a", "0", "1.0",
-        "x.x", "invalid", "type1productconfigid", "oem", "unknown" };
+    static constexpr std::array<std::string_view, 15> placeholders { "to be filled by o.e.m.",
+        "default string", "system version", "system product name", "not specified", "not applicable", "none",
+        "n/a", "0", "1.0", "x.x", "invalid", "type1productconfigid", "oem", "unknown" };
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -48,7 +48,8 @@ std::optional<std::int64_t> positive(std::optional<std::int64_t> value)
 }
 
 // Present charge against full: energy (µWh) when the driver gives it, else charge (µAh).
-std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> levelAndFull(const PowerSupplyFacts& battery)
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> levelAndFull(
+    const PowerSupplyFacts& battery)
 {
     if (battery.energyNow && battery.energyFull) {
         return { battery.energyNow, battery.energyFull };
@@ -139,18 +140,20 @@ SystemProfile::SystemProfile(std::string computerName, std::string modelIdentifi
 {
 }
 
-std::optional<StorageVolumeInfo> SystemProfile::collectStorageInfo(const std::optional<RootVolumeFacts>& rootVolume)
+std::optional<StorageVolumeInfo> SystemProfile::collectStorageInfo(
+    const std::optional<RootVolumeFacts>& rootVolume)
 {
     if (!rootVolume) {
         return std::nullopt;
     }
     const std::uint64_t total = rootVolume->totalBytes;
     const std::uint64_t available = rootVolume->availableBytes;
-    return StorageVolumeInfo(rootVolume->label.value_or("Root (/)"), total, available,
-        total < available ? 0 : total - available);
+    return StorageVolumeInfo(
+        rootVolume->label.value_or("Root (/)"), total, available, total < available ? 0 : total - available);
 }
 
-std::optional<BatteryInfo> SystemProfile::collectBatteryInfo(const std::vector<PowerSupplyFacts>& powerSupplies)
+std::optional<BatteryInfo> SystemProfile::collectBatteryInfo(
+    const std::vector<PowerSupplyFacts>& powerSupplies)
 {
     const auto battery = std::find_if(powerSupplies.begin(), powerSupplies.end(),
         [](const PowerSupplyFacts& supply) { return supply.type == "Battery" && supply.scope != "Device"; });
@@ -168,9 +171,10 @@ std::optional<BatteryInfo> SystemProfile::collectBatteryInfo(const std::vector<P
     const auto percent
         = roundedPercent(static_cast<double>(current) / static_cast<double>(maximum) * 100.0, 0, 100);
     const bool charging = battery->status == "Charging";
-    const bool pluggedIn = std::any_of(powerSupplies.begin(), powerSupplies.end(), [](const PowerSupplyFacts& s) {
-        return (s.type == "Mains" || (s.type && s.type->starts_with("USB"))) && s.online == 1;
-    });
+    const bool pluggedIn
+        = std::any_of(powerSupplies.begin(), powerSupplies.end(), [](const PowerSupplyFacts& s) {
+              return (s.type == "Mains" || (s.type && s.type->starts_with("USB"))) && s.online == 1;
+          });
     std::optional<std::int64_t> remaining;
     if (charging || !pluggedIn) {
         remaining = minutesRemaining(*battery, charging);
@@ -187,8 +191,9 @@ std::optional<BatteryInfo> SystemProfile::collectBatteryInfo(const std::vector<P
     return BatteryInfo(percent, charging, pluggedIn, cycles, health, remaining);
 }
 
-SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity, const std::optional<std::string>& gpuName,
-    const std::optional<RootVolumeFacts>& rootVolume, const std::vector<PowerSupplyFacts>& powerSupplies)
+SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
+    const std::optional<std::string>& gpuName, const std::optional<RootVolumeFacts>& rootVolume,
+    const std::vector<PowerSupplyFacts>& powerSupplies)
 {
     const auto& kernel = identity.kernel;
     std::string computerName = identity.prettyHostName.value_or(kernel.nodeName.value_or(""));
@@ -208,14 +213,16 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity, const 
         // What DRM tells: a name and nothing about cores, unified memory or ray tracing.
         gpu = GPUInfo(*gpuName, std::nullopt, false, 0, false);
     }
-    return SystemProfile(std::move(computerName), std::move(model), std::move(productName), identity.dmiBoardName,
-        std::move(osVersion), std::move(osBuild), std::move(kernelVersion), identity.pageSizeBytes.value_or(16384),
-        std::move(gpu), collectStorageInfo(rootVolume), collectBatteryInfo(powerSupplies));
+    return SystemProfile(std::move(computerName), std::move(model), std::move(productName),
+        identity.dmiBoardName, std::move(osVersion), std::move(osBuild), std::move(kernelVersion),
+        identity.pageSizeBytes.value_or(16384), std::move(gpu), collectStorageInfo(rootVolume),
+        collectBatteryInfo(powerSupplies));
 }
 
 SystemProfile SystemProfile::collect()
 {
-    return collect(readSystemIdentity("/"), readDrmGpuProfileName("/"), readRootVolume("/"), readPowerSupplies("/"));
+    return collect(
+        readSystemIdentity("/"), readDrmGpuProfileName("/"), readRootVolume("/"), readPowerSupplies("/"));
 }
 
 }

@@ -25,7 +25,8 @@ struct GPUInfo {
 };
 
 struct StorageVolumeInfo {
-    StorageVolumeInfo(std::string name, std::uint64_t totalBytes, std::uint64_t availableBytes, std::uint64_t usedBytes);
+    StorageVolumeInfo(
+        std::string name, std::uint64_t totalBytes, std::uint64_t availableBytes, std::uint64_t usedBytes);
 
     std::string name;
     std::uint64_t totalBytes;
@@ -37,8 +38,9 @@ struct StorageVolumeInfo {
 };
 
 struct BatteryInfo {
-    BatteryInfo(std::int64_t percent, bool isCharging, bool isPluggedIn, std::optional<std::int64_t> cycleCount,
-        std::optional<std::int64_t> healthPercent, std::optional<std::int64_t> timeRemainingMinutes);
+    BatteryInfo(std::int64_t percent, bool isCharging, bool isPluggedIn,
+        std::optional<std::int64_t> cycleCount, std::optional<std::int64_t> healthPercent,
+        std::optional<std::int64_t> timeRemainingMinutes);
 
     std::int64_t percent;
     bool isCharging;
@@ -52,9 +54,10 @@ struct BatteryInfo {
 
 // The system around the hardware. Collected whole each time; never cached.
 struct SystemProfile {
-    SystemProfile(std::string computerName, std::string modelIdentifier, std::optional<std::string> productName,
-        std::optional<std::string> targetType, std::string osVersion, std::string osBuild, std::string kernelVersion,
-        std::uint64_t pageSizeBytes, std::optional<GPUInfo> gpu, std::optional<StorageVolumeInfo> storage,
+    SystemProfile(std::string computerName, std::string modelIdentifier,
+        std::optional<std::string> productName, std::optional<std::string> targetType, std::string osVersion,
+        std::string osBuild, std::string kernelVersion, std::uint64_t pageSizeBytes,
+        std::optional<GPUInfo> gpu, std::optional<StorageVolumeInfo> storage,
         std::optional<BatteryInfo> battery);
 
     std::string computerName;
@@ -76,10 +79,12 @@ struct SystemProfile {
     static SystemProfile collect();
     // The same derivation from recorded readings.
     // gpuName is the name of the DRM card that counts as the GPU, absent without one.
-    static SystemProfile collect(const SystemIdentityFacts& identity, const std::optional<std::string>& gpuName,
-        const std::optional<RootVolumeFacts>& rootVolume, const std::vector<PowerSupplyFacts>& powerSupplies);
+    static SystemProfile collect(const SystemIdentityFacts& identity,
+        const std::optional<std::string>& gpuName, const std::optional<RootVolumeFacts>& rootVolume,
+        const std::vector<PowerSupplyFacts>& powerSupplies);
 
-    static std::optional<StorageVolumeInfo> collectStorageInfo(const std::optional<RootVolumeFacts>& rootVolume);
+    static std::optional<StorageVolumeInfo> collectStorageInfo(
+        const std::optional<RootVolumeFacts>& rootVolume);
     static std::optional<BatteryInfo> collectBatteryInfo(const std::vector<PowerSupplyFacts>& powerSupplies);
 };
 

@@ -56,7 +56,10 @@ std::string_view systemImage(HudLayoutMode mode)
     return "";
 }
 
-void to_json(nlohmann::json& json, HudLayoutMode mode) { json = std::string(rawValue(mode)); }
+void to_json(nlohmann::json& json, HudLayoutMode mode)
+{
+    json = std::string(rawValue(mode));
+}
 
 void from_json(const nlohmann::json& json, HudLayoutMode& mode)
 {

@@ -18,7 +18,10 @@ inline constexpr std::array<HudLayoutMode, 3> allHudLayoutModes { HudLayoutMode:
     HudLayoutMode::compactBars, HudLayoutMode::aiDev };
 
 std::string_view rawValue(HudLayoutMode mode);
-inline std::string_view id(HudLayoutMode mode) { return rawValue(mode); }
+inline std::string_view id(HudLayoutMode mode)
+{
+    return rawValue(mode);
+}
 template <>
 std::optional<HudLayoutMode> fromRawValue<HudLayoutMode>(std::string_view word);
 std::string_view localizedTitle(HudLayoutMode mode, ResolvedLanguage language);

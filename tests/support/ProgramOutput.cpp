@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstring>
-#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,8 @@ extern char** environ;
 
 namespace orvantis::test {
 
-std::optional<std::string> programOutput(
-    const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int timeoutSeconds)
+std::optional<std::string> programOutput(const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, int timeoutSeconds)
 {
     if (arguments.empty()) {
         return std::nullopt;
@@ -70,7 +70,8 @@ std::optional<std::string> programOutput(
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     bool timedOut = false;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;

@@ -37,8 +37,9 @@ json hardwareJson(const HardwareInfo& hardware)
     }
     json topologies = json::array();
     for (const auto& entry : hardware.coreTopologies) {
-        topologies.push_back({ { "id", entry.id }, { "tier", rawValue(entry.tier) }, { "tierName", entry.tierName },
-            { "clusterID", optionalJson(entry.clusterID) }, { "perfLevelIndex", optionalJson(entry.perfLevelIndex) } });
+        topologies.push_back({ { "id", entry.id }, { "tier", rawValue(entry.tier) },
+            { "tierName", entry.tierName }, { "clusterID", optionalJson(entry.clusterID) },
+            { "perfLevelIndex", optionalJson(entry.perfLevelIndex) } });
     }
     return { { "cpuBrand", hardware.cpuBrand }, { "logicalCores", hardware.logicalCores },
         { "physicalCores", hardware.physicalCores }, { "totalMemoryBytes", hardware.totalMemoryBytes },
@@ -61,27 +62,31 @@ json profileJson(const SystemProfile& profile)
     json storage = nullptr;
     if (profile.storage) {
         storage = { { "name", profile.storage->name }, { "totalBytes", profile.storage->totalBytes },
-            { "availableBytes", profile.storage->availableBytes }, { "usedBytes", profile.storage->usedBytes },
-            { "usedPercent", profile.storage->usedPercent() } };
+            { "availableBytes", profile.storage->availableBytes },
+            { "usedBytes", profile.storage->usedBytes }, { "usedPercent", profile.storage->usedPercent() } };
     }
     json battery = nullptr;
     if (profile.battery) {
         battery = { { "percent", profile.battery->percent }, { "isCharging", profile.battery->isCharging },
-            { "isPluggedIn", profile.battery->isPluggedIn }, { "cycleCount", optionalJson(profile.battery->cycleCount) },
+            { "isPluggedIn", profile.battery->isPluggedIn },
+            { "cycleCount", optionalJson(profile.battery->cycleCount) },
             { "healthPercent", optionalJson(profile.battery->healthPercent) },
             { "timeRemainingMinutes", optionalJson(profile.battery->timeRemainingMinutes) } };
     }
     return { { "computerName", profile.computerName }, { "modelIdentifier", profile.modelIdentifier },
-        { "productName", optionalJson(profile.productName) }, { "targetType", optionalJson(profile.targetType) },
-        { "osVersion", profile.osVersion }, { "osBuild", profile.osBuild }, { "kernelVersion", profile.kernelVersion },
-        { "pageSizeBytes", profile.pageSizeBytes }, { "gpu", gpu }, { "storage", storage }, { "battery", battery } };
+        { "productName", optionalJson(profile.productName) },
+        { "targetType", optionalJson(profile.targetType) }, { "osVersion", profile.osVersion },
+        { "osBuild", profile.osBuild }, { "kernelVersion", profile.kernelVersion },
+        { "pageSizeBytes", profile.pageSizeBytes }, { "gpu", gpu }, { "storage", storage },
+        { "battery", battery } };
 }
 
 json formatterSamples(const HardwareInfo& hardware, Instant now, ResolvedLanguage language)
 {
     return { { "memory", Formatters::bytes(hardware.totalMemoryBytes, language) },
         { "memoryGigabytes", Formatters::gigabytes(hardware.totalMemoryBytes, 1, language) },
-        { "rate", Formatters::bytesPerSecond(1572864, language) }, { "percent", Formatters::percent(42.5, 1, language) },
+        { "rate", Formatters::bytesPerSecond(1572864, language) },
+        { "percent", Formatters::percent(42.5, 1, language) },
         { "temperature", Formatters::temperature(61.25, 1, language) },
         { "uptime", Formatters::uptime(hardware.bootTime, now, language) },
         { "duration", Formatters::duration(3725, language) },
@@ -98,9 +103,11 @@ json reportJson(const HardwareInfo& hardware, const SystemProfile& profile, Inst
                 { "en", formatterSamples(hardware, now, ResolvedLanguage::en) } } } };
 }
 
-std::string reportText(const HardwareInfo& hardware, const SystemProfile& profile, Instant now, ResolvedLanguage language)
+std::string reportText(
+    const HardwareInfo& hardware, const SystemProfile& profile, Instant now, ResolvedLanguage language)
 {
-    const auto l = [language](std::string_view pl, std::string_view en) { return localized(language, pl, en); };
+    const auto l
+        = [language](std::string_view pl, std::string_view en) { return localized(language, pl, en); };
     const auto orDash = [](const std::optional<std::string>& text) { return text.value_or("—"); };
     std::string text;
     const auto line = [&text](std::string_view label, std::string_view value) {
@@ -113,7 +120,8 @@ std::string reportText(const HardwareInfo& hardware, const SystemProfile& profil
     line(l("Pamięć", "Memory"), Formatters::bytes(hardware.totalMemoryBytes, language));
     line("L1i / L1d / L2",
         fmt::format("{} / {} / {}", Formatters::bytes(hardware.l1InstructionCacheBytes, language),
-            Formatters::bytes(hardware.l1DataCacheBytes, language), Formatters::bytes(hardware.l2CacheBytes, language)));
+            Formatters::bytes(hardware.l1DataCacheBytes, language),
+            Formatters::bytes(hardware.l2CacheBytes, language)));
     line(l("Architektura", "Architecture"), hardware.architecture);
     line(l("Czas pracy", "Uptime"), Formatters::uptime(hardware.bootTime, now, language));
     std::string tiers;
@@ -128,13 +136,15 @@ std::string reportText(const HardwareInfo& hardware, const SystemProfile& profil
     line(l("Model", "Model"), profile.modelIdentifier);
     line(l("Nazwa produktu", "Product name"), orDash(profile.productName));
     line(l("Płyta", "Board"), orDash(profile.targetType));
-    line(l("System operacyjny", "Operating system"), fmt::format("{} ({})", profile.osVersion, profile.osBuild));
+    line(l("System operacyjny", "Operating system"),
+        fmt::format("{} ({})", profile.osVersion, profile.osBuild));
     line(l("Jądro", "Kernel"), profile.kernelVersion);
     line(l("Rozmiar strony", "Page size"), Formatters::bytes(profile.pageSizeBytes, language));
     line("GPU", profile.gpu ? profile.gpu->name : l("Brak wykrytego GPU", "No GPU detected"));
     if (profile.storage) {
         line(l("Wolumin główny", "Root volume"),
-            fmt::format("{}: {} / {} ({})", profile.storage->name, Formatters::bytes(profile.storage->usedBytes, language),
+            fmt::format("{}: {} / {} ({})", profile.storage->name,
+                Formatters::bytes(profile.storage->usedBytes, language),
                 Formatters::bytes(profile.storage->totalBytes, language),
                 Formatters::percent(profile.storage->usedPercent(), 1, language)));
     }

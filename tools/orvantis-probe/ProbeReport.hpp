@@ -13,7 +13,7 @@ namespace orvantis::probe {
 // The detected records and formatter samples as one JSON object keyed by the records' field names.
 nlohmann::json reportJson(const HardwareInfo& hardware, const SystemProfile& profile, Instant now);
 // The same as readable lines in one language.
-std::string reportText(const HardwareInfo& hardware, const SystemProfile& profile, Instant now,
-    ResolvedLanguage language);
+std::string reportText(
+    const HardwareInfo& hardware, const SystemProfile& profile, Instant now, ResolvedLanguage language);
 
 }

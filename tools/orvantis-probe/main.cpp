@@ -17,7 +17,8 @@ int main(int argc, char** argv)
             std::fputs("usage: orvantis-probe [--json]\n", stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "orvantis-probe: unknown argument \"%s\"\nusage: orvantis-probe [--json]\n", argv[i]);
+            std::fprintf(
+                stderr, "orvantis-probe: unknown argument \"%s\"\nusage: orvantis-probe [--json]\n", argv[i]);
             return 2;
         }
     }

@@ -47,7 +47,8 @@ std::optional<std::string> readDrmGpuProfileName(const fs::path& root)
     std::sort(cards.begin(), cards.end());
     for (const auto& card : cards) {
         const fs::path device = card / "device";
-        if (linux_text::readFile(device / "gpu_busy_percent") || linux_text::readFile(device / "mem_info_vram_total")) {
+        if (linux_text::readFile(device / "gpu_busy_percent")
+            || linux_text::readFile(device / "mem_info_vram_total")) {
             return vendorName(device);
         }
     }

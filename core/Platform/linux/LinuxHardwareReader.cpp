@@ -168,8 +168,7 @@ HardwareFacts readHardwareFacts(const fs::path& root)
     if (const auto cpuinfo = readFile(underRoot(root, "/proc/cpuinfo"))) {
         facts.cpuinfoBrand = cpuinfoBrand(*cpuinfo);
         for (std::string_view line : linux_text::splitLines(*cpuinfo)) {
-            if (line.starts_with("processor")
-                && trim(line.substr(9)).starts_with(':')) {
+            if (line.starts_with("processor") && trim(line.substr(9)).starts_with(':')) {
                 ++facts.cpuinfoProcessorCount;
             }
         }
@@ -203,8 +202,8 @@ HardwareFacts readHardwareFacts(const fs::path& root)
     }
     facts.machine = readKernelIdentity(root).machine;
     if (root == "/") {
-        facts.sysconfCaches = { positiveSysconf(_SC_LEVEL1_ICACHE_SIZE), positiveSysconf(_SC_LEVEL1_DCACHE_SIZE),
-            positiveSysconf(_SC_LEVEL2_CACHE_SIZE) };
+        facts.sysconfCaches = { positiveSysconf(_SC_LEVEL1_ICACHE_SIZE),
+            positiveSysconf(_SC_LEVEL1_DCACHE_SIZE), positiveSysconf(_SC_LEVEL2_CACHE_SIZE) };
         const auto pages = positiveSysconf(_SC_PHYS_PAGES);
         const auto pageSize = positiveSysconf(_SC_PAGESIZE);
         if (pages && pageSize) {

@@ -32,7 +32,8 @@ std::vector<PowerSupplyFacts> readPowerSupplies(const fs::path& root)
 {
     std::vector<fs::path> folders;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(linux_text::underRoot(root, "/sys/class/power_supply"), error)) {
+    for (const auto& entry :
+        fs::directory_iterator(linux_text::underRoot(root, "/sys/class/power_supply"), error)) {
         folders.push_back(entry.path());
     }
     std::sort(folders.begin(), folders.end());

@@ -94,7 +94,8 @@ std::string decodeLabel(std::string_view escaped)
         unsigned value = 0;
         if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x') {
             const auto digits = escaped.substr(i + 2, 2);
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+            const auto [end, error]
+                = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
             if (error == std::errc() && end == digits.data() + digits.size()) {
                 text += static_cast<char>(value);
                 i += 3;
@@ -108,7 +109,7 @@ std::string decodeLabel(std::string_view escaped)
 
 std::optional<RootVolumeFacts> readRootVolume(const fs::path& root)
 {
-    struct statvfs stats {};
+    struct statvfs stats { };
     if (statvfs(root.c_str(), &stats) != 0) {
         return std::nullopt;
     }

@@ -108,15 +108,17 @@ void expectExampleTable()
 std::string cPrintf(double value, int decimals)
 {
     std::array<char, 64> hex {};
-    const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), std::fabs(value), std::chars_format::hex).ptr;
+    const auto end
+        = std::to_chars(hex.data(), hex.data() + hex.size(), std::fabs(value), std::chars_format::hex).ptr;
     const std::string argument = (std::signbit(value) ? "-0x" : "0x") + std::string(hex.data(), end);
     return test::programOutput({ "printf", "%." + std::to_string(decimals) + "f", argument }, { "LC_ALL=C" })
         .value_or("<printf failed>");
 }
 
 // Values whose rounding differs between naive decimal rounding and the binary value, plus exact ties.
-const std::vector<double> decimalRuleValues { 0.5, 1.5, 2.5, -0.5, -2.5, 0.125, 0.375, 2.675, 1.005, 0.05, 0.15,
-    0.25, 0.35, 1234567.891, 99.95, 99.94999, -4.45, 1e-7, 123456789012345.5, 0.0, 1023.5, 4.35, 59.96 };
+const std::vector<double> decimalRuleValues { 0.5, 1.5, 2.5, -0.5, -2.5, 0.125, 0.375, 2.675, 1.005, 0.05,
+    0.15, 0.25, 0.35, 1234567.891, 99.95, 99.94999, -4.45, 1e-7, 123456789012345.5, 0.0, 1023.5, 4.35,
+    59.96 };
 
 void expectDecimalsMatchPrintf(ResolvedLanguage language)
 {
@@ -139,7 +141,10 @@ protected:
 
 }
 
-TEST(Formatters, ExampleTableInBothLanguages) { expectExampleTable(); }
+TEST(Formatters, ExampleTableInBothLanguages)
+{
+    expectExampleTable();
+}
 
 TEST(Formatters, DecimalRoundsLikeCPrintf)
 {

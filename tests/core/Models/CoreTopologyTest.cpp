@@ -60,7 +60,8 @@ TEST(CoreTier, TableOfNamesBadgesAndRoles)
     EXPECT_EQ(fromRawValue<CoreTier>("Performance"), std::nullopt);
     EXPECT_EQ(localizedRole(CoreTier::performance, ResolvedLanguage::en, true), "Performance (lower power)");
     EXPECT_EQ(localizedRole(CoreTier::performance, ResolvedLanguage::en, false), "Performance");
-    EXPECT_EQ(localizedRole(CoreTier::performance, ResolvedLanguage::pl, true), "Wydajnościowe (niższe zużycie energii)");
+    EXPECT_EQ(localizedRole(CoreTier::performance, ResolvedLanguage::pl, true),
+        "Wydajnościowe (niższe zużycie energii)");
     EXPECT_EQ(localizedRole(CoreTier::performance, ResolvedLanguage::pl, false), "Wydajnościowe");
     EXPECT_EQ(localizedRole(CoreTier::superCore, ResolvedLanguage::pl, false), "Najwyższa wydajność");
     EXPECT_EQ(localizedRole(CoreTier::efficiency, ResolvedLanguage::en, false), "Energy-saving");
@@ -84,8 +85,8 @@ TEST(CoreTier, FromPerfLevelNameChecksSuperThenEfficiencyThenPerformance)
 
 TEST(CoreTopologyResolution, ClusterTypesPairWithLevelsAndKeepClusterIds)
 {
-    const auto result
-        = HardwareInfo::resolveCoreTopologies(10, { efficiency2, performance8 }, twoEfficiencyThenPerformanceNodes());
+    const auto result = HardwareInfo::resolveCoreTopologies(
+        10, { efficiency2, performance8 }, twoEfficiencyThenPerformanceNodes());
     ASSERT_EQ(result.size(), 10U);
     EXPECT_EQ(badges(result), "EEPPPPPPPP");
     EXPECT_EQ(result[0].perfLevelIndex, 1);
@@ -132,11 +133,13 @@ TEST(CoreTopologyResolution, GroupOrderByTypeRankThenL2ThenHighestId)
     for (std::int64_t id = 0; id < 10; ++id) {
         nodes.push_back(node(id, std::nullopt, std::nullopt, id < 2 ? 4194304 : 16777216));
     }
-    EXPECT_EQ(badges(HardwareInfo::resolveCoreTopologies(10, { performance8, efficiency2 }, nodes)), "EEPPPPPPPP");
+    EXPECT_EQ(
+        badges(HardwareInfo::resolveCoreTopologies(10, { performance8, efficiency2 }, nodes)), "EEPPPPPPPP");
 
     // "p " is read as P; M ranks between P and E.
     const std::vector<DeviceTreeCPUEntry> typed { node(0, "e", 0), node(1, "M", 1), node(2, "p ", 2) };
-    const std::vector<PerfLevelInfo> three { { 0, "Super", 1, 0 }, { 1, "Performance", 1, 0 }, { 2, "Efficiency", 1, 0 } };
+    const std::vector<PerfLevelInfo> three { { 0, "Super", 1, 0 }, { 1, "Performance", 1, 0 },
+        { 2, "Efficiency", 1, 0 } };
     EXPECT_EQ(badges(HardwareInfo::resolveCoreTopologies(3, three, typed)), "EPS");
 
     // Two unknown types with equal L2: the group holding the higher CPU id comes first.

@@ -110,8 +110,9 @@ TEST(DetectionOnThisMachine, ProfileAgreesWithUnameGetconfAndDf)
     ASSERT_TRUE(profile.storage.has_value());
     EXPECT_EQ(profile.storage->totalBytes, size);
     // Other programs write meanwhile; f_bavail (not f_bfree) keeps the figure near df's.
-    const auto difference = profile.storage->availableBytes > available ? profile.storage->availableBytes - available
-                                                                        : available - profile.storage->availableBytes;
+    const auto difference = profile.storage->availableBytes > available
+        ? profile.storage->availableBytes - available
+        : available - profile.storage->availableBytes;
     EXPECT_LT(difference, 256ULL * 1024 * 1024);
     EXPECT_EQ(profile.storage->usedBytes, profile.storage->totalBytes - profile.storage->availableBytes);
 }

@@ -10,9 +10,11 @@ using namespace orvantis;
 
 namespace {
 
-HardwareInfo withTopology(std::int64_t logical, std::vector<PerfLevelInfo> levels, std::vector<CoreTopologyEntry> entries)
+HardwareInfo withTopology(
+    std::int64_t logical, std::vector<PerfLevelInfo> levels, std::vector<CoreTopologyEntry> entries)
 {
-    return HardwareInfo("CPU", logical, logical, 0, std::move(levels), std::move(entries), 0, 0, 0, "x86_64", Instant {});
+    return HardwareInfo(
+        "CPU", logical, logical, 0, std::move(levels), std::move(entries), 0, 0, 0, "x86_64", Instant {});
 }
 
 }
@@ -49,8 +51,8 @@ TEST(HardwareInfo, DerivedTierFlags)
     const auto same = withTopology(2, {},
         { { 0, CoreTier::standard, "Standard", {}, {} }, { 1, CoreTier::standard, "Standard", {}, {} } });
     EXPECT_FALSE(same.hasHeterogeneousCores());
-    const auto mixed = withTopology(2, {},
-        { { 0, CoreTier::performance, "P", {}, 0 }, { 1, CoreTier::efficiency, "E", {}, 1 } });
+    const auto mixed = withTopology(
+        2, {}, { { 0, CoreTier::performance, "P", {}, 0 }, { 1, CoreTier::efficiency, "E", {}, 1 } });
     EXPECT_TRUE(mixed.hasHeterogeneousCores());
 }
 
@@ -128,7 +130,8 @@ TEST(HardwareDetection, ArmBoardWithThreeCapacityGroups)
     EXPECT_TRUE(info.hasSuperTier());
     EXPECT_EQ(info.coreTopologies[7].tierName, "Super");
     EXPECT_EQ(info.coreTopologies[0].clusterID, 0);
-    EXPECT_EQ(info.topologySummary(ResolvedLanguage::pl), "8 rdzeni (1 Super · 3 Performance · 4 Efficiency)");
+    EXPECT_EQ(
+        info.topologySummary(ResolvedLanguage::pl), "8 rdzeni (1 Super · 3 Performance · 4 Efficiency)");
 }
 
 TEST(HardwareDetection, DesktopFavouredCoresAreNotTiers)

@@ -99,7 +99,8 @@ TEST(SystemProfile, VirtualMachineFallbacks)
 TEST(SystemProfile, EmptyTreeFallbacks)
 {
     test::TemporaryFolder empty;
-    const auto profile = SystemProfile::collect(readSystemIdentity(empty.path()), std::nullopt, std::nullopt, {});
+    const auto profile
+        = SystemProfile::collect(readSystemIdentity(empty.path()), std::nullopt, std::nullopt, {});
     EXPECT_EQ(profile.modelIdentifier, "Mac");
     EXPECT_EQ(profile.osBuild, "—");
     EXPECT_EQ(profile.kernelVersion, "Darwin");
@@ -155,7 +156,8 @@ TEST(BatteryInfo, SelectionChargeAndHealthRules)
     full.timeToEmptySeconds = 7200;
     full.chargeFull = 5200;
     full.chargeFullDesign = 5000;
-    EXPECT_EQ(*SystemProfile::collectBatteryInfo({ mains(1), full }), BatteryInfo(100, false, true, std::nullopt, 100, std::nullopt));
+    EXPECT_EQ(*SystemProfile::collectBatteryInfo({ mains(1), full }),
+        BatteryInfo(100, false, true, std::nullopt, 100, std::nullopt));
 
     // No capacity file: charge against full, rounded half away from zero; tiny health stays at 1.
     auto measured = battery();
@@ -175,7 +177,8 @@ TEST(BatteryInfo, SelectionChargeAndHealthRules)
     bare.timeToEmptySeconds = -1;
     bare.energyFull = 100;
     bare.energyFullDesign = 0;
-    EXPECT_EQ(*SystemProfile::collectBatteryInfo({ bare }), BatteryInfo(0, false, false, std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(*SystemProfile::collectBatteryInfo({ bare }),
+        BatteryInfo(0, false, false, std::nullopt, std::nullopt, std::nullopt));
 }
 
 TEST(SystemProfile, FirstQualifyingDrmCardNamedByItsVendor)
