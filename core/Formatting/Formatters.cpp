@@ -8,9 +8,11 @@
 #include <cmath>
 #include <vector>
 
-namespace orvantis::Formatters {
+namespace orvantis::Formatters
+{
 
-namespace {
+namespace
+{
 
 constexpr double kibibyte = 1024.0;
 constexpr double mebibyte = 1048576.0;

@@ -8,7 +8,8 @@
 
 // Display texts for sizes, rates, percentages, temperatures, uptimes and durations. Numbers never go
 // through the C locale: a Polish text writes a decimal comma, an English one a point, neither groups digits.
-namespace orvantis::Formatters {
+namespace orvantis::Formatters
+{
 
 std::string bytes(std::uint64_t value, ResolvedLanguage language);
 std::string bytesPerSecond(double value, ResolvedLanguage language);

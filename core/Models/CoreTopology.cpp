@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-namespace orvantis {
+namespace orvantis
+{
 
 std::string_view rawValue(CoreTier tier)
 {
@@ -20,8 +21,7 @@ std::string_view rawValue(CoreTier tier)
     return "standard";
 }
 
-template <>
-std::optional<CoreTier> fromRawValue<CoreTier>(std::string_view word)
+template <> std::optional<CoreTier> fromRawValue<CoreTier>(std::string_view word)
 {
     for (CoreTier tier : allCoreTiers) {
         if (rawValue(tier) == word) {

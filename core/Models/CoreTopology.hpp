@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // How fast a logical CPU is meant to be; the order is the rank.
 enum class CoreTier { superCore, performance, efficiency, standard };
@@ -18,8 +19,7 @@ inline constexpr std::array<CoreTier, 4> allCoreTiers { CoreTier::superCore, Cor
     CoreTier::efficiency, CoreTier::standard };
 
 std::string_view rawValue(CoreTier tier);
-template <>
-std::optional<CoreTier> fromRawValue<CoreTier>(std::string_view word);
+template <> std::optional<CoreTier> fromRawValue<CoreTier>(std::string_view word);
 int rank(CoreTier tier);
 std::string_view shortBadge(CoreTier tier);
 std::string_view displayName(CoreTier tier);

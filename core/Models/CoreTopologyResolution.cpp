@@ -6,9 +6,11 @@
 #include <cctype>
 #include <map>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 struct ClusterGroup {
     std::string key;

@@ -10,9 +10,11 @@
 #include <set>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 // The performance levels Linux lets us see, with the cluster type each CPU of a level carries.
 struct LevelPlan {

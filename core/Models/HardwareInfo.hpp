@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 struct HardwareFacts;
 

@@ -1,7 +1,8 @@
 #include "core/Models/SystemProfile.hpp"
 
+#include "core/Platform/DrmGpuCard.hpp"
 #include "core/Platform/SystemProfileFacts.hpp"
-#include "core/Platform/linux/DrmGpuProfileReader.hpp"
+#include "core/Platform/linux/DrmGpuReader.hpp"
 #include "core/Platform/linux/LinuxPowerSupplyReader.hpp"
 #include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 #include "core/Platform/linux/LinuxSystemIdentityReader.hpp"
@@ -12,9 +13,11 @@
 #include <cmath>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 // Texts firmware writers leave in DMI fields they did not fill.
 bool isPlaceholder(const std::string& text)
@@ -192,7 +195,7 @@ std::optional<BatteryInfo> SystemProfile::collectBatteryInfo(
 }
 
 SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
-    const std::optional<std::string>& gpuName, const std::optional<RootVolumeFacts>& rootVolume,
+    const std::optional<DrmGpuCard>& gpuCard, const std::optional<RootVolumeFacts>& rootVolume,
     const std::vector<PowerSupplyFacts>& powerSupplies)
 {
     const auto& kernel = identity.kernel;
@@ -209,9 +212,11 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
     std::string osVersion = identity.osPrettyName.value_or(kernelVersion);
     std::string osBuild = identity.osBuildID.value_or(identity.osVersionID.value_or("—"));
     std::optional<GPUInfo> gpu;
-    if (gpuName) {
+    if (gpuCard) {
         // What DRM tells: a name and nothing about cores, unified memory or ray tracing.
-        gpu = GPUInfo(*gpuName, std::nullopt, false, 0, false);
+        // Named as the GPU sampler names it, so the page header and the profile agree.
+        const bool named = gpuCard->vendorName && !gpuCard->vendorName->empty();
+        gpu = GPUInfo(named ? *gpuCard->vendorName : "Linux GPU", std::nullopt, false, 0, false);
     }
     return SystemProfile(std::move(computerName), std::move(model), std::move(productName),
         identity.dmiBoardName, std::move(osVersion), std::move(osBuild), std::move(kernelVersion),
@@ -221,8 +226,7 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
 
 SystemProfile SystemProfile::collect()
 {
-    return collect(
-        readSystemIdentity("/"), readDrmGpuProfileName("/"), readRootVolume("/"), readPowerSupplies("/"));
+    return collect(readSystemIdentity("/"), readDrmGpuCard("/"), readRootVolume("/"), readPowerSupplies("/"));
 }
 
 }

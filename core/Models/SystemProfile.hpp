@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 struct SystemIdentityFacts;
 struct RootVolumeFacts;
 struct PowerSupplyFacts;
+struct DrmGpuCard;
 
 struct GPUInfo {
     GPUInfo(std::string name, std::optional<std::int64_t> coreCount, bool hasUnifiedMemory,

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One online logical CPU as sysfs describes it; each value is absent when its file is missing.
 struct CpuNodeFacts {

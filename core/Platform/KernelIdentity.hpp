@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // What uname reports; each part absent when it cannot be read.
 struct KernelIdentity {

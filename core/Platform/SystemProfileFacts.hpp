@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One entry of /sys/class/power_supply; each value absent when its file is missing or not a number.
 struct PowerSupplyFacts {

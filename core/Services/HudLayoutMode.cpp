@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 std::string_view rawValue(HudLayoutMode mode)
 {
@@ -19,8 +20,7 @@ std::string_view rawValue(HudLayoutMode mode)
     return "compactBars";
 }
 
-template <>
-std::optional<HudLayoutMode> fromRawValue<HudLayoutMode>(std::string_view word)
+template <> std::optional<HudLayoutMode> fromRawValue<HudLayoutMode>(std::string_view word)
 {
     for (HudLayoutMode mode : allHudLayoutModes) {
         if (rawValue(mode) == word) {

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Layout of the floating HUD; the stored word is also the identifier and the persisted form.
 enum class HudLayoutMode { microPill, compactBars, aiDev };
@@ -22,8 +23,7 @@ inline std::string_view id(HudLayoutMode mode)
 {
     return rawValue(mode);
 }
-template <>
-std::optional<HudLayoutMode> fromRawValue<HudLayoutMode>(std::string_view word);
+template <> std::optional<HudLayoutMode> fromRawValue<HudLayoutMode>(std::string_view word);
 std::string_view localizedTitle(HudLayoutMode mode, ResolvedLanguage language);
 std::string_view systemImage(HudLayoutMode mode);
 

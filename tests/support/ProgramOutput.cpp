@@ -12,7 +12,8 @@
 
 extern char** environ;
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 std::optional<std::string> programOutput(const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, int timeoutSeconds)

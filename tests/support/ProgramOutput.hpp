@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 // Runs a program (looked up in PATH) with the given arguments and extra environment entries
 // ("NAME=value", added to the test's own environment), stdin from /dev/null. Returns its standard

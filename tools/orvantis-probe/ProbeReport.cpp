@@ -6,14 +6,15 @@
 
 #include <chrono>
 
-namespace orvantis::probe {
+namespace orvantis::probe
+{
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
-template <typename T>
-json optionalJson(const std::optional<T>& value)
+template <typename T> json optionalJson(const std::optional<T>& value)
 {
     return value ? json(*value) : json(nullptr);
 }

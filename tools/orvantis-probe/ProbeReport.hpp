@@ -8,7 +8,8 @@
 
 #include <string>
 
-namespace orvantis::probe {
+namespace orvantis::probe
+{
 
 // The detected records and formatter samples as one JSON object keyed by the records' field names.
 nlohmann::json reportJson(const HardwareInfo& hardware, const SystemProfile& profile, Instant now);

@@ -8,9 +8,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using linux_text::readFile;

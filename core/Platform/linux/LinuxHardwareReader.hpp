@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Reads /proc/cpuinfo, /proc/meminfo, /proc/stat and /sys/devices/{system/cpu,cpu_core,cpu_atom}
 // below root. sysconf fallbacks describe only the running machine, so they are read for "/" alone.

@@ -4,9 +4,11 @@
 
 #include <sys/utsname.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 std::optional<std::string> nonEmpty(std::string_view text)
 {

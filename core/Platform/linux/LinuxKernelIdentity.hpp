@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The live root asks uname(2); any other root reads the same facts from its
 // proc/sys/kernel/{ostype,osrelease,arch,hostname}, so recorded trees carry them as files.

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 

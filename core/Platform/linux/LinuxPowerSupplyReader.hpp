@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Every entry of <root>/sys/class/power_supply, in name order; empty when the folder is missing.
 std::vector<PowerSupplyFacts> readPowerSupplies(const std::filesystem::path& root = "/");

@@ -6,9 +6,11 @@
 #include <sys/statvfs.h>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using linux_text::underRoot;
@@ -109,7 +111,8 @@ std::string decodeLabel(std::string_view escaped)
 
 std::optional<RootVolumeFacts> readRootVolume(const fs::path& root)
 {
-    struct statvfs stats { };
+    struct statvfs stats {
+    };
     if (statvfs(root.c_str(), &stats) != 0) {
         return std::nullopt;
     }

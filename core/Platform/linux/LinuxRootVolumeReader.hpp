@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // statvfs of root itself, and the label of the device that <root>/proc/self/mountinfo mounts at "/"
 // (matched among <root>/dev/disk/by-label by device name, through the mount source or the

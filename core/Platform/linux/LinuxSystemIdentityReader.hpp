@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Reads /etc/machine-info, /sys/class/dmi/id, /proc/device-tree/model and os-release below root.
 // Empty values read as absent.

@@ -1,21 +1,37 @@
 #include "core/Platform/linux/SysfsText.hpp"
 
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 
-namespace orvantis::linux_text {
+namespace orvantis::linux_text
+{
 
+// Kernel files report no size, so they are read in chunks until the end.
 std::optional<std::string> readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
+    std::string contents;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
     }
+    close(fd);
     return contents;
 }
 
@@ -30,37 +46,36 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+namespace
+{
+
+// The whole text, blanks around it aside, must be the number.
+template <typename Number> std::optional<Number> parseNumber(std::string_view text)
 {
     text = trim(text);
-    std::uint64_t value = 0;
+    Number value {};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
+}
+
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+{
+    return parseNumber<std::uint64_t>(text);
 }
 
 std::optional<std::int64_t> parseSigned(std::string_view text)
 {
-    text = trim(text);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseNumber<std::int64_t>(text);
 }
 
 std::optional<double> parseDouble(std::string_view text)
 {
-    text = trim(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parseNumber<double>(text);
 }
 
 std::vector<std::string_view> splitWhitespace(std::string_view text)

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-namespace orvantis::linux_text {
+namespace orvantis::linux_text
+{
 
 // Whole contents of a small kernel file; absent when it cannot be opened or read.
 std::optional<std::string> readFile(const std::filesystem::path& path);

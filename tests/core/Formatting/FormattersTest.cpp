@@ -17,7 +17,8 @@
 using namespace orvantis;
 using std::chrono::seconds;
 
-namespace {
+namespace
+{
 
 constexpr auto pl = ResolvedLanguage::pl;
 constexpr auto en = ResolvedLanguage::en;
@@ -134,7 +135,8 @@ void expectDecimalsMatchPrintf(ResolvedLanguage language)
     }
 }
 
-class PolishLocale : public ::testing::Test {
+class PolishLocale : public ::testing::Test
+{
 protected:
     void TearDown() override { test::restoreCLocale(); }
 };

@@ -4,7 +4,8 @@
 
 using namespace orvantis;
 
-namespace {
+namespace
+{
 
 const PerfLevelInfo performance8 { 0, "Performance", 8, 16777216 };
 const PerfLevelInfo efficiency2 { 1, "Efficiency", 2, 4194304 };

@@ -14,7 +14,8 @@ using namespace orvantis;
 
 // Detection on the machine running the tests, checked against the system's own tools.
 
-namespace {
+namespace
+{
 
 std::string run(const std::vector<std::string>& arguments)
 {

@@ -8,7 +8,8 @@
 
 using namespace orvantis;
 
-namespace {
+namespace
+{
 
 HardwareInfo withTopology(
     std::int64_t logical, std::vector<PerfLevelInfo> levels, std::vector<CoreTopologyEntry> entries)
@@ -56,7 +57,8 @@ TEST(HardwareInfo, DerivedTierFlags)
     EXPECT_TRUE(mixed.hasHeterogeneousCores());
 }
 
-namespace {
+namespace
+{
 
 HardwareInfo detectFixture(const std::string& name)
 {

@@ -1,7 +1,8 @@
 #include "core/Models/SystemProfile.hpp"
 
+#include "core/Platform/DrmGpuCard.hpp"
 #include "core/Platform/SystemProfileFacts.hpp"
-#include "core/Platform/linux/DrmGpuProfileReader.hpp"
+#include "core/Platform/linux/DrmGpuReader.hpp"
 #include "core/Platform/linux/LinuxPowerSupplyReader.hpp"
 #include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 #include "core/Platform/linux/LinuxSystemIdentityReader.hpp"
@@ -11,13 +12,14 @@
 
 using namespace orvantis;
 
-namespace {
+namespace
+{
 
 SystemProfile collectFixture(const std::string& name)
 {
     const auto root = test::fixturePath(name);
     return SystemProfile::collect(
-        readSystemIdentity(root), readDrmGpuProfileName(root), readRootVolume(root), readPowerSupplies(root));
+        readSystemIdentity(root), readDrmGpuCard(root), readRootVolume(root), readPowerSupplies(root));
 }
 
 PowerSupplyFacts battery()
@@ -114,9 +116,12 @@ TEST(SystemProfile, ReleaseWithoutKernelTypeAndGpuRecord)
 {
     SystemIdentityFacts identity;
     identity.kernel.release = "6.1.0-18-amd64";
-    const auto profile = SystemProfile::collect(identity, "AMD Radeon GPU", std::nullopt, {});
+    // A qualifying card of a vendor without a known name is still the GPU.
+    DrmGpuCard card;
+    card.vramTotalBytes = 8589934592;
+    const auto profile = SystemProfile::collect(identity, card, std::nullopt, {});
     EXPECT_EQ(profile.kernelVersion, "Darwin 6.1.0-18-amd64");
-    EXPECT_EQ(profile.gpu, GPUInfo("AMD Radeon GPU", std::nullopt, false, 0, false));
+    EXPECT_EQ(profile.gpu, GPUInfo("Linux GPU", std::nullopt, false, 0, false));
 }
 
 TEST(StorageVolumeInfo, UsedBytesAndPercent)
@@ -179,21 +184,4 @@ TEST(BatteryInfo, SelectionChargeAndHealthRules)
     bare.energyFullDesign = 0;
     EXPECT_EQ(*SystemProfile::collectBatteryInfo({ bare }),
         BatteryInfo(0, false, false, std::nullopt, std::nullopt, std::nullopt));
-}
-
-TEST(SystemProfile, FirstQualifyingDrmCardNamedByItsVendor)
-{
-    test::TemporaryFolder tree;
-    // card0 (an Intel display engine) has no statistics; card1 has VRAM figures but an unknown vendor;
-    // renderD128 and card1-DP-1 are not cards.
-    tree.write("sys/class/drm/card0/device/vendor", "0x8086\n");
-    tree.write("sys/class/drm/card1/device/vendor", "0x1234\n");
-    tree.write("sys/class/drm/card1/device/mem_info_vram_total", "8589934592\n");
-    tree.write("sys/class/drm/card1-DP-1/device/gpu_busy_percent", "3\n");
-    tree.write("sys/class/drm/renderD128/device/gpu_busy_percent", "3\n");
-    EXPECT_EQ(readDrmGpuProfileName(tree.path()), "Linux GPU");
-    tree.write("sys/class/drm/card0/device/gpu_busy_percent", "0\n");
-    EXPECT_EQ(readDrmGpuProfileName(tree.path()), "Intel Integrated GPU");
-    test::TemporaryFolder empty;
-    EXPECT_EQ(readDrmGpuProfileName(empty.path()), std::nullopt);
 }
