@@ -80,10 +80,9 @@ struct SystemProfile {
     // main thread. Never fails.
     static SystemProfile collect();
     // The same derivation from recorded readings.
-    // gpuName is the name of the DRM card that counts as the GPU, absent without one.
-    static SystemProfile collect(const SystemIdentityFacts& identity,
-        const std::optional<std::string>& gpuName, const std::optional<RootVolumeFacts>& rootVolume,
-        const std::vector<PowerSupplyFacts>& powerSupplies);
+    // gpu is the DRM card that counts as this machine's GPU, absent without one.
+    static SystemProfile collect(const SystemIdentityFacts& identity, const std::optional<DrmGpuCard>& gpu,
+        const std::optional<RootVolumeFacts>& rootVolume, const std::vector<PowerSupplyFacts>& powerSupplies);
 
     static std::optional<StorageVolumeInfo> collectStorageInfo(
         const std::optional<RootVolumeFacts>& rootVolume);
