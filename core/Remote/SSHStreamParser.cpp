@@ -23,11 +23,6 @@ std::string_view firstLine(SSHStreamParser::Lines lines)
     return lines.empty() ? std::string_view {} : lines.front();
 }
 
-std::string trimmedValue(std::string_view value)
-{
-    return std::string(trimmedWithLineBreaks(value));
-}
-
 }
 
 SSHStreamParser::SampleTime SSHStreamParser::SampleTime::current()
@@ -74,94 +69,6 @@ SSHStreamParser::Lines SSHStreamParser::Sections::linesOf(std::string_view name)
 SSHStreamParser::SSHStreamParser()
     : uidToUser_ { { 0, "root" } }
 {
-}
-
-SSHStreamParser::InitFacts SSHStreamParser::parseInitFacts(std::span<const std::string> lines)
-{
-    uidToUser_ = { { 0, "root" } };
-    std::map<std::string, std::string, std::less<>> values;
-    bool inUserList = false;
-    for (const std::string& line : lines) {
-        if (line == "@PASSWD") {
-            inUserList = true;
-            continue;
-        }
-        if (inUserList) {
-            const auto pieces = splitAt(line, ':', 1);
-            if (pieces.size() != 2) {
-                continue;
-            }
-            if (const auto uid = parseInteger<std::uint32_t>(pieces[0])) {
-                uidToUser_[*uid] = std::string(pieces[1]);
-            }
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        values[trimmedValue(std::string_view(line).substr(0, equals))]
-            = trimmedValue(std::string_view(line).substr(equals + 1));
-    }
-    const auto value = [&values](std::string_view key) -> const std::string* {
-        const auto found = values.find(key);
-        return found == values.end() ? nullptr : &found->second;
-    };
-    const auto nonEmpty = [&value](std::string_view key) -> const std::string* {
-        const std::string* text = value(key);
-        return text == nullptr || text->empty() ? nullptr : text;
-    };
-
-    InitFacts facts;
-    if (const auto* os = value("OS")) {
-        facts.os = *os;
-    }
-    if (const auto* host = nonEmpty("HOSTNAME")) {
-        facts.hostName = *host;
-    }
-    if (const auto* kernel = value("KERNEL")) {
-        facts.kernel = *kernel;
-    }
-    if (const auto* architecture = value("ARCH")) {
-        facts.architecture = *architecture;
-    }
-    const auto* pretty = value("PRETTY_OS");
-    facts.prettyName = pretty != nullptr ? *pretty : facts.os + " " + facts.kernel;
-    if (const auto* brand = nonEmpty("CPU_BRAND")) {
-        facts.cpuBrand = *brand;
-    }
-    // No host has more processors than this; a larger count would only make per-core lists huge.
-    static constexpr std::int64_t mostCores = 16384;
-    const auto coreCount = [](const std::string& text) {
-        return std::clamp<std::int64_t>(integerOrZero<std::int64_t>(text), 1, mostCores);
-    };
-    const auto* logical = value("LOGICAL_CORES");
-    facts.logicalCores = logical != nullptr ? coreCount(*logical) : 1;
-    const auto* physical = value("PHYSICAL_CORES");
-    facts.physicalCores = physical != nullptr ? coreCount(*physical) : facts.logicalCores;
-    if (const auto* memory = value("MEM_TOTAL_KB")) {
-        const std::uint64_t kib = integerOrZero<std::uint64_t>(*memory);
-        if (kib > 0) {
-            facts.memoryBytes = saturatingMultiply(kib, 1024);
-        }
-    }
-    if (const auto* uptime = value("UPTIME_SEC")) {
-        facts.uptimeSeconds = parseDouble(*uptime);
-    }
-    if (const auto* pageSize = value("PAGE_SIZE")) {
-        const std::uint64_t size = integerOrZero<std::uint64_t>(*pageSize);
-        if (size > 4096) {
-            facts.pageSize = size;
-        }
-    }
-    if (const auto* gpu = value("GPU_NAME"); gpu != nullptr && !trimmed(*gpu).empty()) {
-        facts.gpuName = *gpu;
-    }
-
-    remoteOS_ = facts.os;
-    logicalCores_ = facts.logicalCores;
-    pageSizeBytes_ = facts.pageSize;
-    return facts;
 }
 
 TelemetryTickBundle SSHStreamParser::parseTickBlock(

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/Models/HardwareInfo.hpp"
 #include "core/Models/Instant.hpp"
 #include "core/Models/ProcessInfoModel.hpp"
+#include "core/Models/SystemProfile.hpp"
 #include "core/Models/TelemetryModels.hpp"
 #include "core/Remote/TelemetryTickBundle.hpp"
 
@@ -98,6 +100,10 @@ public:
     // Reads the lines between the INIT markers and takes over the host's facts (OS, core count,
     // page size, user names). Never fails: a missing key takes its default.
     InitFacts parseInitFacts(std::span<const std::string> lines);
+    // The same, as the host's hardware description and system profile; the boot time is `now`
+    // less the host's uptime. The kept counters and processes are left as they are.
+    std::pair<HardwareInfo, SystemProfile> parseInitBlock(
+        std::span<const std::string> lines, Instant now = std::chrono::system_clock::now());
 
     // One TICK block (markers may be included; they are dropped) into one bundle. Never fails.
     TelemetryTickBundle parseTickBlock(

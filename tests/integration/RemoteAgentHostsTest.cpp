@@ -66,6 +66,7 @@ struct AgentRun {
     std::vector<std::string> init;
     std::vector<std::string> tick;
     SSHStreamParser::InitFacts facts;
+    std::optional<SystemProfile> profile;
     TelemetryTickBundle bundle;
 };
 
@@ -90,7 +91,9 @@ AgentRun runAgent(AgentChild& agent, std::string_view command = "SAMPLE 1 1 1")
     EXPECT_EQ(agent.waitForExit(5s), 0);
 
     SSHStreamParser parser;
-    run.facts = parser.parseInitFacts(std::vector<std::string>(run.init.begin() + 1, run.init.end() - 1));
+    const std::vector<std::string> initLines(run.init.begin() + 1, run.init.end() - 1);
+    run.profile = parser.parseInitBlock(initLines).second;
+    run.facts = parser.parseInitFacts(initLines);
     run.bundle = parser.parseTickBlock(run.tick, 7, SSHStreamParser::SampleTime::current());
     return run;
 }
@@ -108,6 +111,10 @@ TEST(RemoteAgentHostsTest, MacHostThroughStandInTools)
     EXPECT_THAT(section(run.tick, "@DARWIN_LOAD"), ElementsAre("{ 2.17 2.04 1.98 }"));
 
     EXPECT_EQ(run.facts.memoryBytes, 34359738368u);
+    ASSERT_TRUE(run.profile);
+    EXPECT_EQ(run.profile->computerName, "studio-mac.local");
+    EXPECT_EQ(run.profile->modelIdentifier, "SSH \u00B7 Darwin");
+    EXPECT_EQ(run.profile->kernelVersion, "Darwin 23.4.0");
     EXPECT_EQ(run.facts.pageSize, 16384u);
     const TelemetryTickBundle& bundle = run.bundle;
     ASSERT_TRUE(bundle.cpu && bundle.processes && bundle.volumes);

@@ -40,6 +40,40 @@ TEST(SSHStreamParserTest, InitDefaultsWhenOnlyTheSystemIsNamed)
     EXPECT_EQ(parser.remoteOS(), "Darwin");
 }
 
+TEST(SSHStreamParserTest, InitBlockDescribesTheHost)
+{
+    const Instant now = secondsIn(0).now;
+    SSHStreamParser parser;
+    const auto [darwinHardware, darwinProfile] = parser.parseInitBlock(agentLines("OS=Darwin"), now);
+    EXPECT_EQ(darwinHardware.bootTime, now);
+    EXPECT_EQ(darwinHardware.totalMemoryBytes, 1073741824u);
+    EXPECT_EQ(darwinProfile.modelIdentifier, "SSH \u00B7 Darwin");
+    EXPECT_EQ(darwinProfile.osVersion, "Darwin unknown");
+    EXPECT_EQ(darwinProfile.gpu, std::nullopt);
+
+    const auto [hardware, profile] = parser.parseInitBlock(
+        agentLines("OS=Linux\nHOSTNAME=db1\nKERNEL=Linux 6.1.0\nARCH=aarch64\nPAGE_SIZE=65536\nPRETTY_OS=Ubuntu 22.04.4 LTS\n"
+                   "CPU_BRAND=Neoverse-N1\nLOGICAL_CORES=4\nPHYSICAL_CORES=4\nMEM_TOTAL_KB=8000000\nUPTIME_SEC=3600\n"
+                   "GPU_NAME=NVIDIA GPU\n@PASSWD\n0:root"),
+        now);
+    EXPECT_EQ(hardware,
+        HardwareInfo("Neoverse-N1", 4, 4, 8192000000u, { PerfLevelInfo { 0, "Standard", 4, 0 } },
+            { { 0, CoreTier::standard, "Standard", std::nullopt, std::nullopt },
+                { 1, CoreTier::standard, "Standard", std::nullopt, std::nullopt },
+                { 2, CoreTier::standard, "Standard", std::nullopt, std::nullopt },
+                { 3, CoreTier::standard, "Standard", std::nullopt, std::nullopt } },
+            0, 0, 0, "aarch64", now - std::chrono::hours(1)));
+    EXPECT_EQ(profile,
+        SystemProfile("db1", "SSH \u00B7 Linux", "Ubuntu 22.04.4 LTS", "aarch64", "Ubuntu 22.04.4 LTS", "SSH", "Linux 6.1.0",
+            65536, GPUInfo("NVIDIA GPU", std::nullopt, false, 0, false), std::nullopt, std::nullopt));
+    EXPECT_EQ(parser.pageSizeBytes(), 65536u);
+
+    // An uptime no machine has, or none at all, leaves the boot time at now.
+    for (const char* uptime : { "UPTIME_SEC=1e300", "UPTIME_SEC=-5", "UPTIME_SEC=x" }) {
+        EXPECT_EQ(parser.parseInitBlock(agentLines(uptime), now).first.bootTime, now) << uptime;
+    }
+}
+
 TEST(SSHStreamParserTest, InitValuesAndTheirFallbacks)
 {
     struct Case {
