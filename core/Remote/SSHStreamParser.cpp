@@ -12,9 +12,16 @@ namespace {
 
 using namespace agent_text;
 
-bool startsWith(std::string_view text, std::string_view prefix)
+// The process list with its thread total and count of windowed applications.
+void attachProcesses(TelemetryTickBundle& bundle, std::vector<ProcessEntry> processes)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    std::int64_t threads = 0;
+    for (const ProcessEntry& process : processes) {
+        threads += process.threadCount;
+    }
+    bundle.totalThreads = threads;
+    bundle.guiAppCount = std::ranges::count_if(processes, [](const ProcessEntry& p) { return p.isGUIApp; });
+    bundle.processes = std::move(processes);
 }
 
 // The first line of a section, or an empty text when there is none.
@@ -35,10 +42,10 @@ SSHStreamParser::Sections::Sections(std::span<const std::string> blockLines)
     std::vector<std::string_view>* current = nullptr;
     for (const std::string& line : blockLines) {
         const std::string_view text(line);
-        if (startsWith(text, "===")) {
+        if (text.starts_with("===")) {
             continue;
         }
-        if (startsWith(text, "@")) {
+        if (text.starts_with("@")) {
             const std::string_view name = trimmedWithLineBreaks(text);
             const auto found = std::ranges::find_if(sections_, [name](const auto& entry) { return entry.first == name; });
             if (found != sections_.end()) {
@@ -106,15 +113,11 @@ TelemetryTickBundle SSHStreamParser::parseTickBlock(
 
     if (const auto* processLines = sections.find("@PROC")) {
         auto processes = parseLinuxProcesses(*processLines, time);
-        std::int64_t threads = 0;
         lastProcessByPID_.clear();
         for (const ProcessEntry& process : processes) {
-            threads += process.threadCount;
             lastProcessByPID_.insert_or_assign(process.pid, process);
         }
-        bundle.totalThreads = threads;
-        bundle.guiAppCount = std::ranges::count_if(processes, [](const ProcessEntry& p) { return p.isGUIApp; });
-        bundle.processes = std::move(processes);
+        attachProcesses(bundle, std::move(processes));
     }
     if (const auto* portLines = sections.find("@PORTS")) {
         bundle.ports = parseLinuxPorts(*portLines);
@@ -178,9 +181,7 @@ TelemetryTickBundle SSHStreamParser::parseDarwinTick(
             process.threadCount = 1;
             processes.push_back(std::move(process));
         }
-        bundle.totalThreads = static_cast<std::int64_t>(processes.size());
-        bundle.guiAppCount = std::ranges::count_if(processes, [](const ProcessEntry& p) { return p.isGUIApp; });
-        bundle.processes = std::move(processes);
+        attachProcesses(bundle, std::move(processes));
     }
     if (const auto* volumeLines = sections.find("@VOLS")) {
         bundle.volumes = parseDfVolumes(*volumeLines);

@@ -19,11 +19,6 @@ namespace {
 
 using namespace agent_text;
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // Characters as a reader counts them: UTF-8 continuation bytes do not start a new one.
 std::size_t characterCount(std::string_view text)
 {
@@ -39,7 +34,7 @@ std::string processName(std::string_view command, std::string_view executable, s
     }
     if (characterCount(command) >= 15 && !executable.empty()) {
         const std::string_view file = lastPathComponent(executable);
-        if (startsWith(file, command)) {
+        if (file.starts_with(command)) {
             return std::string(file);
         }
     }
@@ -239,7 +234,7 @@ std::vector<ListeningPortEntry> SSHStreamParser::parseLinuxPorts(Lines lines) co
     std::set<std::tuple<std::int32_t, bool, std::string, std::uint16_t>> seen;
     for (std::string_view raw : lines) {
         const std::string_view line = trimmedWithLineBreaks(raw);
-        if (line.empty() || startsWith(line, "Netid") || startsWith(line, "Proto")) {
+        if (line.empty() || line.starts_with("Netid") || line.starts_with("Proto")) {
             continue;
         }
         const auto pieces = splitWhitespace(line);
@@ -247,8 +242,8 @@ std::vector<ListeningPortEntry> SSHStreamParser::parseLinuxPorts(Lines lines) co
             continue;
         }
         const std::string protocol = lowercasedAscii(pieces[0]);
-        const bool isTCP = startsWith(protocol, "tcp");
-        if (!isTCP && !startsWith(protocol, "udp")) {
+        const bool isTCP = protocol.starts_with("tcp");
+        if (!isTCP && !protocol.starts_with("udp")) {
             continue;
         }
         const bool ssLayout = pieces[1] == "LISTEN" || pieces[1] == "UNCONN";

@@ -13,11 +13,6 @@ namespace {
 
 using namespace agent_text;
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A cumulative counter that went back (a reboot, a wrapped or reset counter) counts as 0.
 std::uint64_t forwardDelta(std::uint64_t current, std::uint64_t previous)
 {
@@ -72,7 +67,7 @@ std::optional<CPUSnapshot> SSHStreamParser::parseLinuxCPU(Lines cpuLines, Lines 
             aggregate = tuple;
             continue;
         }
-        if (!startsWith(label, "cpu")) {
+        if (!label.starts_with("cpu")) {
             continue;
         }
         // Core numbers beyond the record's range are no core a host has.
