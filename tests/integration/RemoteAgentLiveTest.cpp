@@ -171,6 +171,7 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     Session session;
     const auto psBefore = psTable();
     const auto [first, firstBlock] = session.sample("SAMPLE 1 1 1");
+    const auto firstParsed = std::chrono::steady_clock::now();
     const auto busyTicksBefore = processTicks(busy.pid);
     const auto busyTimeBefore = std::chrono::steady_clock::now();
 
@@ -184,6 +185,7 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
                                                           std::chrono::steady_clock::now() - busyTimeBefore)));
 
     const auto [second, secondBlock] = session.sample("SAMPLE 1 1 1");
+    const double sampleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstParsed).count();
     const auto busyTicksAfter = processTicks(busy.pid);
     const double busySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - busyTimeBefore).count();
     const auto psAfter = psTable();
@@ -213,8 +215,9 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     const auto busyEntry = std::ranges::find(*second.processes, busy.pid, &ProcessEntry::pid);
     ASSERT_NE(busyEntry, second.processes->end());
     const double measured = static_cast<double>(busyTicksAfter - busyTicksBefore) / busySeconds;
+    // About a whole core on an idle machine; on a loaded one less, but the same as the kernel says.
     EXPECT_NEAR(busyEntry->cpuPercentRaw, measured, 15);
-    EXPECT_GT(busyEntry->cpuPercentRaw, 40) << "a pinned busy loop holds about a whole core";
+    EXPECT_GT(measured, 5) << "the busy loop did not run";
     const auto busyCoreSample = std::ranges::find(second.cpu->cores, busyCore, &CoreCPUSample::id);
     ASSERT_NE(busyCoreSample, second.cpu->cores.end());
     EXPECT_GT(busyCoreSample->totalPercent(), busyEntry->cpuPercentRaw - 20);
@@ -264,7 +267,7 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     });
     if (countedDisk) {
         EXPECT_GE(second.disk->sessionWriteBytes, 200u * 1024 * 1024 * 95 / 100);
-        EXPECT_GT(second.disk->writeBytesPerSec, 100.0 * 1024 * 1024 * 0.5);
+        EXPECT_GT(second.disk->writeBytesPerSec, 200.0 * 1024 * 1024 * 0.95 / (sampleSeconds * 1.1 + 0.05));
     } else {
         std::cout << "no whole disk in /proc/diskstats: the write rate is not compared\n";
     }
