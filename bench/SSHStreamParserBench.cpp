@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using orvantis::SSHStreamParser;
 
-const std::filesystem::path recordedSession
-    = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures/agent-output-linux-nvidia-server/session.txt";
+const std::filesystem::path recordedSession = std::filesystem::path(__FILE__).parent_path().parent_path()
+    / "tests/fixtures/agent-output-linux-nvidia-server/session.txt";
 
 std::vector<std::vector<std::string>> readBlocks(std::vector<std::string>& init)
 {

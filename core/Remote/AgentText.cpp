@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <locale.h>
 
-namespace orvantis::agent_text {
-namespace {
+namespace orvantis::agent_text
+{
+namespace
+{
 
 enum class SpaceKind { none, blank, lineBreak };
 
@@ -156,9 +158,8 @@ std::vector<std::string_view> splitWhitespace(std::string_view text, std::size_t
 
 std::vector<std::string_view> splitAt(std::string_view text, char separator, std::size_t maxSplits)
 {
-    return split(text, maxSplits, [text, separator](std::size_t at) -> std::size_t {
-        return text[at] == separator ? 1 : 0;
-    });
+    return split(text, maxSplits,
+        [text, separator](std::size_t at) -> std::size_t { return text[at] == separator ? 1 : 0; });
 }
 
 std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator)

@@ -11,7 +11,8 @@
 
 // Text rules shared by every reader of the remote agent's output. Lines are bytes: names and
 // paths from a remote host need not be UTF-8, and nothing here assumes they are.
-namespace orvantis::agent_text {
+namespace orvantis::agent_text
+{
 
 inline constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
@@ -23,7 +24,8 @@ std::size_t whitespaceLength(std::string_view text, std::size_t at);
 // line, from the character after the whitespace that ended the last piece, is one more piece.
 std::vector<std::string_view> splitWhitespace(std::string_view text, std::size_t maxSplits = unlimited);
 // The same cut at one given byte.
-std::vector<std::string_view> splitAt(std::string_view text, char separator, std::size_t maxSplits = unlimited);
+std::vector<std::string_view> splitAt(
+    std::string_view text, char separator, std::size_t maxSplits = unlimited);
 // Cuts at every `separator`, empty fields kept.
 std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator);
 
@@ -41,8 +43,7 @@ std::string_view lastPathComponent(std::string_view path);
 // A whole decimal number with an optional sign that fits the type, else nothing.
 std::optional<std::uint64_t> parseMagnitude(std::string_view digits);
 
-template <typename Integer>
-std::optional<Integer> parseInteger(std::string_view text)
+template <typename Integer> std::optional<Integer> parseInteger(std::string_view text)
 {
     static_assert(std::is_integral_v<Integer>);
     if (text.empty()) {
@@ -80,8 +81,7 @@ std::optional<Integer> parseInteger(std::string_view text)
     }
 }
 
-template <typename Integer>
-Integer integerOrZero(std::string_view text)
+template <typename Integer> Integer integerOrZero(std::string_view text)
 {
     return parseInteger<Integer>(text).value_or(Integer { 0 });
 }
@@ -89,7 +89,10 @@ Integer integerOrZero(std::string_view text)
 // The whole text read as C's strtod reads it in the "C" locale (whatever the process locale),
 // no leading whitespace allowed; else nothing. "nan" gives nothing too.
 std::optional<double> parseDouble(std::string_view text);
-inline double doubleOrZero(std::string_view text) { return parseDouble(text).value_or(0.0); }
+inline double doubleOrZero(std::string_view text)
+{
+    return parseDouble(text).value_or(0.0);
+}
 
 // Arithmetic on counters that may come from hostile or broken input: saturating, never wrapping.
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b);

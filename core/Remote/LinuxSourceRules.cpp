@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <array>
 
-namespace orvantis::linux_rules {
-namespace {
+namespace orvantis::linux_rules
+{
+namespace
+{
 
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> parts)
 {
-    return std::ranges::any_of(parts, [text](std::string_view part) { return agent_text::containsText(text, part); });
+    return std::ranges::any_of(
+        parts, [text](std::string_view part) { return agent_text::containsText(text, part); });
 }
 
 }
@@ -34,8 +37,8 @@ ProcessStatus processStatusFromStateLetter(char state)
 
 bool isListedVolume(std::string_view lowercaseType, std::string_view mountPath)
 {
-    static constexpr std::array<std::string_view, 8> hiddenTypes { "tmpfs", "devtmpfs", "squashfs", "proc", "sysfs",
-        "cgroup", "cgroup2", "devpts" };
+    static constexpr std::array<std::string_view, 8> hiddenTypes { "tmpfs", "devtmpfs", "squashfs", "proc",
+        "sysfs", "cgroup", "cgroup2", "devpts" };
     return mountPath == "/" || std::ranges::find(hiddenTypes, lowercaseType) == hiddenTypes.end();
 }
 

@@ -10,7 +10,8 @@
 // these rules, so this machine and a remote Linux host report alike. (The whole-disk filter, the
 // thermal state and the GPU rules already shared live beside the collectors: WholeDiskFilter,
 // ThermalSensorsCollector::thermalStateFor and LinuxGpuRules.)
-namespace orvantis::linux_rules {
+namespace orvantis::linux_rules
+{
 
 // The state letter of /proc/<pid>/stat: R running, T or t stopped, Z zombie, I idle, else sleeping.
 ProcessStatus processStatusFromStateLetter(char state);

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <set>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace agent_text;
 
@@ -47,7 +49,8 @@ SSHStreamParser::Sections::Sections(std::span<const std::string> blockLines)
         }
         if (text.starts_with("@")) {
             const std::string_view name = trimmedWithLineBreaks(text);
-            const auto found = std::ranges::find_if(sections_, [name](const auto& entry) { return entry.first == name; });
+            const auto found
+                = std::ranges::find_if(sections_, [name](const auto& entry) { return entry.first == name; });
             if (found != sections_.end()) {
                 current = &found->second;
             } else {
@@ -63,7 +66,8 @@ SSHStreamParser::Sections::Sections(std::span<const std::string> blockLines)
 
 const std::vector<std::string_view>* SSHStreamParser::Sections::find(std::string_view name) const
 {
-    const auto found = std::ranges::find_if(sections_, [name](const auto& entry) { return entry.first == name; });
+    const auto found
+        = std::ranges::find_if(sections_, [name](const auto& entry) { return entry.first == name; });
     return found == sections_.end() ? nullptr : &found->second;
 }
 
@@ -109,7 +113,8 @@ TelemetryTickBundle SSHStreamParser::parseTickBlock(
     if (gpu.gpu) {
         gpuName = gpu.gpu->modelName;
     }
-    bundle.thermal = parseLinuxThermal(sections.linesOf("@THERM"), gpu.temperature, gpuName, std::nullopt, time.now);
+    bundle.thermal
+        = parseLinuxThermal(sections.linesOf("@THERM"), gpu.temperature, gpuName, std::nullopt, time.now);
 
     if (const auto* processLines = sections.find("@PROC")) {
         auto processes = parseLinuxProcesses(*processLines, time);

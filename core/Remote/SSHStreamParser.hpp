@@ -18,14 +18,16 @@
 #include <utility>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 using MonotonicInstant = std::chrono::steady_clock::time_point;
 
 // Turns the remote agent's output into records. One parser lives as long as its SSH backend, across
 // reconnects, so the first sample after a reconnect is measured against the counters read before it.
 // Not thread-safe: the backend calls it from one serial executor.
-class SSHStreamParser {
+class SSHStreamParser
+{
 public:
     // The shell agent sent to the remote `sh` (without the final line feed the sender appends).
     static const std::string_view remoteAgentScript;
@@ -84,7 +86,8 @@ public:
     };
     using Lines = std::span<const std::string_view>;
     // The lines of a TICK block by section name ("@CPU" ...), in the order they came.
-    class Sections {
+    class Sections
+    {
     public:
         explicit Sections(std::span<const std::string> blockLines);
         // Nothing when the block had no such section; an empty list when it came without lines.
@@ -112,7 +115,8 @@ public:
         std::span<const std::string> lines, std::optional<std::int64_t> latencyMs, SampleTime time);
 
     // The section readers parseTickBlock calls, open so that each rule can be exercised alone.
-    TelemetryTickBundle parseDarwinTick(const Sections& sections, std::optional<std::int64_t> latencyMs, Instant now);
+    TelemetryTickBundle parseDarwinTick(
+        const Sections& sections, std::optional<std::int64_t> latencyMs, Instant now);
     static std::vector<VolumeInfo> parseDfVolumes(Lines lines);
     static std::optional<std::pair<std::string, std::uint16_t>> splitHostPort(std::string_view address);
 
@@ -138,8 +142,14 @@ public:
     std::uint64_t pageSizeBytes() const { return pageSizeBytes_; }
     const std::map<std::uint32_t, std::string>& uidToUser() const { return uidToUser_; }
     const std::map<std::string, NetIfTotals, std::less<>>& prevNetIfs() const { return prevNetIfs_; }
-    const std::unordered_map<std::int32_t, ProcCpuSample>& prevProcSamples() const { return prevProcSamples_; }
-    const std::unordered_map<std::int32_t, ProcessEntry>& lastProcessByPID() const { return lastProcessByPID_; }
+    const std::unordered_map<std::int32_t, ProcCpuSample>& prevProcSamples() const
+    {
+        return prevProcSamples_;
+    }
+    const std::unordered_map<std::int32_t, ProcessEntry>& lastProcessByPID() const
+    {
+        return lastProcessByPID_;
+    }
 
 private:
     std::string remoteOS_ = "Linux";

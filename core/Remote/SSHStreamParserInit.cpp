@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace agent_text;
 
@@ -109,12 +111,14 @@ SSHStreamParser::InitFacts SSHStreamParser::parseInitFacts(std::span<const std::
     return facts;
 }
 
-std::pair<HardwareInfo, SystemProfile> SSHStreamParser::parseInitBlock(std::span<const std::string> lines, Instant now)
+std::pair<HardwareInfo, SystemProfile> SSHStreamParser::parseInitBlock(
+    std::span<const std::string> lines, Instant now)
 {
     const InitFacts facts = parseInitFacts(lines);
     Instant bootTime = now;
     if (facts.uptimeSeconds && *facts.uptimeSeconds >= 0 && *facts.uptimeSeconds < longestUptimeSeconds) {
-        bootTime -= std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(*facts.uptimeSeconds));
+        bootTime -= std::chrono::duration_cast<Instant::duration>(
+            std::chrono::duration<double>(*facts.uptimeSeconds));
     }
     std::vector<CoreTopologyEntry> topologies;
     topologies.reserve(static_cast<std::size_t>(facts.logicalCores));
@@ -122,8 +126,8 @@ std::pair<HardwareInfo, SystemProfile> SSHStreamParser::parseInitBlock(std::span
         topologies.push_back({ core, CoreTier::standard, "Standard", std::nullopt, std::nullopt });
     }
     HardwareInfo hardware(facts.cpuBrand, facts.logicalCores, facts.physicalCores, facts.memoryBytes,
-        { PerfLevelInfo { 0, "Standard", facts.logicalCores, 0 } }, std::move(topologies), 0, 0, 0, facts.architecture,
-        bootTime);
+        { PerfLevelInfo { 0, "Standard", facts.logicalCores, 0 } }, std::move(topologies), 0, 0, 0,
+        facts.architecture, bootTime);
     std::optional<GPUInfo> gpu;
     if (facts.gpuName) {
         gpu = GPUInfo(*facts.gpuName, std::nullopt, false, 0, false);

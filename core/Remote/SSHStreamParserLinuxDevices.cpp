@@ -9,21 +9,23 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <tuple>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace agent_text;
 
 // Characters as a reader counts them: UTF-8 continuation bytes do not start a new one.
 std::size_t characterCount(std::string_view text)
 {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The kernel cuts a command name to 15 bytes; the file name of the executable is then the better name.
@@ -109,8 +111,9 @@ SSHStreamParser::GPUReading SSHStreamParser::parseDrmGPU(Lines drmLines, Instant
     return { std::move(reading.snapshot), reading.temperatureCelsius };
 }
 
-std::optional<ThermalSnapshot> SSHStreamParser::parseLinuxThermal(Lines thermLines, std::optional<double> gpuTemp,
-    std::optional<std::string> gpuName, std::optional<double> cpuFallback, Instant now)
+std::optional<ThermalSnapshot> SSHStreamParser::parseLinuxThermal(Lines thermLines,
+    std::optional<double> gpuTemp, std::optional<std::string> gpuName, std::optional<double> cpuFallback,
+    Instant now)
 {
     ThermalSnapshot thermal;
     thermal.timestamp = now;
@@ -150,7 +153,8 @@ std::optional<ThermalSnapshot> SSHStreamParser::parseLinuxThermal(Lines thermLin
         thermal.sensors.push_back({ "gpu-remote", gpuName.value_or("GPU"), SensorCategory::gpu, *gpuTemp });
         thermal.gpuAverageCelsius = gpuTemp;
     } else {
-        const auto gpuSensor = std::ranges::find(thermal.sensors, SensorCategory::gpu, &TemperatureSensorReading::category);
+        const auto gpuSensor
+            = std::ranges::find(thermal.sensors, SensorCategory::gpu, &TemperatureSensorReading::category);
         if (gpuSensor != thermal.sensors.end()) {
             thermal.gpuAverageCelsius = gpuSensor->celsius;
         }
@@ -191,7 +195,8 @@ std::vector<ProcessEntry> SSHStreamParser::parseLinuxProcesses(Lines lines, Samp
         const std::uint64_t ticks = saturatingAdd(userTicks, systemTicks);
         double cpu = 0;
         if (const auto previous = prevProcSamples_.find(*pid); previous != prevProcSamples_.end()) {
-            const double elapsed = std::chrono::duration<double>(time.monotonic - previous->second.timestamp).count();
+            const double elapsed
+                = std::chrono::duration<double>(time.monotonic - previous->second.timestamp).count();
             if (elapsed > 0.05 && ticks >= previous->second.ticks) {
                 cpu = static_cast<double>(ticks - previous->second.ticks) / 100 / elapsed * 100;
                 cpu = std::clamp(cpu, 0.0, cores * 100);
@@ -199,7 +204,8 @@ std::vector<ProcessEntry> SSHStreamParser::parseLinuxProcesses(Lines lines, Samp
         }
         seen.insert_or_assign(*pid, ProcCpuSample { ticks, time.monotonic });
 
-        const std::string_view commandLine = fields.size() > 11 ? trimmedWithLineBreaks(fields[11]) : std::string_view {};
+        const std::string_view commandLine
+            = fields.size() > 11 ? trimmedWithLineBreaks(fields[11]) : std::string_view {};
         const auto words = splitWhitespace(commandLine, 1);
         const std::string_view executable = words.empty() ? std::string_view {} : words.front();
         const auto uid = integerOrZero<std::uint32_t>(fields[2]);
@@ -214,7 +220,8 @@ std::vector<ProcessEntry> SSHStreamParser::parseLinuxProcesses(Lines lines, Samp
         process.executablePath = std::string(executable);
         process.isGUIApp = false;
         process.userName = user != uidToUser_.end() ? user->second : fmt::format("uid:{}", uid);
-        process.status = linux_rules::processStatusFromStateLetter(fields[3].empty() ? 'S' : fields[3].front());
+        process.status
+            = linux_rules::processStatusFromStateLetter(fields[3].empty() ? 'S' : fields[3].front());
         process.cpuPercentRaw = cpu;
         process.cpuPercentNormalized = clampPercent(cpu / cores);
         process.memoryBytes = saturatingMultiply(integerOrZero<std::uint64_t>(fields[5]), pageSizeBytes_);

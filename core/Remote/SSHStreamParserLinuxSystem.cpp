@@ -8,8 +8,10 @@
 #include <chrono>
 #include <limits>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace agent_text;
 
@@ -32,7 +34,8 @@ std::uint64_t fieldOrZero(const std::vector<std::string_view>& pieces, std::size
 
 }
 
-SSHStreamParser::CoreShares SSHStreamParser::computeCoreSample(std::int64_t, CpuTickTuple prev, CpuTickTuple curr)
+SSHStreamParser::CoreShares SSHStreamParser::computeCoreSample(
+    std::int64_t, CpuTickTuple prev, CpuTickTuple curr)
 {
     const auto du = static_cast<double>(forwardDelta(curr.user, prev.user));
     const auto ds = static_cast<double>(forwardDelta(curr.system, prev.system));
@@ -41,7 +44,8 @@ SSHStreamParser::CoreShares SSHStreamParser::computeCoreSample(std::int64_t, Cpu
     if (!(total > 0)) {
         return { 0, 0, 100 };
     }
-    return { std::min(du / total * 100, 100.0), std::min(ds / total * 100, 100.0), std::min(di / total * 100, 100.0) };
+    return { std::min(du / total * 100, 100.0), std::min(ds / total * 100, 100.0),
+        std::min(di / total * 100, 100.0) };
 }
 
 std::optional<CPUSnapshot> SSHStreamParser::parseLinuxCPU(Lines cpuLines, Lines loadLines, Instant now)
@@ -142,9 +146,11 @@ std::optional<MemorySnapshot> SSHStreamParser::parseLinuxMemory(Lines memLines, 
         return std::nullopt;
     }
     const std::uint64_t free = bytes("MemFree").value_or(0);
-    const std::uint64_t cached = saturatingAdd(
-        saturatingAdd(bytes("Buffers").value_or(0), bytes("Cached").value_or(0)), bytes("SReclaimable").value_or(0));
-    const std::uint64_t available = bytes("MemAvailable").value_or(std::min(saturatingAdd(free, cached), total));
+    const std::uint64_t cached
+        = saturatingAdd(saturatingAdd(bytes("Buffers").value_or(0), bytes("Cached").value_or(0)),
+            bytes("SReclaimable").value_or(0));
+    const std::uint64_t available
+        = bytes("MemAvailable").value_or(std::min(saturatingAdd(free, cached), total));
     const std::uint64_t used = forwardDelta(total, available);
     const std::uint64_t wired = std::min(bytes("Slab").value_or(0), used);
     const std::uint64_t swapTotal = bytes("SwapTotal").value_or(0);
@@ -234,7 +240,8 @@ std::optional<DiskIOSnapshot> SSHStreamParser::parseLinuxDisk(Lines diskLines, S
     return disk;
 }
 
-std::optional<NetworkSnapshot> SSHStreamParser::parseLinuxNetwork(Lines netLines, Lines ipLines, SampleTime time)
+std::optional<NetworkSnapshot> SSHStreamParser::parseLinuxNetwork(
+    Lines netLines, Lines ipLines, SampleTime time)
 {
     if (netLines.empty()) {
         return std::nullopt;
@@ -273,7 +280,8 @@ std::optional<NetworkSnapshot> SSHStreamParser::parseLinuxNetwork(Lines netLines
         if (name.empty() || pieces.size() < 10) {
             continue;
         }
-        const NetIfTotals counters { integerOrZero<std::uint64_t>(pieces[0]), integerOrZero<std::uint64_t>(pieces[8]) };
+        const NetIfTotals counters { integerOrZero<std::uint64_t>(pieces[0]),
+            integerOrZero<std::uint64_t>(pieces[8]) };
         current.insert_or_assign(std::string(name), counters);
 
         std::uint64_t rxDelta = 0;
@@ -309,8 +317,10 @@ std::optional<NetworkSnapshot> SSHStreamParser::parseLinuxNetwork(Lines netLines
     }
     prevNetIfs_ = std::move(current);
     prevNetTime_ = time.monotonic;
-    std::ranges::stable_sort(network.interfaces, std::greater<> {},
-        [](const NetworkInterfaceSnapshot& interface) { return interface.rxBytesPerSec + interface.txBytesPerSec; });
+    std::ranges::stable_sort(
+        network.interfaces, std::greater<> {}, [](const NetworkInterfaceSnapshot& interface) {
+            return interface.rxBytesPerSec + interface.txBytesPerSec;
+        });
     network.sessionRxBytes = sessionNetRxBytes_;
     network.sessionTxBytes = sessionNetTxBytes_;
     return network;

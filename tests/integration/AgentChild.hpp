@@ -17,15 +17,18 @@
 
 extern char** environ;
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 // A shell running the remote agent on its standard input, as an SSH session runs it: the script
 // goes in first, commands follow, and output is read line by line against a deadline.
-class AgentChild {
+class AgentChild
+{
 public:
     // `shell` is the argument vector (such as {"/usr/bin/dash"}); `pathFront` goes before PATH, or
     // replaces it when `onlyPathFront` is set (a host that lacks some tools).
-    AgentChild(const std::vector<std::string>& shell, const std::string& pathFront, bool onlyPathFront = false)
+    AgentChild(
+        const std::vector<std::string>& shell, const std::string& pathFront, bool onlyPathFront = false)
     {
         int input[2];
         int output[2];
@@ -50,7 +53,8 @@ public:
         if (onlyPathFront) {
             environment.push_back("PATH=" + pathFront);
         } else {
-            environment.push_back("PATH=" + (pathFront.empty() ? "" : pathFront + ":") + (path ? path : "/usr/bin:/bin"));
+            environment.push_back(
+                "PATH=" + (pathFront.empty() ? "" : pathFront + ":") + (path ? path : "/usr/bin:/bin"));
         }
         std::vector<char*> argv;
         for (const std::string& word : shell) {
@@ -126,7 +130,8 @@ public:
                 buffer_.erase(0, end + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return std::nullopt;
             }
@@ -144,12 +149,14 @@ public:
     }
 
     // Lines up to and including `last`; nothing when it does not come in time.
-    std::optional<std::vector<std::string>> readUntil(std::string_view last, std::chrono::milliseconds timeout)
+    std::optional<std::vector<std::string>> readUntil(
+        std::string_view last, std::chrono::milliseconds timeout)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::vector<std::string> lines;
         while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             auto line = readLine(std::max(left, std::chrono::milliseconds(0)));
             if (!line) {
                 return std::nullopt;

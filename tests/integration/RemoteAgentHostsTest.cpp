@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <sstream>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using test::AgentChild;
@@ -41,7 +43,8 @@ std::vector<std::string> section(const std::vector<std::string>& block, std::str
 std::vector<std::string> sectionNames(const std::vector<std::string>& block)
 {
     std::vector<std::string> names;
-    std::ranges::copy_if(block, std::back_inserter(names), [](const std::string& line) { return line.starts_with("@"); });
+    std::ranges::copy_if(
+        block, std::back_inserter(names), [](const std::string& line) { return line.starts_with("@"); });
     return names;
 }
 
@@ -103,9 +106,9 @@ TEST(RemoteAgentHostsTest, MacHostThroughStandInTools)
     AgentChild agent({ "/usr/bin/dash" }, fixturePath("agent-macos-host/bin").string());
     const AgentRun run = runAgent(agent);
     EXPECT_THAT(std::vector(run.init.begin() + 1, run.init.end() - 1),
-        ElementsAre("OS=Darwin", "HOSTNAME=studio-mac.local", "KERNEL=Darwin 23.4.0", "ARCH=arm64", "PAGE_SIZE=16384",
-            "HAS_NVIDIA=0", "PRETTY_OS=macOS 14.4.1", "CPU_BRAND=Apple M2 Pro", "LOGICAL_CORES=10", "PHYSICAL_CORES=10",
-            "MEM_TOTAL_KB=33554432", "UPTIME_SEC=0"));
+        ElementsAre("OS=Darwin", "HOSTNAME=studio-mac.local", "KERNEL=Darwin 23.4.0", "ARCH=arm64",
+            "PAGE_SIZE=16384", "HAS_NVIDIA=0", "PRETTY_OS=macOS 14.4.1", "CPU_BRAND=Apple M2 Pro",
+            "LOGICAL_CORES=10", "PHYSICAL_CORES=10", "MEM_TOTAL_KB=33554432", "UPTIME_SEC=0"));
     EXPECT_THAT(sectionNames(run.tick),
         ElementsAre("@DARWIN_LOAD", "@DARWIN_VM", "@DARWIN_NET", "@VOLS", "@DARWIN_PROC", "@DARWIN_PORTS"));
     EXPECT_THAT(section(run.tick, "@DARWIN_LOAD"), ElementsAre("{ 2.17 2.04 1.98 }"));
@@ -131,7 +134,8 @@ TEST(RemoteAgentHostsTest, MacHostThroughStandInTools)
     for (const VolumeInfo& volume : *bundle.volumes) {
         mounts.push_back(volume.mountPath);
     }
-    EXPECT_THAT(mounts, ElementsAre("/", "/dev", "/System/Volumes/VM", "/System/Volumes/Data", "/Volumes/Backup"));
+    EXPECT_THAT(
+        mounts, ElementsAre("/", "/dev", "/System/Volumes/VM", "/System/Volumes/Data", "/Volumes/Backup"));
     EXPECT_EQ(bundle.latencyMs, 7);
 }
 
@@ -160,7 +164,9 @@ TEST(RemoteAgentHostsTest, LinuxHostWithIfconfigAndNetstatOnly)
         ids.push_back(port.id);
         EXPECT_EQ(port.processName, "system");
     }
-    EXPECT_THAT(ids, ElementsAre("0-tcp-0.0.0.0-22", "0-tcp-::-22", "0-tcp-127.0.0.1-5432", "0-udp-0.0.0.0-68", "0-udp-::-546"));
+    EXPECT_THAT(ids,
+        ElementsAre(
+            "0-tcp-0.0.0.0-22", "0-tcp-::-22", "0-tcp-127.0.0.1-5432", "0-udp-0.0.0.0-68", "0-udp-::-546"));
 }
 
 TEST(RemoteAgentHostsTest, BusyboxOnlyHost)
@@ -177,9 +183,11 @@ TEST(RemoteAgentHostsTest, BusyboxOnlyHost)
     ASSERT_GT(run.init.size(), 6u);
     EXPECT_EQ(run.init[5], "PAGE_SIZE=4096") << "busybox has no getconf";
     EXPECT_EQ(run.facts.logicalCores, sysconf(_SC_NPROCESSORS_ONLN));
-    ASSERT_TRUE(run.bundle.cpu && run.bundle.memory && run.bundle.processes && run.bundle.ports && run.bundle.volumes);
+    ASSERT_TRUE(run.bundle.cpu && run.bundle.memory && run.bundle.processes && run.bundle.ports
+        && run.bundle.volumes);
     EXPECT_GT(run.bundle.processes->size(), 10u);
-    EXPECT_NE(std::ranges::find(*run.bundle.volumes, std::string("/"), &VolumeInfo::mountPath), run.bundle.volumes->end());
+    EXPECT_NE(std::ranges::find(*run.bundle.volumes, std::string("/"), &VolumeInfo::mountPath),
+        run.bundle.volumes->end());
     // busybox netstat has no -p: its listeners come with pid 0.
     const auto portLines = section(run.tick, "@PORTS");
     ASSERT_FALSE(portLines.empty());
@@ -195,8 +203,10 @@ TEST(RemoteAgentHostsTest, NvidiaHostThroughAStandInTool)
     const AgentRun run = runAgent(agent, "SAMPLE 0 0 0");
     ASSERT_GT(run.init.size(), 7u);
     EXPECT_EQ(run.init[6], "HAS_NVIDIA=1");
-    EXPECT_THAT(section(run.tick, "@GPU"), ElementsAre("Tesla T4, 35, 12, 1024, 15360, 51, 27.53", "Tesla T4, 0, 0, 0, 15360, 38, 9.87"));
-    EXPECT_THAT(sectionNames(run.tick), ElementsAre("@CPU", "@LOAD", "@MEM", "@VM", "@DISK", "@NET", "@IP", "@GPU", "@THERM"));
+    EXPECT_THAT(section(run.tick, "@GPU"),
+        ElementsAre("Tesla T4, 35, 12, 1024, 15360, 51, 27.53", "Tesla T4, 0, 0, 0, 15360, 38, 9.87"));
+    EXPECT_THAT(sectionNames(run.tick),
+        ElementsAre("@CPU", "@LOAD", "@MEM", "@VM", "@DISK", "@NET", "@IP", "@GPU", "@THERM"));
     ASSERT_TRUE(run.bundle.gpu && run.bundle.thermal);
     EXPECT_EQ(run.bundle.gpu->modelName, "Tesla T4");
     EXPECT_EQ(run.bundle.gpu->recommendedMaxMemoryBytes, 16106127360u);
@@ -206,25 +216,27 @@ TEST(RemoteAgentHostsTest, NvidiaHostThroughAStandInTool)
 
 TEST(RemoteAgentHostsTest, LaptopSensorsAndRadeonCardFromRecordedSysfs)
 {
-    const std::string probe = commandOutput("unshare -m --propagation private /bin/sh -c 'mount -t tmpfs none /sys/class' 2>&1; echo $?");
+    const std::string probe = commandOutput(
+        "unshare -m --propagation private /bin/sh -c 'mount -t tmpfs none /sys/class' 2>&1; echo $?");
     if (!probe.ends_with("0\n")) {
         GTEST_SKIP() << "no private mount namespace here, so no recorded sysfs can stand in: " << probe;
     }
     test::TemporaryFolder folder;
     // No lspci: the card's name comes from its PCI vendor.
     const std::string tools = toolFolder(folder,
-        { "awk", "cat", "date", "df", "getconf", "grep", "hostname", "ip", "ls", "sed", "ss", "tr", "uname", "xargs" });
+        { "awk", "cat", "date", "df", "getconf", "grep", "hostname", "ip", "ls", "sed", "ss", "tr", "uname",
+            "xargs" });
     const std::string tree = fixturePath("agent-sysfs-laptop-with-radeon/class").string();
     AgentChild agent({ "/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
-                         "PATH=/usr/sbin:/usr/bin:/sbin:/bin; mount -t tmpfs none /sys/class && cp -R '" + tree
-                             + "/.' /sys/class/ && PATH='" + tools + "' && exec /usr/bin/dash" },
+                         "PATH=/usr/sbin:/usr/bin:/sbin:/bin; mount -t tmpfs none /sys/class && cp -R '"
+                             + tree + "/.' /sys/class/ && PATH='" + tools + "' && exec /usr/bin/dash" },
         "");
     const AgentRun run = runAgent(agent, "SAMPLE 0 0 0");
     ASSERT_FALSE(run.tick.empty());
     EXPECT_NE(std::ranges::find(run.init, "GPU_NAME=AMD Radeon GPU"), run.init.end());
     EXPECT_THAT(section(run.tick, "@GPU_DRM"),
-        ElementsAre("NAME|AMD Radeon GPU", "BUSY|37", "VRAM_USED|536870912", "VRAM_TOTAL|2147483648", "GTT_USED|104857600",
-            "GTT_TOTAL|3221225472", "TEMP|48000"));
+        ElementsAre("NAME|AMD Radeon GPU", "BUSY|37", "VRAM_USED|536870912", "VRAM_TOTAL|2147483648",
+            "GTT_USED|104857600", "GTT_TOTAL|3221225472", "TEMP|48000"));
     EXPECT_THAT(section(run.tick, "@THERM"),
         ElementsAre("T|acpitz|45000", "T|x86_pkg_temp|71000", "T|thermal_zone2|38500",
             "F|/sys/class/hwmon/hwmon0/fan1_input|2150", "F|/sys/class/hwmon/hwmon0/fan2_input|0"));
@@ -236,8 +248,10 @@ TEST(RemoteAgentHostsTest, LaptopSensorsAndRadeonCardFromRecordedSysfs)
     EXPECT_EQ(thermal.thermalState, ThermalState::fair);
     EXPECT_EQ(thermal.cpuMaxCelsius, 71.0);
     ASSERT_EQ(thermal.sensors.size(), 4u);
-    EXPECT_EQ(thermal.sensors[2], (TemperatureSensorReading { "therm-2-thermal_zone2", "thermal_zone2", SensorCategory::soc, 38.5 }));
-    EXPECT_EQ(thermal.sensors[3], (TemperatureSensorReading { "gpu-remote", "AMD Radeon GPU", SensorCategory::gpu, 48 }));
+    EXPECT_EQ(thermal.sensors[2],
+        (TemperatureSensorReading { "therm-2-thermal_zone2", "thermal_zone2", SensorCategory::soc, 38.5 }));
+    EXPECT_EQ(thermal.sensors[3],
+        (TemperatureSensorReading { "gpu-remote", "AMD Radeon GPU", SensorCategory::gpu, 48 }));
     ASSERT_EQ(thermal.fans.size(), 2u);
     EXPECT_DOUBLE_EQ(thermal.fans[0].currentRPM, 2150);
 }

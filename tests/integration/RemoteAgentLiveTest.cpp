@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <arpa/inet.h>
+#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -19,8 +19,10 @@
 #include <sys/socket.h>
 #include <thread>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using test::AgentChild;
@@ -89,7 +91,8 @@ int listeningSocket(int type, std::uint16_t& port)
     return fd;
 }
 
-class Session {
+class Session
+{
 public:
     Session()
         : agent_({ "/usr/bin/dash" }, "")
@@ -177,17 +180,22 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
 
     // 200 MiB written past the page cache, so the disk itself counts them.
     const std::string target = std::string(ORVANTIS_BINARY_DIR) + "/agent-live-write.bin";
-    const std::string write = "dd if=/dev/zero of=" + target + " bs=1M count=200 oflag=direct conv=fsync 2>/dev/null"
-        + " || dd if=/dev/zero of=" + target + " bs=1M count=200 conv=fsync 2>/dev/null; echo $?";
+    const std::string write = "dd if=/dev/zero of=" + target
+        + " bs=1M count=200 oflag=direct conv=fsync 2>/dev/null" + " || dd if=/dev/zero of=" + target
+        + " bs=1M count=200 conv=fsync 2>/dev/null; echo $?";
     const std::string written = commandOutput(write);
     std::filesystem::remove(target);
-    std::this_thread::sleep_for(std::max(0ms, 1000ms - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          std::chrono::steady_clock::now() - busyTimeBefore)));
+    std::this_thread::sleep_for(std::max(0ms,
+        1000ms
+            - std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - busyTimeBefore)));
 
     const auto [second, secondBlock] = session.sample("SAMPLE 1 1 1");
-    const double sampleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstParsed).count();
+    const double sampleSeconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstParsed).count();
     const auto busyTicksAfter = processTicks(busy.pid);
-    const double busySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - busyTimeBefore).count();
+    const double busySeconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - busyTimeBefore).count();
     const auto psAfter = psTable();
     const std::string ssListeners = commandOutput("ss -tulnH");
     const std::string dfRoot = commandOutput("df -kP / | awk 'NR == 2 { print $2 }'");
@@ -195,7 +203,8 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     close(tcp);
     close(udp);
 
-    ASSERT_TRUE(second.processes && second.ports && second.volumes && second.memory && second.disk && second.cpu);
+    ASSERT_TRUE(
+        second.processes && second.ports && second.volumes && second.memory && second.disk && second.cpu);
 
     // Processes alive and unchanged from before the first read to after the second.
     int compared = 0;
@@ -227,16 +236,20 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     EXPECT_EQ(oddEntry->name, "a @PORTS x) (");
     EXPECT_EQ(std::ranges::count(secondBlock, std::string("@PORTS")), 1);
     EXPECT_EQ(std::ranges::count(secondBlock, std::string("@PROC")), 1);
-    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count_if(secondBlock, [](const std::string& line) {
-        return !line.empty() && line.front() >= '0' && line.front() <= '9' && std::ranges::count(line, '\t') == 11;
-    })), second.processes->size());
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count_if(secondBlock,
+                  [](const std::string& line) {
+                      return !line.empty() && line.front() >= '0' && line.front() <= '9'
+                          && std::ranges::count(line, '\t') == 11;
+                  })),
+        second.processes->size());
 
     const auto findPort = [&second](std::uint16_t port, bool isTCP) {
-        return std::ranges::find_if(*second.ports,
-            [port, isTCP](const ListeningPortEntry& entry) { return entry.port == port && entry.isTCP == isTCP; });
+        return std::ranges::find_if(*second.ports, [port, isTCP](const ListeningPortEntry& entry) {
+            return entry.port == port && entry.isTCP == isTCP;
+        });
     };
-    for (const auto& [port, isTCP, owner] : { std::tuple { tcpPort, true, getpid() }, std::tuple { udpPort, false, getpid() },
-             std::tuple { oddPort, true, odd.pid } }) {
+    for (const auto& [port, isTCP, owner] : { std::tuple { tcpPort, true, getpid() },
+             std::tuple { udpPort, false, getpid() }, std::tuple { oddPort, true, odd.pid } }) {
         const std::string local = "127.0.0.1:" + std::to_string(port) + " ";
         EXPECT_NE(ssListeners.find(local), std::string::npos) << "ss lists " << local;
         const auto entry = findPort(port, isTCP);
@@ -289,7 +302,8 @@ TEST(RemoteAgentLiveTest, AThousandSleepingProcessesInOneTick)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(bundle.processes);
     for (const Child& sleeper : sleepers) {
-        EXPECT_NE(std::ranges::find(*bundle.processes, sleeper.pid, &ProcessEntry::pid), bundle.processes->end());
+        EXPECT_NE(
+            std::ranges::find(*bundle.processes, sleeper.pid, &ProcessEntry::pid), bundle.processes->end());
     }
     std::cout << bundle.processes->size() << " processes in " << seconds << " s\n";
     ::testing::Test::RecordProperty("tick_seconds", std::to_string(seconds));

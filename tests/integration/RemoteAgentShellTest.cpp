@@ -16,8 +16,10 @@
 #include <set>
 #include <sys/utsname.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using test::AgentChild;
@@ -49,7 +51,8 @@ std::string trimmedLine(std::string text)
 }
 
 // A folder whose `awk` is the one under test, put first on the agent's PATH.
-class AwkFolder {
+class AwkFolder
+{
 public:
     explicit AwkFolder(const std::string& awk)
     {
@@ -153,15 +156,19 @@ void expectTickShapes(const std::vector<std::string>& block)
     const std::map<std::string, std::regex> shapes {
         { "@CPU", std::regex("cpu[0-9]* +[0-9 ]+") },
         { "@LOAD", std::regex("[0-9.]+ [0-9.]+ [0-9.]+ [0-9]+/[0-9]+ [0-9]+") },
-        { "@MEM", std::regex("(MemTotal|MemFree|MemAvailable|Buffers|Cached|SReclaimable|Active|Inactive|Slab|SwapTotal|"
-                             "SwapFree): +[0-9]+ kB") },
+        { "@MEM",
+            std::regex(
+                "(MemTotal|MemFree|MemAvailable|Buffers|Cached|SReclaimable|Active|Inactive|Slab|SwapTotal|"
+                "SwapFree): +[0-9]+ kB") },
         { "@VM", std::regex("(pswpin|pswpout) [0-9]+") },
         { "@DISK", std::regex(" *[0-9]+ +[0-9]+ [^ ]+( [0-9]+){11,}") },
         { "@NET", std::regex("(Inter-\\|.*| face \\|.*| *[^ ]+: *[0-9]+( +[0-9]+){15})") },
         { "@IP", std::regex("[0-9]+: [^ ]+ +inet6? .*") },
         { "@VOLS", std::regex("(Filesystem .*|[^ ]+ +[^ ]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+% /.*)") },
         { "@THERM", std::regex("(T\\|[^|]+\\|-?[0-9]+|F\\|[^|]+\\|[0-9]+)") },
-        { "@PROC", std::regex("[0-9]+\t-?[0-9]+\t[0-9]+\t[A-Za-z]\t[0-9]+\t[0-9]+\t[0-9]+\t[0-9]+\t[0-9]+\t[0-9]+\t[^\t]*\t[^\t]*") },
+        { "@PROC",
+            std::regex("[0-9]+\t-?[0-9]+\t[0-9]+\t[A-Za-z]\t[0-9]+\t[0-9]+\t[0-9]+\t[0-9]+\t[0-9]+\t[0-9]+\t["
+                       "^\t]*\t[^\t]*") },
         { "@PORTS", std::regex("(tcp|udp) +(LISTEN|UNCONN) .*") },
     };
     for (const auto& [name, lines] : sectionsOf(block)) {
@@ -173,7 +180,8 @@ void expectTickShapes(const std::vector<std::string>& block)
     }
 }
 
-class RemoteAgentShellTest : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
+class RemoteAgentShellTest : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>>
+{
 protected:
     const ShellKind& shell() const { return shells()[std::get<0>(GetParam())]; }
     const std::string& awk() const { return awks[std::get<1>(GetParam())]; }
@@ -224,7 +232,8 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
     const std::vector<std::string> initLines(init->begin() + 1, init->end() - 1);
     const auto facts = parser.parseInitFacts(initLines);
     EXPECT_EQ(facts.logicalCores, sysconf(_SC_NPROCESSORS_ONLN));
-    EXPECT_EQ(facts.memoryBytes, std::stoull(trimmedLine(commandOutput("free -b | awk '/^Mem:/ { print $2 }'"))));
+    EXPECT_EQ(
+        facts.memoryBytes, std::stoull(trimmedLine(commandOutput("free -b | awk '/^Mem:/ { print $2 }'"))));
     EXPECT_GT(facts.uptimeSeconds.value_or(0), 0);
     if (const passwd* me = getpwuid(getuid())) {
         EXPECT_EQ(parser.uidToUser().at(getuid()), me->pw_name);
@@ -234,8 +243,9 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
     const auto first = agent.readUntil("===ZELKON:END===", 10s);
     ASSERT_TRUE(first) << agent.errorOutput();
     expectTickShapes(*first);
-    EXPECT_EQ(sectionOrder(*first), (std::vector<std::string> { "@CPU", "@LOAD", "@MEM", "@VM", "@DISK", "@NET", "@IP",
-                                        "@VOLS", "@THERM", "@PROC", "@PORTS" }));
+    EXPECT_EQ(sectionOrder(*first),
+        (std::vector<std::string> {
+            "@CPU", "@LOAD", "@MEM", "@VM", "@DISK", "@NET", "@IP", "@VOLS", "@THERM", "@PROC", "@PORTS" }));
     parser.parseTickBlock(*first, 1, SSHStreamParser::SampleTime::current());
 
     // A line that is no command is ignored; SAMPLE alone asks for processes only.
@@ -243,8 +253,9 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
     const auto second = agent.readUntil("===ZELKON:END===", 10s);
     ASSERT_TRUE(second);
     expectTickShapes(*second);
-    EXPECT_EQ(sectionOrder(*second), (std::vector<std::string> { "@CPU", "@LOAD", "@MEM", "@VM", "@DISK", "@NET", "@IP",
-                                         "@THERM", "@PROC" }));
+    EXPECT_EQ(sectionOrder(*second),
+        (std::vector<std::string> {
+            "@CPU", "@LOAD", "@MEM", "@VM", "@DISK", "@NET", "@IP", "@THERM", "@PROC" }));
     const auto bundle = parser.parseTickBlock(*second, 1, SSHStreamParser::SampleTime::current());
     ASSERT_TRUE(bundle.cpu && bundle.memory && bundle.disk && bundle.network && bundle.processes);
     EXPECT_EQ(bundle.cpu->cores.size(), static_cast<std::size_t>(facts.logicalCores));
@@ -273,9 +284,13 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
 
 INSTANTIATE_TEST_SUITE_P(ShellsAndAwks, RemoteAgentShellTest,
     ::testing::Combine(::testing::Range<std::size_t>(0, 3), ::testing::Range<std::size_t>(0, 3)),
-    [](const auto& info) { return shells()[std::get<0>(info.param)].name + "_" + awks[std::get<1>(info.param)]; });
+    [](const auto& info) {
+        return shells()[std::get<0>(info.param)].name + "_" + awks[std::get<1>(info.param)];
+    });
 
-class RemoteAgentOneWriteTest : public ::testing::TestWithParam<std::size_t> { };
+class RemoteAgentOneWriteTest : public ::testing::TestWithParam<std::size_t>
+{
+};
 
 // The script and command lines in one write: a shell that reads its script in blocks has the
 // commands in its buffer already; they must never run as shell code, and the agent must still
@@ -286,7 +301,8 @@ TEST_P(RemoteAgentOneWriteTest, CommandsInTheScriptsWriteNeverRunAsShellCode)
     test::TemporaryFolder folder;
     const auto marker = folder.path() / "ran";
     AgentChild agent(shell.argv, "");
-    agent.send(std::string(SSHStreamParser::remoteAgentScript) + "\nSAMPLE\ntouch " + marker.string() + "\nQUIT\n");
+    agent.send(
+        std::string(SSHStreamParser::remoteAgentScript) + "\nSAMPLE\ntouch " + marker.string() + "\nQUIT\n");
     agent.closeInput();
     std::vector<std::string> output;
     while (auto line = agent.readLine(10s)) {

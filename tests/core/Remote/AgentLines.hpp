@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 // The lines of a text cut at line feeds, as the session hands them over (no final empty line).
 inline std::vector<std::string> agentLines(std::string_view text)
@@ -78,7 +79,8 @@ inline RecordedSession loadSession(const std::filesystem::path& file)
 // Sample times a given number of seconds after a fixed start, on both clocks.
 inline SSHStreamParser::SampleTime secondsIn(double seconds)
 {
-    const auto offset = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    const auto offset
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     const Instant wallStart = std::chrono::sys_days { std::chrono::year { 2026 } / 3 / 1 };
     return { wallStart + offset, MonotonicInstant {} + std::chrono::hours(1) + offset };
 }

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <limits>
 
-namespace orvantis::agent_text {
-namespace {
+namespace orvantis::agent_text
+{
+namespace
+{
 
 using ::testing::ElementsAre;
 
@@ -19,7 +21,8 @@ TEST(AgentTextTest, WhitespaceSplitDropsEmptyPiecesAndKeepsTheRestAfterTheLimit)
     EXPECT_THAT(splitWhitespace(""), ElementsAre());
     EXPECT_THAT(splitWhitespace("   "), ElementsAre());
     // The rest starts right after the whitespace that ended the last piece: further blanks stay.
-    EXPECT_THAT(splitWhitespace("  1  2   /Applications/My App.app/x", 2), ElementsAre("1", "2", "  /Applications/My App.app/x"));
+    EXPECT_THAT(splitWhitespace("  1  2   /Applications/My App.app/x", 2),
+        ElementsAre("1", "2", "  /Applications/My App.app/x"));
     EXPECT_THAT(splitWhitespace("a b", 0), ElementsAre("a b"));
     // No-break space, em space and ideographic space separate too; a lone continuation byte does not.
     EXPECT_THAT(splitWhitespace("a\u00A0b\u2003c\u3000d"), ElementsAre("a", "b", "c", "d"));
@@ -92,7 +95,10 @@ TEST(AgentTextTest, DecimalsReadWithAPointEvenUnderAPolishLocale)
     EXPECT_EQ(parseDouble("1 "), std::nullopt);
     EXPECT_EQ(parseDouble(""), std::nullopt);
     EXPECT_EQ(parseDouble("[N/A]"), std::nullopt);
-    EXPECT_EQ(parseDouble(std::string_view("1\0" "2", 3)), std::nullopt);
+    EXPECT_EQ(parseDouble(std::string_view("1\0"
+                                           "2",
+                  3)),
+        std::nullopt);
     EXPECT_TRUE(std::isinf(*parseDouble("1e999")));
     EXPECT_EQ(parseDouble("nan"), std::nullopt);
     EXPECT_EQ(parseDouble("0x10"), 16.0);

@@ -4,8 +4,10 @@
 
 #include <cmath>
 
-namespace orvantis::linux_rules {
-namespace {
+namespace orvantis::linux_rules
+{
+namespace
+{
 
 TEST(LinuxSourceRulesTest, StateLetters)
 {

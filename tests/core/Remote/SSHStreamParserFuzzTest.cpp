@@ -11,14 +11,17 @@
 #include <cmath>
 #include <random>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::fixturePath;
 using test::loadSession;
 using test::secondsIn;
 
-class Mutator {
+class Mutator
+{
 public:
     explicit Mutator(std::uint32_t seed)
         : random_(seed)
@@ -40,7 +43,8 @@ public:
                 lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index(lines.size())));
                 break;
             case 2:
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index(lines.size())), std::string(line));
+                lines.insert(
+                    lines.begin() + static_cast<std::ptrdiff_t>(index(lines.size())), std::string(line));
                 break;
             case 3:
                 line.resize(index(line.size() + 1));
@@ -49,9 +53,11 @@ public:
                 replaceNumber(line);
                 break;
             case 5: {
-                static const char* names[] = { "@CPU", "@MEM", "@PROC", "@PORTS", "@VOLS", "@THERM", "@GPU", "@GPU_DRM",
-                    "@NET", "@IP", "@DISK", "@DARWIN_PROC", "@DARWIN_LOAD", "@", "===ZELKON:END===" };
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index(lines.size())), names[index(std::size(names))]);
+                static const char* names[]
+                    = { "@CPU", "@MEM", "@PROC", "@PORTS", "@VOLS", "@THERM", "@GPU", "@GPU_DRM", "@NET",
+                          "@IP", "@DISK", "@DARWIN_PROC", "@DARWIN_LOAD", "@", "===ZELKON:END===" };
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index(lines.size())),
+                    names[index(std::size(names))]);
                 break;
             }
             case 6:
@@ -66,12 +72,15 @@ public:
 
 private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    std::size_t index(std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random_); }
+    std::size_t index(std::size_t size)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, size - 1)(random_);
+    }
 
     char specialByte()
     {
-        static const char bytes[] = { '\0', '\t', ' ', '|', ':', '@', '=', '(', ')', '"', '/', '-', '+', '.', ',', 'e',
-            '\r', '\n', '\x7f', '\x80', '\xc2', '\xa0', '\xe2', '\xff', '9', '0' };
+        static const char bytes[] = { '\0', '\t', ' ', '|', ':', '@', '=', '(', ')', '"', '/', '-', '+', '.',
+            ',', 'e', '\r', '\n', '\x7f', '\x80', '\xc2', '\xa0', '\xe2', '\xff', '9', '0' };
         return bytes[index(sizeof bytes)];
     }
 
@@ -82,8 +91,8 @@ private:
             return;
         }
         const std::size_t end = std::min(line.find_first_not_of("0123456789", start), line.size());
-        static const char* numbers[] = { "18446744073709551615", "18446744073709551616", "-1", "-0", "+5", "nan", "inf",
-            "-inf", "1e308", "2147483648", "0", "99999999999999999999999999", "0x1p3", "" };
+        static const char* numbers[] = { "18446744073709551615", "18446744073709551616", "-1", "-0", "+5",
+            "nan", "inf", "-inf", "1e308", "2147483648", "0", "99999999999999999999999999", "0x1p3", "" };
         line.replace(start, end - start, numbers[index(std::size(numbers))]);
     }
 
@@ -96,7 +105,8 @@ void expectSound(const TelemetryTickBundle& bundle, std::int64_t logicalCores, b
     if (bundle.cpu) {
         EXPECT_TRUE(inPercentRange(bundle.cpu->totalPercent));
         for (const CoreCPUSample& core : bundle.cpu->cores) {
-            EXPECT_TRUE(inPercentRange(core.userPercent) && inPercentRange(core.systemPercent) && inPercentRange(core.idlePercent));
+            EXPECT_TRUE(inPercentRange(core.userPercent) && inPercentRange(core.systemPercent)
+                && inPercentRange(core.idlePercent));
         }
     }
     if (bundle.memory) {

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::agentLines;
 using test::LineViews;
@@ -16,7 +18,8 @@ const Instant now = secondsIn(0).now;
 
 TEST(SSHStreamParserLinuxDevicesTest, NvidiaFirstLineDecides)
 {
-    const auto tesla = SSHStreamParser::parseNvidiaGPU(LineViews("  \nTesla T4, 35, 12, 1024, 15360, 51, 27.5"), now);
+    const auto tesla
+        = SSHStreamParser::parseNvidiaGPU(LineViews("  \nTesla T4, 35, 12, 1024, 15360, 51, 27.5"), now);
     ASSERT_TRUE(tesla.gpu);
     EXPECT_EQ(tesla.gpu->modelName, "Tesla T4");
     EXPECT_DOUBLE_EQ(tesla.gpu->deviceUtilizationPercent, 35);
@@ -28,12 +31,15 @@ TEST(SSHStreamParserLinuxDevicesTest, NvidiaFirstLineDecides)
     EXPECT_EQ(tesla.gpu->coreCount, std::nullopt);
     EXPECT_EQ(tesla.temperature, 51.0);
 
-    const auto unavailable = SSHStreamParser::parseNvidiaGPU(LineViews("GRID, [N/A], [N/A], -5, 1e30, [N/A]"), now);
+    const auto unavailable
+        = SSHStreamParser::parseNvidiaGPU(LineViews("GRID, [N/A], [N/A], -5, 1e30, [N/A]"), now);
     EXPECT_DOUBLE_EQ(unavailable.gpu->deviceUtilizationPercent, 0);
     EXPECT_EQ(unavailable.gpu->inUseMemoryBytes, 0u);
     EXPECT_EQ(unavailable.gpu->recommendedMaxMemoryBytes, std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(unavailable.temperature, std::nullopt);
-    EXPECT_DOUBLE_EQ(SSHStreamParser::parseNvidiaGPU(LineViews("X, 250, -3, 1, 2"), now).gpu->deviceUtilizationPercent, 100);
+    EXPECT_DOUBLE_EQ(
+        SSHStreamParser::parseNvidiaGPU(LineViews("X, 250, -3, 1, 2"), now).gpu->deviceUtilizationPercent,
+        100);
 
     const auto short_ = SSHStreamParser::parseNvidiaGPU(LineViews("A, 1, 2, 3\nB, 1, 2, 3, 4, 5"), now);
     EXPECT_FALSE(short_.gpu);
@@ -44,7 +50,8 @@ TEST(SSHStreamParserLinuxDevicesTest, ShortNvidiaLineFallsBackToDrmInTheBundle)
 {
     SSHStreamParser parser;
     const auto bundle = parser.parseTickBlock(
-        agentLines("@GPU\nA, 1, 2, 3\n@GPU_DRM\nNAME|AMD Radeon GPU\nBUSY|40\nTEMP|45000\n@THERM"), std::nullopt, now);
+        agentLines("@GPU\nA, 1, 2, 3\n@GPU_DRM\nNAME|AMD Radeon GPU\nBUSY|40\nTEMP|45000\n@THERM"),
+        std::nullopt, now);
     ASSERT_TRUE(bundle.gpu);
     EXPECT_EQ(bundle.gpu->modelName, "AMD Radeon GPU");
     ASSERT_TRUE(bundle.thermal);
@@ -57,8 +64,10 @@ TEST(SSHStreamParserLinuxDevicesTest, ShortNvidiaLineFallsBackToDrmInTheBundle)
 TEST(SSHStreamParserLinuxDevicesTest, DrmLines)
 {
     EXPECT_FALSE(SSHStreamParser::parseDrmGPU(LineViews(""), now).gpu);
-    const auto gtt = SSHStreamParser::parseDrmGPU(
-        LineViews("NAME|\nBUSY|abc\nVRAM_TOTAL|0\nGTT_USED|1000\nGTT_TOTAL| 4000 \nTEMP|250000\nnonsense\n|x\nOTHER|1"), now);
+    const auto gtt
+        = SSHStreamParser::parseDrmGPU(LineViews("NAME|\nBUSY|abc\nVRAM_TOTAL|0\nGTT_USED|1000\nGTT_TOTAL| "
+                                                 "4000 \nTEMP|250000\nnonsense\n|x\nOTHER|1"),
+            now);
     ASSERT_TRUE(gtt.gpu);
     EXPECT_EQ(gtt.gpu->modelName, "Linux GPU");
     EXPECT_DOUBLE_EQ(gtt.gpu->deviceUtilizationPercent, 0);
@@ -68,23 +77,29 @@ TEST(SSHStreamParserLinuxDevicesTest, DrmLines)
 
     const auto hot = SSHStreamParser::parseDrmGPU(LineViews("TEMP|45000\nTEMP|x\nTEMP|-50"), now);
     EXPECT_EQ(hot.temperature, 45.0);
-    EXPECT_EQ(SSHStreamParser::parseDrmGPU(LineViews("TEMP|61.5\nBUSY|140"), now).gpu->deviceUtilizationPercent, 100);
+    EXPECT_EQ(
+        SSHStreamParser::parseDrmGPU(LineViews("TEMP|61.5\nBUSY|140"), now).gpu->deviceUtilizationPercent,
+        100);
 }
 
 TEST(SSHStreamParserLinuxDevicesTest, ThermalSensorsFansAndState)
 {
     const auto thermal = SSHStreamParser::parseLinuxThermal(
-        LineViews("T|x86_pkg_temp|52000\nT|acpitz|30000\nbroken\nT|nvme|250000\nT|BAT0|31.5\nT|nvme|40000\nT|iwlwifi_1|x\n"
+        LineViews("T|x86_pkg_temp|52000\nT|acpitz|30000\nbroken\nT|nvme|250000\nT|BAT0|31.5\nT|nvme|40000\nT|"
+                  "iwlwifi_1|x\n"
                   "F|/sys/class/hwmon/hwmon2/fan1_input|1200\nF|/p|6500\nX|a|b\nT|a|b|c"),
         std::nullopt, std::nullopt, std::nullopt, now);
     ASSERT_TRUE(thermal);
     ASSERT_EQ(thermal->sensors.size(), 6u);
-    EXPECT_EQ(thermal->sensors[0], (TemperatureSensorReading { "therm-0-x86_pkg_temp", "x86_pkg_temp", SensorCategory::cpu, 52 }));
-    EXPECT_EQ(thermal->sensors[1], (TemperatureSensorReading { "therm-1-acpitz", "acpitz", SensorCategory::soc, 30 }));
+    EXPECT_EQ(thermal->sensors[0],
+        (TemperatureSensorReading { "therm-0-x86_pkg_temp", "x86_pkg_temp", SensorCategory::cpu, 52 }));
+    EXPECT_EQ(thermal->sensors[1],
+        (TemperatureSensorReading { "therm-1-acpitz", "acpitz", SensorCategory::soc, 30 }));
     EXPECT_EQ(thermal->sensors[2].id, "therm-4-BAT0");
     EXPECT_EQ(thermal->sensors[3].id, "therm-5-nvme");
     // An unreadable value is 0 °C, which is believable.
-    EXPECT_EQ(thermal->sensors[4], (TemperatureSensorReading { "therm-6-iwlwifi_1", "iwlwifi_1", SensorCategory::soc, 0 }));
+    EXPECT_EQ(thermal->sensors[4],
+        (TemperatureSensorReading { "therm-6-iwlwifi_1", "iwlwifi_1", SensorCategory::soc, 0 }));
     // At most two cuts: "b|c" is the value, read as 0.
     EXPECT_EQ(thermal->sensors[5].id, "therm-10-a");
     EXPECT_EQ(thermal->cpuAverageCelsius, 52.0);
@@ -103,10 +118,14 @@ TEST(SSHStreamParserLinuxDevicesTest, ThermalSensorsFansAndState)
         { "T|coretemp|68\nT|Package id 0|99", ThermalState::fair },
     };
     for (const auto& [lines, state] : states) {
-        EXPECT_EQ(SSHStreamParser::parseLinuxThermal(LineViews(lines), std::nullopt, std::nullopt, std::nullopt, now)->thermalState, state);
+        EXPECT_EQ(SSHStreamParser::parseLinuxThermal(
+                      LineViews(lines), std::nullopt, std::nullopt, std::nullopt, now)
+                      ->thermalState,
+            state);
     }
-    const auto averaged = SSHStreamParser::parseLinuxThermal(
-        LineViews("T|Core 0|50000\nT|Core 1|70000\nT|gpu|55000"), std::nullopt, std::nullopt, std::nullopt, now);
+    const auto averaged
+        = SSHStreamParser::parseLinuxThermal(LineViews("T|Core 0|50000\nT|Core 1|70000\nT|gpu|55000"),
+            std::nullopt, std::nullopt, std::nullopt, now);
     EXPECT_EQ(averaged->cpuAverageCelsius, 60.0);
     EXPECT_EQ(averaged->cpuMaxCelsius, 70.0);
     EXPECT_EQ(averaged->gpuAverageCelsius, 55.0);
@@ -115,11 +134,14 @@ TEST(SSHStreamParserLinuxDevicesTest, ThermalSensorsFansAndState)
 
 TEST(SSHStreamParserLinuxDevicesTest, ThermalFromGpuAloneOrFallback)
 {
-    EXPECT_FALSE(SSHStreamParser::parseLinuxThermal(LineViews("T|x|999999"), std::nullopt, "G", std::nullopt, now));
-    const auto gpuOnly = SSHStreamParser::parseLinuxThermal(LineViews(""), 70.0, std::nullopt, std::nullopt, now);
+    EXPECT_FALSE(
+        SSHStreamParser::parseLinuxThermal(LineViews("T|x|999999"), std::nullopt, "G", std::nullopt, now));
+    const auto gpuOnly
+        = SSHStreamParser::parseLinuxThermal(LineViews(""), 70.0, std::nullopt, std::nullopt, now);
     ASSERT_TRUE(gpuOnly);
     ASSERT_EQ(gpuOnly->sensors.size(), 1u);
-    EXPECT_EQ(gpuOnly->sensors[0], (TemperatureSensorReading { "gpu-remote", "GPU", SensorCategory::gpu, 70 }));
+    EXPECT_EQ(
+        gpuOnly->sensors[0], (TemperatureSensorReading { "gpu-remote", "GPU", SensorCategory::gpu, 70 }));
     EXPECT_EQ(gpuOnly->thermalState, ThermalState::fair);
     EXPECT_EQ(gpuOnly->cpuAverageCelsius, std::nullopt);
 
@@ -144,12 +166,9 @@ TEST(SSHStreamParserLinuxDevicesTest, ProcessFieldsAndNames)
         + "12\t1\t77\tZ\t-4\tx\t\t7\t3\t9\tgnome-shell-cal\t/usr/libexec/gnome-shell-calendar-server\n"
         + "13\t1\t0\t\t\t\t\t\t\t\t\t\n"
         + "14\t1\t0\tS\t1\t1\t1\t1\t1\t1\tsome-long-name1\t/opt/other-tool --x\n"
-        + "15\t1\t0\tT\t1\t1\t1\t1\t1\t1\tname\twith tab\n"
-        + "0\t1\t0\tS\t1\t1\t1\t1\t1\t1\tzero\t\n"
-        + "-3\t1\t0\tS\t1\t1\t1\t1\t1\t1\tneg\t\n"
-        + "99999999999\t1\t0\tS\t1\t1\t1\t1\t1\t1\thuge\t\n"
-        + "16\t1\t0\tS\t1\t1\t1\t1\t1\t1\n"
-        + "17\t1\t0\tt\t1\t1\t1\t1\t1\t1\t\t\n"
+        + "15\t1\t0\tT\t1\t1\t1\t1\t1\t1\tname\twith tab\n" + "0\t1\t0\tS\t1\t1\t1\t1\t1\t1\tzero\t\n"
+        + "-3\t1\t0\tS\t1\t1\t1\t1\t1\t1\tneg\t\n" + "99999999999\t1\t0\tS\t1\t1\t1\t1\t1\t1\thuge\t\n"
+        + "16\t1\t0\tS\t1\t1\t1\t1\t1\t1\n" + "17\t1\t0\tt\t1\t1\t1\t1\t1\t1\t\t\n"
         + "18\t1\t0\tS\t1\t1\t1\t1\t1\t1\t\t/bin/sh -c x\n";
     const auto processes = parser.parseLinuxProcesses(LineViews(lines), secondsIn(0));
     ASSERT_EQ(processes.size(), 8u);
@@ -183,7 +202,8 @@ TEST(SSHStreamParserLinuxDevicesTest, ProcessFieldsAndNames)
 
     EXPECT_EQ(processes[3].status, ProcessStatus::sleeping);
     EXPECT_EQ(processes[3].name, "pid-13");
-    EXPECT_EQ(processes[4].name, "some-long-name1") << "the executable's name does not begin with the command name";
+    EXPECT_EQ(processes[4].name, "some-long-name1")
+        << "the executable's name does not begin with the command name";
     EXPECT_EQ(processes[5].status, ProcessStatus::stopped);
     EXPECT_EQ(processes[5].executablePath, "with");
     EXPECT_EQ(processes[6].name, "pid-17");
@@ -194,8 +214,10 @@ TEST(SSHStreamParserLinuxDevicesTest, ProcessCpuFromTicksOverTime)
 {
     SSHStreamParser parser;
     parser.parseInitFacts(agentLines("LOGICAL_CORES=2"));
-    parser.parseLinuxProcesses(LineViews(processLine("10", "100") + "\n" + processLine("11", "0")), secondsIn(0));
-    const auto half = parser.parseLinuxProcesses(LineViews(processLine("10", "150") + "\n" + processLine("11", "300")), secondsIn(0.5));
+    parser.parseLinuxProcesses(
+        LineViews(processLine("10", "100") + "\n" + processLine("11", "0")), secondsIn(0));
+    const auto half = parser.parseLinuxProcesses(
+        LineViews(processLine("10", "150") + "\n" + processLine("11", "300")), secondsIn(0.5));
     EXPECT_DOUBLE_EQ(half[0].cpuPercentRaw, 100);
     EXPECT_DOUBLE_EQ(half[0].cpuPercentNormalized, 50);
     // 300 ticks in 0.5 s would be 600 %: two cores cap it at 200.
@@ -216,11 +238,13 @@ TEST(SSHStreamParserLinuxDevicesTest, ProcessCpuFromTicksOverTime)
 TEST(SSHStreamParserLinuxDevicesTest, BundleThreadsAndLastProcessesForPorts)
 {
     SSHStreamParser parser;
-    const auto withProcesses = parser.parseTickBlock(
-        agentLines("@PROC\n" + processLine("700", "1", "sshd", "/usr/sbin/sshd -D ") + "\n" + processLine("701", "1")
-            + "\n" + processLine("700", "1", "sshd2", "/usr/sbin/sshd2 ") + "\n@PORTS\n"
-            + "tcp   LISTEN 0      128          0.0.0.0:22        0.0.0.0:*    users:((\"sshd\",pid=700,fd=3))"),
-        5, secondsIn(0));
+    const auto withProcesses
+        = parser.parseTickBlock(agentLines("@PROC\n" + processLine("700", "1", "sshd", "/usr/sbin/sshd -D ")
+                                    + "\n" + processLine("701", "1") + "\n"
+                                    + processLine("700", "1", "sshd2", "/usr/sbin/sshd2 ") + "\n@PORTS\n"
+                                    + "tcp   LISTEN 0      128          0.0.0.0:22        0.0.0.0:*    "
+                                      "users:((\"sshd\",pid=700,fd=3))"),
+            5, secondsIn(0));
     ASSERT_TRUE(withProcesses.processes);
     EXPECT_EQ(withProcesses.processes->size(), 3u);
     EXPECT_EQ(withProcesses.totalThreads, 12);
@@ -230,13 +254,15 @@ TEST(SSHStreamParserLinuxDevicesTest, BundleThreadsAndLastProcessesForPorts)
     EXPECT_EQ(withProcesses.ports->at(0).executablePath, "/usr/sbin/sshd2");
 
     const auto withoutProcesses = parser.parseTickBlock(
-        agentLines("@CPU\ncpu 1 1 1 1\n@PORTS\ntcp LISTEN 0 5 127.0.0.1:8080 0.0.0.0:* users:((\"\",pid=701,fd=9))"), 5,
-        secondsIn(1));
+        agentLines(
+            "@CPU\ncpu 1 1 1 1\n@PORTS\ntcp LISTEN 0 5 127.0.0.1:8080 0.0.0.0:* users:((\"\",pid=701,fd=9))"),
+        5, secondsIn(1));
     EXPECT_FALSE(withoutProcesses.processes);
     EXPECT_FALSE(withoutProcesses.totalThreads);
     EXPECT_FALSE(withoutProcesses.guiAppCount);
     ASSERT_EQ(withoutProcesses.ports->size(), 1u);
-    EXPECT_EQ(withoutProcesses.ports->at(0).processName, "worker") << "named from the last block that had processes";
+    EXPECT_EQ(withoutProcesses.ports->at(0).processName, "worker")
+        << "named from the last block that had processes";
     EXPECT_EQ(withoutProcesses.ports->at(0).executablePath, "/usr/bin/worker");
 }
 
@@ -245,11 +271,13 @@ TEST(SSHStreamParserLinuxDevicesTest, PortsFromSsAndNetstat)
     SSHStreamParser parser;
     const LineViews lines(
         "Netid State  Recv-Q Send-Q Local Address:Port Peer Address:Port Process\n"
-        "udp   UNCONN 0      0            0.0.0.0:68        0.0.0.0:*    users:((\"dhclient\",pid=612,fd=7))\n"
+        "udp   UNCONN 0      0            0.0.0.0:68        0.0.0.0:*    "
+        "users:((\"dhclient\",pid=612,fd=7))\n"
         "tcp   LISTEN 0      128          0.0.0.0:22        0.0.0.0:*    users:((\"sshd\",pid=700,fd=3))\n"
         "tcp   LISTEN 0      128             [::]:22           [::]:*    users:((\"sshd\",pid=700,fd=4))\n"
         "tcp   LISTEN 0      128          0.0.0.0:22        0.0.0.0:*    users:((\"sshd\",pid=700,fd=3))\n"
-        "tcp   LISTEN 0      4096   127.0.0.53%lo:53        0.0.0.0:*    users:((\"systemd-resolve\",pid=abc,fd=13))\n"
+        "tcp   LISTEN 0      4096   127.0.0.53%lo:53        0.0.0.0:*    "
+        "users:((\"systemd-resolve\",pid=abc,fd=13))\n"
         "tcp   LISTEN 0      5          127.0.0.1:631       0.0.0.0:*\n"
         "raw   UNCONN 0      0                  *:58                *:*\n"
         "tcp   LISTEN 0      5          127.0.0.1:*         0.0.0.0:*\n"
@@ -265,9 +293,10 @@ TEST(SSHStreamParserLinuxDevicesTest, PortsFromSsAndNetstat)
     for (const auto& port : ports) {
         ids.push_back(port.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string> { "700-tcp-0.0.0.0-22", "700-tcp-::-22", "0-tcp-127.0.0.53%lo-53",
-                       "0-tcp-::-80", "0-tcp-127.0.0.1-631", "0-tcp-0.0.0.0-5432", "612-udp-0.0.0.0-68",
-                       "0-udp-0.0.0.0-123" }));
+    EXPECT_EQ(ids,
+        (std::vector<std::string> { "700-tcp-0.0.0.0-22", "700-tcp-::-22", "0-tcp-127.0.0.53%lo-53",
+            "0-tcp-::-80", "0-tcp-127.0.0.1-631", "0-tcp-0.0.0.0-5432", "612-udp-0.0.0.0-68",
+            "0-udp-0.0.0.0-123" }));
     EXPECT_FALSE(ports[0].isIPv6);
     EXPECT_TRUE(ports[1].isIPv6);
     EXPECT_EQ(ports[1].bindAddress, "::");

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::LineViews;
 using test::secondsIn;
@@ -41,7 +43,8 @@ TEST(SSHStreamParserLinuxSystemTest, CpuTickGroupsFoldIntoUserSystemIdle)
     // user+nice, system+irq+softirq+steal, idle+iowait; guest columns are ignored.
     SSHStreamParser parser;
     parser.parseLinuxCPU(LineViews("cpu 0 0 0 0 0 0 0 0 0 0"), noLines, secondsIn(0).now);
-    const auto cpu = parser.parseLinuxCPU(LineViews("cpu 10 10 10 30 30 5 3 2 999 999"), noLines, secondsIn(1).now);
+    const auto cpu
+        = parser.parseLinuxCPU(LineViews("cpu 10 10 10 30 30 5 3 2 999 999"), noLines, secondsIn(1).now);
     EXPECT_DOUBLE_EQ(cpu->userPercent, 20);
     EXPECT_DOUBLE_EQ(cpu->systemPercent, 20);
     EXPECT_DOUBLE_EQ(cpu->idlePercent, 60);
@@ -50,14 +53,17 @@ TEST(SSHStreamParserLinuxSystemTest, CpuTickGroupsFoldIntoUserSystemIdle)
 TEST(SSHStreamParserLinuxSystemTest, CpuCountersThatGoBackCountAsZero)
 {
     SSHStreamParser parser;
-    parser.parseLinuxCPU(LineViews("cpu 5000 0 5000 90000\ncpu0 5000 0 5000 90000"), noLines, secondsIn(0).now);
+    parser.parseLinuxCPU(
+        LineViews("cpu 5000 0 5000 90000\ncpu0 5000 0 5000 90000"), noLines, secondsIn(0).now);
     // The host rebooted: every counter is smaller, so the interval shows no load at all.
-    const auto rebooted = parser.parseLinuxCPU(LineViews("cpu 10 0 10 80\ncpu0 10 0 10 80"), noLines, secondsIn(1).now);
+    const auto rebooted
+        = parser.parseLinuxCPU(LineViews("cpu 10 0 10 80\ncpu0 10 0 10 80"), noLines, secondsIn(1).now);
     EXPECT_DOUBLE_EQ(rebooted->totalPercent, 0);
     EXPECT_DOUBLE_EQ(rebooted->idlePercent, 100);
     // iowait alone went back: the rest still counts.
     parser.parseLinuxCPU(LineViews("cpu 100 0 100 700 100"), noLines, secondsIn(2).now);
-    const auto lessIowait = parser.parseLinuxCPU(LineViews("cpu 150 0 100 800 50"), noLines, secondsIn(3).now);
+    const auto lessIowait
+        = parser.parseLinuxCPU(LineViews("cpu 150 0 100 800 50"), noLines, secondsIn(3).now);
     EXPECT_DOUBLE_EQ(lessIowait->userPercent, 50);
     EXPECT_DOUBLE_EQ(lessIowait->idlePercent, 50);
 }
@@ -82,8 +88,8 @@ TEST(SSHStreamParserLinuxSystemTest, CpuWithoutAggregateLineAveragesSortedCores)
 TEST(SSHStreamParserLinuxSystemTest, MemoryFromAvailableAndPressure)
 {
     SSHStreamParser parser;
-    const auto plain
-        = parser.parseLinuxMemory(LineViews("MemTotal: 8000000 kB\nMemAvailable: 2000000 kB"), noLines, secondsIn(0).now);
+    const auto plain = parser.parseLinuxMemory(
+        LineViews("MemTotal: 8000000 kB\nMemAvailable: 2000000 kB"), noLines, secondsIn(0).now);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->usedBytes, 6144000000u);
     EXPECT_EQ(plain->availableBytes, 2048000000u);
@@ -93,8 +99,9 @@ TEST(SSHStreamParserLinuxSystemTest, MemoryFromAvailableAndPressure)
     EXPECT_EQ(plain->pressure, MemoryPressureLevel::normal);
 
     const auto swapping = parser.parseLinuxMemory(
-        LineViews("MemTotal: 8000000 kB\nMemAvailable: 2000000 kB\nSwapTotal: 1000000 kB\nSwapFree: 200000 kB"), noLines,
-        secondsIn(1).now);
+        LineViews(
+            "MemTotal: 8000000 kB\nMemAvailable: 2000000 kB\nSwapTotal: 1000000 kB\nSwapFree: 200000 kB"),
+        noLines, secondsIn(1).now);
     EXPECT_EQ(swapping->pressure, MemoryPressureLevel::critical);
     EXPECT_EQ(swapping->swapUsedBytes, 800000u * 1024);
 
@@ -110,23 +117,27 @@ TEST(SSHStreamParserLinuxSystemTest, MemoryFromAvailableAndPressure)
         { "MemTotal: 100\nMemAvailable: 23\nSwapTotal: 100\nSwapFree: 100", MemoryPressureLevel::normal },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parser.parseLinuxMemory(LineViews(c.lines), noLines, secondsIn(2).now)->pressure, c.pressure) << c.lines;
+        EXPECT_EQ(
+            parser.parseLinuxMemory(LineViews(c.lines), noLines, secondsIn(2).now)->pressure, c.pressure)
+            << c.lines;
     }
 }
 
 TEST(SSHStreamParserLinuxSystemTest, MemoryWithoutAvailableAddsCachesUpToTotal)
 {
     SSHStreamParser parser;
-    const auto memory = parser.parseLinuxMemory(
-        LineViews("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 kB\nSReclaimable: 50 kB\nSlab: 80 kB\n"
-                  "Active: 300 kB\nInactive: 200 kB\nMemTotal:   \nbad line: 1: 2"),
-        noLines, secondsIn(0).now);
+    const auto memory
+        = parser.parseLinuxMemory(LineViews("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 "
+                                            "kB\nSReclaimable: 50 kB\nSlab: 80 kB\n"
+                                            "Active: 300 kB\nInactive: 200 kB\nMemTotal:   \nbad line: 1: 2"),
+            noLines, secondsIn(0).now);
     // The later MemTotal line without a number reads 0: no snapshot.
     EXPECT_FALSE(memory);
-    const auto fixed = parser.parseLinuxMemory(
-        LineViews("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 kB\nSReclaimable: 50 kB\nSlab: 80 kB\n"
-                  "Active: 300 kB\nInactive: 200 kB"),
-        noLines, secondsIn(0).now);
+    const auto fixed
+        = parser.parseLinuxMemory(LineViews("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 "
+                                            "kB\nSReclaimable: 50 kB\nSlab: 80 kB\n"
+                                            "Active: 300 kB\nInactive: 200 kB"),
+            noLines, secondsIn(0).now);
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->cachedFilesBytes, 300u * 1024);
     EXPECT_EQ(fixed->availableBytes, 400u * 1024);
@@ -186,13 +197,15 @@ TEST(SSHStreamParserLinuxSystemTest, DiskCountsWholeDisksOverAtLeastATenthOfASec
 
 TEST(SSHStreamParserLinuxSystemTest, NetworkRatesAddressesAndLoopback)
 {
-    const std::string heading = "Inter-|   Receive                                                |  Transmit\n"
-                                " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n";
+    const std::string heading
+        = "Inter-|   Receive                                                |  Transmit\n"
+          " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo "
+          "colls carrier compressed\n";
     const auto netBlock = [&heading](int eth, int wlan, int lo) {
         return heading + fmt::format("    lo: {0} 1 0 0 0 0 0 0 {0} 1 0 0 0 0 0 0\n", lo)
             + fmt::format("  eth0: {0} 1 0 0 0 0 0 0 {1} 1 0 0 0 0 0 0\n", eth, eth / 2)
-            + fmt::format(" wlan0:{0} 1 0 0 0 0 0 0 {0} 1 0 0 0 0 0 0\n", wlan) + "  dead: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
-            + "short: 1 2 3\n:  1 2 3 4 5 6 7 8 9 10\n";
+            + fmt::format(" wlan0:{0} 1 0 0 0 0 0 0 {0} 1 0 0 0 0 0 0\n", wlan)
+            + "  dead: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n" + "short: 1 2 3\n:  1 2 3 4 5 6 7 8 9 10\n";
     };
     const LineViews ip("1: lo    inet 127.0.0.1/8 scope host lo\\       valid_lft forever\n"
                        "2: eth0    inet 192.0.2.2/24 brd 192.0.2.255 scope global eth0\n"
@@ -235,7 +248,8 @@ TEST(SSHStreamParserLinuxSystemTest, ParserStateSurvivesAcrossBlocksAndHostFacts
     // A reconnect runs the INIT again; the counters read before it stay the base of the next rates.
     SSHStreamParser parser;
     parser.parseInitFacts(test::agentLines("OS=Linux\nLOGICAL_CORES=2"));
-    parser.parseTickBlock(test::agentLines("@CPU\ncpu 0 0 0 100\n@NET\neth0: 0 0 0 0 0 0 0 0 0 0"), 1, secondsIn(0));
+    parser.parseTickBlock(
+        test::agentLines("@CPU\ncpu 0 0 0 100\n@NET\neth0: 0 0 0 0 0 0 0 0 0 0"), 1, secondsIn(0));
     parser.parseInitFacts(test::agentLines("OS=Linux\nLOGICAL_CORES=2"));
     const auto bundle = parser.parseTickBlock(
         test::agentLines("@CPU\ncpu 50 0 0 150\n@NET\neth0: 100 0 0 0 0 0 0 0 100 0"), 1, secondsIn(1));

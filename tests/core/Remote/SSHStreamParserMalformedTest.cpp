@@ -9,8 +9,10 @@
 #include <functional>
 #include <limits>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::agentLines;
 using test::secondsIn;
@@ -39,12 +41,13 @@ TEST(SSHStreamParserMalformedTest, BrokenBlocksFallBack)
     const std::vector<MalformedCase> cases {
         { "empty block", "", "",
             [](const auto& b, const auto&) {
-                EXPECT_FALSE(b.cpu || b.memory || b.disk || b.network || b.volumes || b.gpu || b.thermal || b.processes
-                    || b.ports || b.totalThreads);
+                EXPECT_FALSE(b.cpu || b.memory || b.disk || b.network || b.volumes || b.gpu || b.thermal
+                    || b.processes || b.ports || b.totalThreads);
             } },
         { "markers and text before any section", "", "===ZELKON:TICK:x===\ncpu 1 2 3 4\n===ZELKON:END===",
             [](const auto& b, const auto&) { EXPECT_FALSE(b.cpu); } },
-        { "announced but empty sections", "", "@CPU\n@MEM\n@DISK\n@NET\n@PROC\n@PORTS\n@VOLS\n@THERM\n@GPU\n@GPU_DRM",
+        { "announced but empty sections", "",
+            "@CPU\n@MEM\n@DISK\n@NET\n@PROC\n@PORTS\n@VOLS\n@THERM\n@GPU\n@GPU_DRM",
             [](const auto& b, const auto&) {
                 EXPECT_FALSE(b.cpu || b.memory || b.disk || b.network || b.gpu || b.thermal);
                 ASSERT_TRUE(b.processes && b.ports && b.volumes);
@@ -52,7 +55,8 @@ TEST(SSHStreamParserMalformedTest, BrokenBlocksFallBack)
                 EXPECT_EQ(b.totalThreads, 0);
             } },
         { "truncated lines", "",
-            "@CPU\ncpu 1 2\ncpu0 5 5 5\n@MEM\nMemTot\n@DISK\n 8 0 sda 1 2\n@NET\neth0: 1 2 3\n@PROC\n12\t1\t0\tS\t1\n"
+            "@CPU\ncpu 1 2\ncpu0 5 5 5\n@MEM\nMemTot\n@DISK\n 8 0 sda 1 2\n@NET\neth0: 1 2 "
+            "3\n@PROC\n12\t1\t0\tS\t1\n"
             "13\t1\t0\tS\t1\t1\t1\t1\t1\t1\tname\n@PORTS\ntcp LISTEN 0\n",
             [](const auto& b, const auto&) {
                 ASSERT_TRUE(b.cpu);
@@ -68,9 +72,12 @@ TEST(SSHStreamParserMalformedTest, BrokenBlocksFallBack)
             } },
         { "huge numbers", "LOGICAL_CORES=2\nPAGE_SIZE=99999999999999999999",
             "@CPU\ncpu 18446744073709551615 18446744073709551615 1 1\ncpu0 99999999999999999999 1 1 1\n"
-            "@MEM\nMemTotal: 18446744073709551615 kB\nMemAvailable: 1 kB\nSwapTotal: 18446744073709551615 kB\n"
-            "@PROC\n7\t1\t4294967296\tR\t99999999999\t18446744073709551615\t1\t18446744073709551615\t18446744073709551615\t1\tbig\t\n"
-            "@VOLS\nh\n/dev/x ext4 9223372036854775807 0 9223372036854775807 0% /huge\n/dev/y ext4 100 0 50 0% /fine\n"
+            "@MEM\nMemTotal: 18446744073709551615 kB\nMemAvailable: 1 kB\nSwapTotal: 18446744073709551615 "
+            "kB\n"
+            "@PROC\n7\t1\t4294967296\tR\t99999999999\t18446744073709551615\t1\t18446744073709551615\t18446744"
+            "073709551615\t1\tbig\t\n"
+            "@VOLS\nh\n/dev/x ext4 9223372036854775807 0 9223372036854775807 0% /huge\n/dev/y ext4 100 0 50 "
+            "0% /fine\n"
             "@GPU\nX, 1e308, 1e308, 1e308, 1e308, 1e308\n",
             [](const auto& b, const auto& parser) {
                 EXPECT_EQ(parser.pageSizeBytes(), 4096u);
@@ -100,13 +107,15 @@ TEST(SSHStreamParserMalformedTest, BrokenBlocksFallBack)
                 EXPECT_EQ(b.thermal->sensors.front().label, "\xff\xfe");
                 EXPECT_EQ(b.network->interfaces.front().id, "\xff");
             } },
-        { "carriage returns and odd section lines", "", "@CPU\r\ncpu 1 1 1 1\r\n@\n@  \nstray\n@LOAD\n\n   \n",
+        { "carriage returns and odd section lines", "",
+            "@CPU\r\ncpu 1 1 1 1\r\n@\n@  \nstray\n@LOAD\n\n   \n",
             [](const auto& b, const auto&) {
                 ASSERT_TRUE(b.cpu);
                 EXPECT_DOUBLE_EQ(b.cpu->loadAverageOne, 0);
             } },
         { "not-a-number and infinite readings", "",
-            "@THERM\nT|cpu|nan\nT|cpu|inf\nT|cpu|-inf\nF|f|nan\nF|f|inf\n@LOAD\nnan inf -inf\n@CPU\ncpu 1 1 1 1\n"
+            "@THERM\nT|cpu|nan\nT|cpu|inf\nT|cpu|-inf\nF|f|nan\nF|f|inf\n@LOAD\nnan inf -inf\n@CPU\ncpu 1 1 "
+            "1 1\n"
             "@GPU_DRM\nBUSY|nan\nTEMP|inf\n",
             [](const auto& b, const auto&) {
                 ASSERT_TRUE(b.thermal && b.cpu && b.gpu);
@@ -119,7 +128,8 @@ TEST(SSHStreamParserMalformedTest, BrokenBlocksFallBack)
                 EXPECT_DOUBLE_EQ(b.gpu->deviceUtilizationPercent, 0);
             } },
         { "ports that name no usable address", "",
-            "@PORTS\ntcp LISTEN 0 5 0.0.0.0:0 0.0.0.0:*\ntcp LISTEN 0 5 nocolon x\nudp UNCONN 0 0 [::]:70000 *\n"
+            "@PORTS\ntcp LISTEN 0 5 0.0.0.0:0 0.0.0.0:*\ntcp LISTEN 0 5 nocolon x\nudp UNCONN 0 0 [::]:70000 "
+            "*\n"
             "sctp LISTEN 0 5 0.0.0.0:1 x\ntcp LISTEN 0 5 1.2.3.4:9 x users:((\"a\",pid=99999999999,fd=1))\n",
             [](const auto& b, const auto&) {
                 ASSERT_TRUE(b.ports);
@@ -135,13 +145,15 @@ TEST(SSHStreamParserMalformedTest, BrokenBlocksFallBack)
                 EXPECT_EQ(b.processes->back().name, "p100000");
                 EXPECT_EQ(b.totalThreads, 100000);
             } },
-        { "a very long line", "", "@PROC\n1\t0\t0\tS\t1\t1\t1\t1\t1\t1\tx\t/bin/x " + std::string(1 << 20, 'a') + "\n",
+        { "a very long line", "",
+            "@PROC\n1\t0\t0\tS\t1\t1\t1\t1\t1\t1\tx\t/bin/x " + std::string(1 << 20, 'a') + "\n",
             [](const auto& b, const auto&) {
                 ASSERT_TRUE(b.processes);
                 EXPECT_EQ(b.processes->front().executablePath, "/bin/x");
             } },
         { "macOS sections on a Linux host and the other way round", "OS=Darwin",
-            "@CPU\ncpu 1 1 1 1\n@PROC\n1\t0\t0\tS\t1\t1\t1\t1\t1\t1\tx\t\n@DARWIN_PROC\n  1 0 0 root S 1 1 nan /sbin/launchd\n",
+            "@CPU\ncpu 1 1 1 1\n@PROC\n1\t0\t0\tS\t1\t1\t1\t1\t1\t1\tx\t\n@DARWIN_PROC\n  1 0 0 root S 1 1 "
+            "nan /sbin/launchd\n",
             [](const auto& b, const auto&) {
                 ASSERT_TRUE(b.cpu && b.processes);
                 EXPECT_EQ(b.cpu->cores.size(), 1u);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::fixturePath;
 using test::loadSession;
@@ -43,8 +45,9 @@ TEST(SSHStreamParserRecordedTest, LinuxServerWithNvidiaCard)
     ASSERT_TRUE(first.cpu && first.processes && first.ports && first.volumes && first.gpu && first.thermal);
     EXPECT_DOUBLE_EQ(first.cpu->idlePercent, 100);
     EXPECT_EQ(first.processes->size(), 295u);
-    EXPECT_THAT(idsOf(*first.ports), ElementsAre("30248-tcp-0.0.0.0-22", "30248-tcp-::-22", "0-tcp-0.0.0.0-8000",
-                                          "99999-udp-127.0.0.1-323"));
+    EXPECT_THAT(idsOf(*first.ports),
+        ElementsAre(
+            "30248-tcp-0.0.0.0-22", "30248-tcp-::-22", "0-tcp-0.0.0.0-8000", "99999-udp-127.0.0.1-323"));
     EXPECT_EQ(first.ports->at(0).processName, "sshd");
     EXPECT_EQ(first.ports->at(0).executablePath, "sshd:");
     EXPECT_EQ(first.ports->at(2).processName, "system");
@@ -66,7 +69,8 @@ TEST(SSHStreamParserRecordedTest, LinuxServerWithNvidiaCard)
     EXPECT_DOUBLE_EQ(second.disk->readBytesPerSec, 4096);
     EXPECT_EQ(second.network->interfaces.size(), 3u);
     EXPECT_EQ(second.network->interfaces[0].id, "eth0");
-    EXPECT_THAT(second.network->interfaces[0].addresses, ElementsAre("192.0.2.2", "fd00::2", "fe80::fc:ff:fe00:1"));
+    EXPECT_THAT(
+        second.network->interfaces[0].addresses, ElementsAre("192.0.2.2", "fd00::2", "fe80::fc:ff:fe00:1"));
     EXPECT_DOUBLE_EQ(second.network->rxBytesPerSec, 125000);
     EXPECT_DOUBLE_EQ(second.network->txBytesPerSec, 25000);
     EXPECT_EQ(second.totalThreads, 352);
@@ -96,7 +100,8 @@ TEST(SSHStreamParserRecordedTest, MacHost)
     ASSERT_TRUE(bundle.cpu && bundle.processes && bundle.volumes);
     EXPECT_DOUBLE_EQ(bundle.cpu->loadAverageFive, 2.04);
     EXPECT_EQ(bundle.processes->size(), 7u);
-    EXPECT_EQ(bundle.processes->at(2).executablePath, "/Applications/Visual Studio Code.app/Contents/MacOS/Electron");
+    EXPECT_EQ(bundle.processes->at(2).executablePath,
+        "/Applications/Visual Studio Code.app/Contents/MacOS/Electron");
     EXPECT_EQ(bundle.volumes->size(), 5u);
     EXPECT_EQ(bundle.volumes->at(4).name, "Backup");
     EXPECT_FALSE(bundle.ports) << "lsof output is printed but not read";
@@ -131,11 +136,13 @@ TEST(SSHStreamParserRecordedTest, APolishLocaleChangesNoFigure)
         parser.parseInitFacts(session.init);
         std::vector<TelemetryTickBundle> bundles;
         for (std::size_t tick = 0; tick < session.ticks.size(); ++tick) {
-            bundles.push_back(parser.parseTickBlock(session.ticks[tick], 1, secondsIn(static_cast<double>(tick))));
+            bundles.push_back(
+                parser.parseTickBlock(session.ticks[tick], 1, secondsIn(static_cast<double>(tick))));
         }
         return bundles;
     };
-    for (const char* name : { "agent-output-linux-nvidia-server", "agent-output-macos-host", "agent-output-linux-radeon-laptop" }) {
+    for (const char* name : { "agent-output-linux-nvidia-server", "agent-output-macos-host",
+             "agent-output-linux-radeon-laptop" }) {
         const auto session = loadSession(fixturePath(std::string(name) + "/session.txt"));
         const auto inC = read(session);
         ASSERT_TRUE(test::switchToPolishLocale());

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::agentLines;
 using test::LineViews;
@@ -52,8 +54,10 @@ TEST(SSHStreamParserTest, InitBlockDescribesTheHost)
     EXPECT_EQ(darwinProfile.gpu, std::nullopt);
 
     const auto [hardware, profile] = parser.parseInitBlock(
-        agentLines("OS=Linux\nHOSTNAME=db1\nKERNEL=Linux 6.1.0\nARCH=aarch64\nPAGE_SIZE=65536\nPRETTY_OS=Ubuntu 22.04.4 LTS\n"
-                   "CPU_BRAND=Neoverse-N1\nLOGICAL_CORES=4\nPHYSICAL_CORES=4\nMEM_TOTAL_KB=8000000\nUPTIME_SEC=3600\n"
+        agentLines("OS=Linux\nHOSTNAME=db1\nKERNEL=Linux "
+                   "6.1.0\nARCH=aarch64\nPAGE_SIZE=65536\nPRETTY_OS=Ubuntu 22.04.4 LTS\n"
+                   "CPU_BRAND=Neoverse-N1\nLOGICAL_CORES=4\nPHYSICAL_CORES=4\nMEM_TOTAL_KB=8000000\nUPTIME_"
+                   "SEC=3600\n"
                    "GPU_NAME=NVIDIA GPU\n@PASSWD\n0:root"),
         now);
     EXPECT_EQ(hardware,
@@ -64,8 +68,9 @@ TEST(SSHStreamParserTest, InitBlockDescribesTheHost)
                 { 3, CoreTier::standard, "Standard", std::nullopt, std::nullopt } },
             0, 0, 0, "aarch64", now - std::chrono::hours(1)));
     EXPECT_EQ(profile,
-        SystemProfile("db1", "SSH \u00B7 Linux", "Ubuntu 22.04.4 LTS", "aarch64", "Ubuntu 22.04.4 LTS", "SSH", "Linux 6.1.0",
-            65536, GPUInfo("NVIDIA GPU", std::nullopt, false, 0, false), std::nullopt, std::nullopt));
+        SystemProfile("db1", "SSH \u00B7 Linux", "Ubuntu 22.04.4 LTS", "aarch64", "Ubuntu 22.04.4 LTS", "SSH",
+            "Linux 6.1.0", 65536, GPUInfo("NVIDIA GPU", std::nullopt, false, 0, false), std::nullopt,
+            std::nullopt));
     EXPECT_EQ(parser.pageSizeBytes(), 65536u);
 
     // An uptime no machine has, or none at all, leaves the boot time at now.
@@ -111,9 +116,11 @@ TEST(SSHStreamParserTest, InitValuesAndTheirFallbacks)
 TEST(SSHStreamParserTest, PasswdListNamesUsersAndKeepsRootUnlessRenamed)
 {
     SSHStreamParser parser;
-    parser.parseInitFacts(agentLines("OS=Linux\n@PASSWD\n1000:alice\nnobody\n1001:bob:with:colons\n-1:neg\nx:y\n"));
+    parser.parseInitFacts(
+        agentLines("OS=Linux\n@PASSWD\n1000:alice\nnobody\n1001:bob:with:colons\n-1:neg\nx:y\n"));
     EXPECT_EQ(parser.uidToUser(),
-        (std::map<std::uint32_t, std::string> { { 0, "root" }, { 1000, "alice" }, { 1001, "bob:with:colons" } }));
+        (std::map<std::uint32_t, std::string> {
+            { 0, "root" }, { 1000, "alice" }, { 1001, "bob:with:colons" } }));
     // A key line after the switch is not a key any more.
     const auto facts = parser.parseInitFacts(agentLines("@PASSWD\n0:toor\nOS=Darwin"));
     EXPECT_EQ(facts.os, "Linux");
@@ -123,7 +130,8 @@ TEST(SSHStreamParserTest, PasswdListNamesUsersAndKeepsRootUnlessRenamed)
 
 TEST(SSHStreamParserTest, SectionsCollectRepeatedNamesAndDropMarkers)
 {
-    const auto lines = agentLines("before\n===ZELKON:TICK:1000===\n@CPU\na\n@LOAD \n@CPU\nb\n===ZELKON:END===\n@EMPTY");
+    const auto lines
+        = agentLines("before\n===ZELKON:TICK:1000===\n@CPU\na\n@LOAD \n@CPU\nb\n===ZELKON:END===\n@EMPTY");
     const SSHStreamParser::Sections sections(lines);
     ASSERT_NE(sections.find("@CPU"), nullptr);
     EXPECT_THAT(*sections.find("@CPU"), ElementsAre("a", "b"));
@@ -145,7 +153,8 @@ TEST(SSHStreamParserTest, DarwinLoadBecomesTheCpuFigure)
     EXPECT_DOUBLE_EQ(busy.cpu->idlePercent, 0);
     EXPECT_EQ(busy.cpu->cores.size(), 4u);
     EXPECT_EQ(busy.latencyMs, 12);
-    EXPECT_FALSE(busy.memory || busy.disk || busy.network || busy.gpu || busy.thermal || busy.ports || busy.processes);
+    EXPECT_FALSE(
+        busy.memory || busy.disk || busy.network || busy.gpu || busy.thermal || busy.ports || busy.processes);
 
     const auto calm = parser.parseTickBlock(agentLines("@DARWIN_LOAD\n{ 1.00 0.50 0.25 }"), 1, secondsIn(1));
     EXPECT_DOUBLE_EQ(calm.cpu->totalPercent, 25);
@@ -155,7 +164,8 @@ TEST(SSHStreamParserTest, DarwinLoadBecomesTheCpuFigure)
     EXPECT_DOUBLE_EQ(calm.cpu->loadAverageFifteen, 0.25);
     EXPECT_EQ(calm.cpu->cores[3], (CoreCPUSample { 3, 17.5, 7.5, 75 }));
 
-    const auto none = parser.parseTickBlock(agentLines("@DARWIN_VM\nPages free: 5."), std::nullopt, secondsIn(2));
+    const auto none
+        = parser.parseTickBlock(agentLines("@DARWIN_VM\nPages free: 5."), std::nullopt, secondsIn(2));
     ASSERT_TRUE(none.cpu);
     EXPECT_DOUBLE_EQ(none.cpu->totalPercent, 0);
     EXPECT_DOUBLE_EQ(none.cpu->idlePercent, 100);
@@ -165,12 +175,14 @@ TEST(SSHStreamParserTest, DarwinProcessLines)
 {
     SSHStreamParser parser;
     parser.parseInitFacts(agentLines("OS=Darwin\nLOGICAL_CORES=2"));
-    const auto bundle = parser.parseTickBlock(agentLines("@DARWIN_PROC\n"
-                                                         "    1     0     0 root     Ss    9104 34154540   0.0 /sbin/launchd\n"
-                                                         "  812     1   501 alice    S   204800 4343434 250.5 /Applications/Safari App.app/Contents/MacOS/Safari\n"
-                                                         "  813     1   501 alice    S   1 2 3.0\n"
-                                                         "    0     0     0 root     S   1 2 3.0 kernel_task\n"
-                                                         "  900   abc   xyz bob      R   big 7 nan -\n"),
+    const auto bundle = parser.parseTickBlock(
+        agentLines("@DARWIN_PROC\n"
+                   "    1     0     0 root     Ss    9104 34154540   0.0 /sbin/launchd\n"
+                   "  812     1   501 alice    S   204800 4343434 250.5 /Applications/Safari "
+                   "App.app/Contents/MacOS/Safari\n"
+                   "  813     1   501 alice    S   1 2 3.0\n"
+                   "    0     0     0 root     S   1 2 3.0 kernel_task\n"
+                   "  900   abc   xyz bob      R   big 7 nan -\n"),
         std::nullopt, secondsIn(0));
     ASSERT_TRUE(bundle.processes);
     ASSERT_EQ(bundle.processes->size(), 3u);
