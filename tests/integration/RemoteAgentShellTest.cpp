@@ -193,6 +193,8 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
     if (!awkFolder.skipReason().empty()) {
         GTEST_SKIP() << "gawk cases skipped: " << awkFolder.skipReason();
     }
+    // Other tests on this machine add and remove users: the list may change while the agent reads it.
+    const std::size_t usersBefore = passwdEntries();
     AgentChild agent(shell().argv, awkFolder.path());
     agent.send(std::string(SSHStreamParser::remoteAgentScript) + "\n");
     const auto init = agent.readUntil("===ZELKON:INIT_END===", 12s);
@@ -226,7 +228,8 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
         }
     }
     EXPECT_EQ((*init)[expectedKeys.size() + 1], "@PASSWD");
-    EXPECT_EQ(init->size() - expectedKeys.size() - 3, passwdEntries());
+    const std::size_t listedUsers = init->size() - expectedKeys.size() - 3;
+    EXPECT_TRUE(listedUsers == usersBefore || listedUsers == passwdEntries()) << listedUsers;
 
     SSHStreamParser parser;
     const std::vector<std::string> initLines(init->begin() + 1, init->end() - 1);
