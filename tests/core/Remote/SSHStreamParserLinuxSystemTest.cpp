@@ -126,18 +126,12 @@ TEST(SSHStreamParserLinuxSystemTest, MemoryFromAvailableAndPressure)
 TEST(SSHStreamParserLinuxSystemTest, MemoryWithoutAvailableAddsCachesUpToTotal)
 {
     SSHStreamParser parser;
-    const auto memory
-        = parser.parseLinuxMemory(LineViews("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 "
-                                            "kB\nSReclaimable: 50 kB\nSlab: 80 kB\n"
-                                            "Active: 300 kB\nInactive: 200 kB\nMemTotal:   \nbad line: 1: 2"),
-            noLines, secondsIn(0).now);
-    // The later MemTotal line without a number reads 0: no snapshot.
-    EXPECT_FALSE(memory);
-    const auto fixed
-        = parser.parseLinuxMemory(LineViews("MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 "
-                                            "kB\nSReclaimable: 50 kB\nSlab: 80 kB\n"
-                                            "Active: 300 kB\nInactive: 200 kB"),
-            noLines, secondsIn(0).now);
+    const std::string meminfo = "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 kB\n"
+                                "SReclaimable: 50 kB\nSlab: 80 kB\nActive: 300 kB\nInactive: 200 kB\n";
+    // A later MemTotal line without a number reads 0: no snapshot.
+    EXPECT_FALSE(parser.parseLinuxMemory(
+        LineViews(meminfo + "MemTotal:   \nbad line: 1: 2"), noLines, secondsIn(0).now));
+    const auto fixed = parser.parseLinuxMemory(LineViews(meminfo), noLines, secondsIn(0).now);
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->cachedFilesBytes, 300u * 1024);
     EXPECT_EQ(fixed->availableBytes, 400u * 1024);
