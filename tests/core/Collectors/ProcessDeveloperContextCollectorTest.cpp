@@ -12,7 +12,8 @@
 using namespace orvantis;
 using Collector = ProcessDeveloperContextCollector;
 
-namespace {
+namespace
+{
 
 std::vector<std::uint8_t> buffer(std::int32_t argc, const std::string& body)
 {
@@ -49,7 +50,8 @@ if [ -r "/proc/N/environ" ]; then
   tr '\0' '\n' < "/proc/N/environ" 2>/dev/null | sed '/^$/d; s/^/@ENV:/'
 fi)";
     const std::string folder = "/proc/" + std::to_string(pid) + "/";
-    for (std::size_t at = script.find("/proc/N/"); at != std::string::npos; at = script.find("/proc/N/", at)) {
+    for (std::size_t at = script.find("/proc/N/"); at != std::string::npos;
+         at = script.find("/proc/N/", at)) {
         script.replace(at, 8, folder);
     }
     test::TemporaryFolder scratch;
@@ -71,7 +73,8 @@ fi)";
     return lines;
 }
 
-class CountingReader final : public ProcessArgsReader {
+class CountingReader final : public ProcessArgsReader
+{
 public:
     std::string workingDirectory(std::int32_t) override
     {
@@ -144,7 +147,8 @@ TEST(ProcessDeveloperContext, ProjectBadge)
              Case { "nginx", "/srv/app", std::nullopt },
              Case { "nodemon", "/srv/app", std::nullopt },
          }) {
-        EXPECT_EQ(Collector::extractProjectBadge(c.name, c.directory, home), c.badge) << c.name << " " << c.directory;
+        EXPECT_EQ(Collector::extractProjectBadge(c.name, c.directory, home), c.badge)
+            << c.name << " " << c.directory;
     }
 }
 
@@ -187,7 +191,8 @@ TEST(ProcessDeveloperContext, HttpPortGuess)
              Case { 41234, true, "myserver", false, false },
              Case { 49151, true, "python3", false, true },
          }) {
-        EXPECT_EQ(Collector::isLikelyHttpPort(c.port, c.tcp, c.name, c.container), c.http) << c.port << " " << c.name;
+        EXPECT_EQ(Collector::isLikelyHttpPort(c.port, c.tcp, c.name, c.container), c.http)
+            << c.port << " " << c.name;
     }
 }
 

@@ -51,6 +51,8 @@ TEST(ProcessHierarchyLive, FullyExpandedTreeOfThisMachine)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Its own process group, so the grandchildren go with it.
+            setpgid(0, 0);
             execl("/bin/sh", "sh", "-c", script, nullptr);
             _exit(127);
         }
@@ -73,6 +75,7 @@ TEST(ProcessHierarchyLive, FullyExpandedTreeOfThisMachine)
     }
     const auto result = ProcessHierarchyBuilder::build(list, request);
     for (pid_t child : children) {
+        kill(-child, SIGKILL);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
