@@ -21,6 +21,15 @@ namespace orvantis {
 
 class SSHKeychainStore;
 
+struct SSHBackendOptions {
+    // The ssh client; tests point it at a wrapper with its own configuration.
+    std::string sshProgram = defaultSSHProgram;
+    // The password store; the program's shared one when absent.
+    SSHKeychainStore* passwordStore = nullptr;
+    // Overall limit of a one-shot run (connection, login and command).
+    std::chrono::seconds oneShotDeadline { 30 };
+};
+
 // The backend of one saved SSH host: one `ssh ... sh` session per connect, the agent script written to
 // its standard input, one "SAMPLE" line per sample and the reply block handed to the parser. Process
 // and container actions are separate one-shot ssh runs.
@@ -30,20 +39,13 @@ class SSHKeychainStore;
 // child or a timer, so a disconnect() ends a waiting sample with "SSH stream closed unexpectedly.".
 class SSHRemoteTelemetryBackend final : public TelemetryBackend {
 public:
-    struct Options {
-        // The ssh client; tests point it at a wrapper with its own configuration.
-        std::string sshProgram = defaultSSHProgram;
-        // The password store; the program's shared one when absent.
-        SSHKeychainStore* passwordStore = nullptr;
-        // Overall limit of a one-shot run (connection, login and command).
-        std::chrono::seconds oneShotDeadline { 30 };
-    };
+    using Options = SSHBackendOptions;
 
     static constexpr std::chrono::seconds initTimeout { 12 };
     static constexpr std::chrono::seconds tickTimeout { 10 };
 
     explicit SSHRemoteTelemetryBackend(
-        RemoteHostConfig config, std::optional<std::string> passwordOverride = std::nullopt, Options options = {});
+        RemoteHostConfig config, std::optional<std::string> passwordOverride = std::nullopt, Options options = SSHBackendOptions());
     ~SSHRemoteTelemetryBackend() override;
     SSHRemoteTelemetryBackend(const SSHRemoteTelemetryBackend&) = delete;
     SSHRemoteTelemetryBackend& operator=(const SSHRemoteTelemetryBackend&) = delete;
@@ -82,7 +84,7 @@ public:
     };
     // Connects a separate backend once: "name · OS · NC" and the time taken, or the error connect() raised.
     static std::expected<ConnectionSummary, std::exception_ptr> testConnection(
-        const RemoteHostConfig& config, std::optional<std::string> passwordOverride, Options options = {});
+        const RemoteHostConfig& config, std::optional<std::string> passwordOverride, Options options = SSHBackendOptions());
 
     // The override when not empty, else the stored password of a host that has one.
     std::optional<std::string> resolvePassword() const;
