@@ -1,6 +1,12 @@
 #include "core/Remote/SSHConfigParser.hpp"
 
+#include "core/Platform/HomeDirectory.hpp"
+#include "tests/support/ChildProgram.hpp"
+#include "tests/support/TestSupport.hpp"
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace orvantis {
 namespace {
@@ -115,6 +121,79 @@ TEST(SSHConfigParserTest, SplitAndExpandSteps)
     EXPECT_EQ(SSHConfigParser::splitKeyValue("a = b = c"), (std::pair<std::string, std::string> { "a", "b = c" }));
     EXPECT_EQ(SSHConfigParser::expandTilde("~/k", home), "/home/tester/k");
     EXPECT_EQ(SSHConfigParser::expandTilde("/abs/~/k", home), "/abs/~/k");
+}
+
+
+// What OpenSSH's own resolver makes of one alias: "ssh -G" without connecting.
+std::map<std::string, std::string> openSSHView(const std::filesystem::path& file, const std::string& alias)
+{
+    const auto result = test::runProgram({ "ssh", "-F", file.string(), "-G", alias });
+    EXPECT_EQ(result.exitCode, 0) << alias;
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start < result.output.size()) {
+        auto end = result.output.find('\n', start);
+        if (end == std::string::npos) {
+            end = result.output.size();
+        }
+        const std::string line = result.output.substr(start, end - start);
+        const auto blank = line.find(' ');
+        // The first value of a key is the configured one (identityfile lists defaults after it).
+        if (blank != std::string::npos) {
+            values.emplace(line.substr(0, blank), line.substr(blank + 1));
+        }
+        start = end + 1;
+    }
+    return values;
+}
+
+TEST(SSHConfigParserTest, AgreesWithOpenSSHWhereBothReadTheSameFile)
+{
+    const std::string userHome = currentHomeDirectory();
+    const char* files[] = {
+        "Host web\n  HostName 10.0.0.5\n  User deploy\n  Port 2222\n  IdentityFile ~/.ssh/id_web\n",
+        "Host a b c\n  User x\n\nHost db\n\tHostName=db.internal\n\tPort=2022\n",
+        "# comment\nHost \"quoted\"\n  HostName = q.example # trailing\n  USER 'sam'\n  IdentityFile /keys/id_q\n",
+        "Host first\n  HostName one\n  HostName two\n  User u1\n  User u2\nHost *.wild\n  User nobody\n",
+        "Host keyonly\n  IdentityFile ~\n",
+    };
+    test::TemporaryFolder folder;
+    int index = 0;
+    for (const auto* text : files) {
+        SCOPED_TRACE(text);
+        const auto path = folder.write("config" + std::to_string(index++), text);
+        const auto entries = SSHConfigParser::parse(text, userHome);
+        ASSERT_FALSE(entries.empty());
+        for (const auto& entry : entries) {
+            SCOPED_TRACE(entry.alias);
+            const auto view = openSSHView(path, entry.alias);
+            EXPECT_EQ(view.at("hostname"), entry.hostName);
+            EXPECT_EQ(view.at("port"), std::to_string(entry.port));
+            if (!entry.user.empty()) {
+                EXPECT_EQ(view.at("user"), entry.user);
+            }
+            if (!entry.identityFile.empty()) {
+                EXPECT_EQ(SSHConfigParser::expandTilde(view.at("identityfile"), userHome), entry.identityFile);
+            }
+        }
+    }
+}
+
+TEST(SSHConfigParserTest, DeliberateDifferencesFromOpenSSH)
+{
+    const std::string userHome = currentHomeDirectory();
+    test::TemporaryFolder folder;
+    // OpenSSH keeps the first Port and applies values given before any Host line; the import takes
+    // the last valid Port and leaves global values out.
+    const std::string text = "User global\nHost twice\n  Port 2200\n  Port 2201\n";
+    const auto path = folder.write("config", text);
+    const auto entries = SSHConfigParser::parse(text, userHome);
+    ASSERT_EQ(entries.size(), 1u);
+    const auto view = openSSHView(path, "twice");
+    EXPECT_EQ(view.at("port"), "2200");
+    EXPECT_EQ(entries[0].port, 2201);
+    EXPECT_EQ(view.at("user"), "global");
+    EXPECT_EQ(entries[0].user, "");
 }
 
 }
