@@ -1,4 +1,5 @@
 #include "ProbeReport.hpp"
+#include "RemoteProbe.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,9 @@
 int main(int argc, char** argv)
 {
     using namespace orvantis;
+    if (argc > 1 && std::string_view(argv[1]) == "--remote") {
+        return probe::runRemote(argc, argv);
+    }
     bool asJson = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
