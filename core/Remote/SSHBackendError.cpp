@@ -1,5 +1,6 @@
 #include "core/Remote/SSHBackendError.hpp"
 
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <array>
@@ -47,7 +48,7 @@ SSHBackendError::SSHBackendError(Kind kind, std::string text)
 
 SSHBackendError SSHBackendError::classify(std::string_view stderrText)
 {
-    const std::string trimmed { trimBlanksAndLineBreaks(stderrText) };
+    const std::string trimmed { agent_text::trimmedWithLineBreaks(stderrText) };
     if (trimmed.empty()) {
         return streamClosed({});
     }

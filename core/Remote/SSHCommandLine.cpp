@@ -1,6 +1,7 @@
 #include "core/Remote/SSHCommandLine.hpp"
 
 #include "core/Platform/HomeDirectory.hpp"
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <cerrno>
@@ -31,7 +32,7 @@ bool isSafeDestinationPart(std::string_view part)
         }
     }
     // Any non-ASCII white space or line separator.
-    return trimBlanksAndLineBreaks(part).size() == part.size()
+    return agent_text::trimmedWithLineBreaks(part).size() == part.size()
         && part.find("\u00a0") == std::string_view::npos && part.find("\u2028") == std::string_view::npos
         && part.find("\u2029") == std::string_view::npos && part.find("\u0085") == std::string_view::npos;
 }
@@ -97,8 +98,8 @@ std::optional<std::string> checkedSSHDestination(const RemoteHostConfig& config)
     if (config.port > 65535) {
         return std::nullopt;
     }
-    const auto user = trimBlanksAndLineBreaks(config.user);
-    const auto host = trimBlanksAndLineBreaks(config.host);
+    const auto user = agent_text::trimmedWithLineBreaks(config.user);
+    const auto host = agent_text::trimmedWithLineBreaks(config.host);
     if (host.empty() || !isSafeDestinationPart(host) || (!user.empty() && !isSafeDestinationPart(user))) {
         return std::nullopt;
     }
@@ -121,7 +122,7 @@ std::vector<std::string> sshLoginArguments(const RemoteHostConfig& config, bool 
     if (config.port >= 1 && config.port != 22) {
         arguments.insert(arguments.end(), { "-p", fmt::format("{}", config.port) });
     }
-    if (const auto identity = trimBlanksAndLineBreaks(config.identityFilePath); !identity.empty()) {
+    if (const auto identity = agent_text::trimmedWithLineBreaks(config.identityFilePath); !identity.empty()) {
         arguments.insert(arguments.end(), { "-i", expandIdentityPath(std::string(identity)) });
     }
     return arguments;

@@ -1,6 +1,7 @@
 #include "core/Remote/SSHConfigParser.hpp"
 
 #include "core/Platform/HomeDirectory.hpp"
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <charconv>
@@ -74,50 +75,6 @@ std::string asciiLower(std::string_view text)
     return out;
 }
 
-// A decimal integer with an optional sign, digits only; anything else is no number.
-std::optional<std::int64_t> parseInteger(std::string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc {} || end != text.data() + text.size() || magnitude > static_cast<std::uint64_t>(INT64_MAX)) {
-        return std::nullopt;
-    }
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return negative ? -value : value;
-}
-
-std::vector<std::string> splitAtWhiteSpace(std::string_view text)
-{
-    std::vector<std::string> pieces;
-    std::int32_t offset = 0;
-    std::int32_t pieceStart = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    auto flush = [&](std::int32_t end) {
-        if (end > pieceStart) {
-            pieces.emplace_back(text.substr(static_cast<std::size_t>(pieceStart), static_cast<std::size_t>(end - pieceStart)));
-        }
-    };
-    while (offset < length) {
-        const std::int32_t here = offset;
-        UChar32 c = 0;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            flush(here);
-            pieceStart = offset;
-        }
-    }
-    flush(length);
-    return pieces;
-}
-
 struct Block {
     std::vector<std::string> aliases;
     std::string hostName;
@@ -187,7 +144,7 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
     std::vector<SSHConfigEntry> entries;
     Block block;
     for (const auto rawLine : splitLines(contents)) {
-        const auto line = trimBlanksAndLineBreaks(withoutComment(rawLine));
+        const auto line = agent_text::trimmedWithLineBreaks(withoutComment(rawLine));
         if (line.empty()) {
             continue;
         }
@@ -200,7 +157,9 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
         if (key == "host") {
             close(block, entries);
             block = Block {};
-            block.aliases = splitAtWhiteSpace(value);
+            for (const auto alias : agent_text::splitWhitespace(value)) {
+                block.aliases.emplace_back(alias);
+            }
         } else if (key == "hostname") {
             if (block.hostName.empty()) {
                 block.hostName = value;
@@ -211,7 +170,7 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
             }
         } else if (key == "port") {
             // Unlike the other keywords, a later valid Port line wins.
-            if (const auto port = parseInteger(value); port && *port >= 1 && *port <= 65535) {
+            if (const auto port = agent_text::parseInteger<std::int64_t>(value); port && *port >= 1 && *port <= 65535) {
                 block.port = *port;
             }
         } else if (key == "identityfile") {
@@ -227,21 +186,15 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
 std::pair<std::string, std::string> splitKeyValue(std::string_view line)
 {
     if (const auto equals = line.find('='); equals != std::string_view::npos) {
-        return { std::string(trimBlanksAndLineBreaks(line.substr(0, equals))),
-            std::string(trimBlanksAndLineBreaks(line.substr(equals + 1))) };
+        return { std::string(agent_text::trimmedWithLineBreaks(line.substr(0, equals))),
+            std::string(agent_text::trimmedWithLineBreaks(line.substr(equals + 1))) };
     }
-    std::int32_t offset = 0;
-    const auto length = static_cast<std::int32_t>(line.size());
-    while (offset < length) {
-        const std::int32_t here = offset;
-        UChar32 c = 0;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(line.data()), offset, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            return { std::string(line.substr(0, static_cast<std::size_t>(here))),
-                std::string(trimBlanksAndLineBreaks(line.substr(static_cast<std::size_t>(offset)))) };
-        }
+    // Split once at the first white-space character; a line of one word has no key and value.
+    const auto pieces = agent_text::splitWhitespace(line, 1);
+    if (pieces.size() < 2) {
+        return {};
     }
-    return {};
+    return { std::string(pieces[0]), std::string(agent_text::trimmedWithLineBreaks(pieces[1])) };
 }
 
 std::string expandTilde(std::string_view path, const std::string& homeDirectory)

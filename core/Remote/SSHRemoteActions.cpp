@@ -6,6 +6,7 @@
 #include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 #include "core/Services/ProcessProtectionPolicy.hpp"
 
@@ -112,7 +113,7 @@ std::optional<std::string> SSHRemoteTelemetryBackend::containerControlCommand(
 ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
     int exitStatus, std::string_view errorOutput, std::int32_t pid)
 {
-    const std::string text { trimBlanksAndLineBreaks(decodeUTF8Lossy(errorOutput)) };
+    const std::string text { agent_text::trimmedWithLineBreaks(decodeUTF8Lossy(errorOutput)) };
     const std::string lower = lowercased(text);
     auto contains = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
     if (contains("operation not permitted") || contains("permission denied") || contains("password is required")) {
@@ -268,7 +269,7 @@ std::optional<SSHRemoteTelemetryBackend::RemoteContainerListing> SSHRemoteTeleme
         return std::nullopt;
     }
     RemoteContainerListing listing;
-    listing.socketPath = std::string(trimBlanksAndLineBreaks(text.substr(0, feed)));
+    listing.socketPath = std::string(agent_text::trimmedWithLineBreaks(text.substr(0, feed)));
     listing.body = std::string(text.substr(feed + 1));
     listing.runtime = listing.socketPath.find("podman") != std::string::npos ? "Podman" : "Docker";
     return listing;

@@ -2,6 +2,7 @@
 
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <fmt/format.h>
@@ -211,7 +212,7 @@ std::vector<std::string> SSHRemoteTelemetryBackend::readUntilMarker(std::string_
         }
         throw SSHBackendError::timeout();
     }
-    throw SSHBackendError::classify(trimBlanksAndLineBreaks(box->text()));
+    throw SSHBackendError::classify(agent_text::trimmedWithLineBreaks(box->text()));
 }
 
 void SSHRemoteTelemetryBackend::breakSession()

@@ -20,31 +20,6 @@ UChar32 codePointAt(std::string_view text, std::int32_t& offset)
 
 }
 
-std::string_view trimBlanksAndLineBreaks(std::string_view text)
-{
-    std::int32_t start = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (start < length) {
-        std::int32_t next = start;
-        const UChar32 c = codePointAt(text, next);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(reinterpret_cast<const std::uint8_t*>(text.data()), start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
 std::string lowercased(std::string_view text)
 {
     std::string out;

@@ -8,8 +8,6 @@ namespace orvantis {
 
 // Text steps the ssh backend and the config import share; all work on UTF-8.
 
-// Without white space and line breaks (Unicode White_Space) at both ends.
-std::string_view trimBlanksAndLineBreaks(std::string_view text);
 // Unicode lower case.
 std::string lowercased(std::string_view text);
 // UTF-8 with every ill-formed sequence replaced by U+FFFD.
