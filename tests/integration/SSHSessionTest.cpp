@@ -467,7 +467,15 @@ TEST_F(SSHSessionTest, ServerSideKilledMidSessionClosesTheStream)
     pid_t sessionSshd = 0;
     std::from_chars(fields.data() + 2, fields.data() + fields.size(), sessionSshd);
     ASSERT_GT(sessionSshd, 1);
+    // The agent's shell and its sshd session process both go; the sample must not be answered.
+    ASSERT_EQ(::kill(shell, SIGKILL), 0);
     ASSERT_EQ(::kill(sessionSshd, SIGTERM), 0);
+    for (const auto pid : { shell, sessionSshd }) {
+        const auto procEntry = "/proc/" + std::to_string(pid);
+        for (int i = 0; i < 300 && std::filesystem::exists(procEntry); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
     const auto error = sampleError(backend);
     EXPECT_EQ(error.kind(), SSHBackendError::Kind::streamClosed);
     backend.disconnect();
