@@ -23,24 +23,6 @@ namespace {
         return text;
     }
 
-    // The kernel's state letter, read as the remote Linux parser reads it, then the sampler's CPU thresholds.
-    ProcessStatus statusFor(char state, double cpuPercentRaw)
-    {
-        switch (state) {
-        case 'I':
-            return ProcessStatus::idle;
-        case 'R':
-            return cpuPercentRaw >= 0.05 ? ProcessStatus::running : ProcessStatus::sleeping;
-        case 'T':
-        case 't':
-            return ProcessStatus::stopped;
-        case 'Z':
-            return ProcessStatus::zombie;
-        default:
-            return cpuPercentRaw >= 0.3 ? ProcessStatus::running : ProcessStatus::sleeping;
-        }
-    }
-
 }
 
 ProcessCollector::ProcessCollector(int logicalCores)
@@ -215,6 +197,23 @@ ProcessCollector::Sample ProcessCollector::sample(
         std::erase_if(pathCache_, [&live](const auto& item) { return !live.contains(item.first); });
     }
     return result;
+}
+
+ProcessStatus ProcessCollector::statusFor(char kernelState, double cpuPercentRaw)
+{
+    switch (kernelState) {
+    case 'I':
+        return ProcessStatus::idle;
+    case 'R':
+        return cpuPercentRaw >= 0.05 ? ProcessStatus::running : ProcessStatus::sleeping;
+    case 'T':
+    case 't':
+        return ProcessStatus::stopped;
+    case 'Z':
+        return ProcessStatus::zombie;
+    default:
+        return cpuPercentRaw >= 0.3 ? ProcessStatus::running : ProcessStatus::sleeping;
+    }
 }
 
 bool ProcessCollector::isProcessAlive(std::int32_t pid)

@@ -33,6 +33,10 @@ public:
     // Never fails: a table that cannot be read gives no processes and 0 threads.
     Sample sample(const std::unordered_map<std::int32_t, RunningAppMetadata>& runningApps);
 
+    // The kernel's state letter, read as the remote Linux parser reads it, with the CPU thresholds that tell
+    // a running process from a sleeping one.
+    static ProcessStatus statusFor(char kernelState, double cpuPercentRaw);
+
     int sampleTickCount() const { return sampleTickCount_; }
     int logicalCores() const { return logicalCores_; }
 

@@ -216,6 +216,10 @@ bool LinuxProcessTableReader::listPids(std::vector<std::int32_t>& pids)
             return false;
         }
         if (count == 0) {
+            // /proc lists in ascending pid order already; a recorded tree is put in the same order.
+            if (!std::is_sorted(pids.begin(), pids.end())) {
+                std::sort(pids.begin(), pids.end());
+            }
             return true;
         }
         for (long offset = 0; offset < count;) {
