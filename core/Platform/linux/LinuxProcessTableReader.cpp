@@ -17,7 +17,7 @@ namespace orvantis {
 
 namespace {
 
-    constexpr std::size_t descriptorsPerProcess = 3;
+    constexpr std::size_t descriptorsPerProcess = 4;
 
     template <typename Number>
     bool parseNumber(std::string_view text, Number& value)
@@ -251,7 +251,7 @@ bool LinuxProcessTableReader::openEntry(std::int32_t pid, Entry& entry)
 
 void LinuxProcessTableReader::closeEntry(Entry& entry)
 {
-    for (int* fd : { &entry.dirFd, &entry.statFd, &entry.ioFd }) {
+    for (int* fd : { &entry.dirFd, &entry.statFd, &entry.statmFd, &entry.ioFd }) {
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -296,6 +296,22 @@ bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcess
         struct stat status {};
         listed = ::fstat(entry.dirFd, &status) == 0;
         record.effectiveUid = status.st_uid;
+    }
+    // The resident count in `stat` is the kernel's per-CPU estimate, off by hundreds of KiB on small
+    // processes; `statm` sums it exactly, as `ps` and `free` show.
+    if (listed) {
+        if (entry.statmFd < 0) {
+            entry.statmFd = ::openat(entry.dirFd, "statm", O_RDONLY | O_CLOEXEC);
+        }
+        if (entry.statmFd >= 0) {
+            count = readAt(entry.statmFd, buffer, sizeof buffer);
+            std::string_view rest(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
+            nextField(rest);
+            std::uint64_t resident = 0;
+            if (parseNumber(nextField(rest), resident)) {
+                record.residentPages = resident;
+            }
+        }
     }
     record.ioRead = false;
     record.readBytes = 0;

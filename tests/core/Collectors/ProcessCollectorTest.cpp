@@ -390,7 +390,7 @@ TEST(ProcessCollector, ReadsTheSameWithFilesClosedBetweenSamplesAndOnSeveralThre
         EXPECT_EQ(a.processes[index].pid, static_cast<std::int32_t>(1000 + index)) << "table order";
     }
     EXPECT_EQ(closed.reader->keptDescriptorCount(), 0u);
-    EXPECT_EQ(kept.reader->keptDescriptorCount(), 120u);
+    EXPECT_EQ(kept.reader->keptDescriptorCount(), 160u);
     for (std::int32_t pid = 1000; pid < 1040; ++pid) {
         proc.remove(pid);
     }
