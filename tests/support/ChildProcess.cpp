@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,8 +15,14 @@ namespace orvantis::test {
 
 ChildProcess ChildProcess::fork(const std::function<int()>& body)
 {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A test that crashes must not leave its children behind holding its output pipe.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(98);
+        }
         int status = 0;
         try {
             status = body();
