@@ -12,12 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int extraProcesses = 2000;
 
 // Sleeping children started once for all benchmarks and ended by pid at exit.
-class Sleepers {
+class Sleepers
+{
 public:
     Sleepers()
     {
@@ -71,7 +73,10 @@ void sampleWith(benchmark::State& state, orvantis::LinuxProcessTableReader::Opti
     state.counters["processes"] = static_cast<double>(listed);
 }
 
-void BM_SampleKeptFilesParallel(benchmark::State& state) { sampleWith(state, {}); }
+void BM_SampleKeptFilesParallel(benchmark::State& state)
+{
+    sampleWith(state, {});
+}
 void BM_SampleKeptFilesOneThread(benchmark::State& state)
 {
     sampleWith(state, { .keepFilesOpen = true, .parallelThreshold = SIZE_MAX });
@@ -86,7 +91,10 @@ void BM_SampleReopenedFilesOneThread(benchmark::State& state)
 // Wall time per sample, and the CPU time of the whole process (all reader threads) per sample.
 BENCHMARK(BM_SampleKeptFilesParallel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SampleKeptFilesOneThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_SampleReopenedFilesOneThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SampleReopenedFilesOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 // The reads alone, without the collector's rates, names and caches.
 void BM_ReadTableOnly(benchmark::State& state)
 {

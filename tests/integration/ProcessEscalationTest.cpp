@@ -18,7 +18,8 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 constexpr const char* grantedUser = "orvpkx"; // the fixture's rule lets only this user run kill and renice
 
@@ -41,7 +42,8 @@ ChildProcess sleeper(int extraThreads = 0)
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline
-        && std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(child.pid()) + "/task"),
+        && std::distance(
+               std::filesystem::directory_iterator("/proc/" + std::to_string(child.pid()) + "/task"),
                std::filesystem::directory_iterator {})
             < extraThreads + 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -104,7 +106,8 @@ std::string inChild(const std::function<bool()>& prepare, const std::function<st
 std::function<bool()> becomeUser(uid_t uid, gid_t gid)
 {
     return [uid, gid] {
-        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0
+            && ::setresuid(uid, uid, uid) == 0;
     };
 }
 
@@ -150,8 +153,8 @@ TEST(ProcessEscalation, AGrantedUserActsOnAnotherUsersProcess)
     const pid_t pid = target.pid();
     const auto output = inChild(becomeUser(user->pw_uid, user->pw_gid), [pid] {
         return describe(ProcessCollector::setPriority(pid, ProcessPriorityTier::high)) + "\n"
-            + describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high)) + "\n"
-            + describe(ProcessCollector::terminate(pid, false)) + "\n"
+            + describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high))
+            + "\n" + describe(ProcessCollector::terminate(pid, false)) + "\n"
             + describe(ProcessCollector::terminateWithAdminPrivileges(pid, false));
     });
     EXPECT_EQ(output,
@@ -168,13 +171,15 @@ TEST(ProcessEscalation, NoSystemBusIsASystemErrorWithPkexecsText)
     const pid_t pid = target.pid();
     // A private mount namespace hides the system bus from this child only.
     const auto hideBus = [] {
-        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        return ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
             && ::mount("tmpfs", "/run/dbus", "tmpfs", 0, nullptr) == 0;
     };
-    const auto output
-        = inChild(hideBus, [pid] { return describe(ProcessCollector::terminateWithAdminPrivileges(pid, false)); });
+    const auto output = inChild(
+        hideBus, [pid] { return describe(ProcessCollector::terminateWithAdminPrivileges(pid, false)); });
     EXPECT_EQ(output,
-        "systemError 127: Error getting authority: Error initializing authority: Could not connect: No such file "
+        "systemError 127: Error getting authority: Error initializing authority: Could not connect: No such "
+        "file "
         "or directory");
     EXPECT_EQ(processState(pid), 'S');
 }

@@ -11,7 +11,8 @@
 
 extern char** environ;
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 ChildProcess ChildProcess::fork(const std::function<int()>& body)
 {

@@ -6,10 +6,12 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 // A child process owned by a test: killed and reaped when the object goes away.
-class ChildProcess {
+class ChildProcess
+{
 public:
     // Forks; the child runs `body` and exits with its result (0 when it returns normally).
     static ChildProcess fork(const std::function<int()>& body);
@@ -38,7 +40,8 @@ private:
 // The state letter of /proc/PID/stat, or '?' when the process is gone.
 char processState(pid_t pid);
 // Polls until the state letter is one of `states`; false at the deadline.
-bool waitForState(pid_t pid, std::string_view states, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+bool waitForState(
+    pid_t pid, std::string_view states, std::chrono::milliseconds deadline = std::chrono::seconds(5));
 // Runs a program and returns its standard output; an empty string when it fails.
 std::string runForOutput(const std::vector<std::string>& arguments);
 

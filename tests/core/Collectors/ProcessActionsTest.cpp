@@ -6,8 +6,8 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -16,7 +16,8 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 using Kind = ProcessActionError::Kind;
 
@@ -90,7 +91,8 @@ std::string asNobody(const std::function<std::string()>& body)
     return output;
 }
 
-class ProcessActions : public ::testing::Test {
+class ProcessActions : public ::testing::Test
+{
 protected:
     void TearDown() override { AdministratorPrompt::setToolPathForTesting("/usr/bin/pkexec"); }
 
@@ -126,11 +128,13 @@ TEST_F(ProcessActions, RefusesKernelAndOwnPidsBeforeAnyCall)
         EXPECT_EQ(ProcessCollector::terminate(pid, false).error().kind, Kind::cannotTerminateSelf);
         EXPECT_EQ(ProcessCollector::terminate(pid, true).error().kind, Kind::cannotTerminateSelf);
         EXPECT_EQ(ProcessCollector::resume(pid).error().kind, Kind::cannotTerminateSelf);
-        EXPECT_EQ(ProcessCollector::terminateWithAdminPrivileges(pid, true).error().kind, Kind::cannotTerminateSelf);
+        EXPECT_EQ(ProcessCollector::terminateWithAdminPrivileges(pid, true).error().kind,
+            Kind::cannotTerminateSelf);
         if (pid < 2) {
             EXPECT_EQ(ProcessCollector::setPriority(pid, ProcessPriorityTier::low).error().kind,
                 Kind::cannotTerminateSelf);
-            EXPECT_EQ(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::low).error().kind,
+            EXPECT_EQ(
+                ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::low).error().kind,
                 Kind::cannotTerminateSelf);
         }
     }
@@ -211,7 +215,8 @@ TEST_F(ProcessActions, PriorityReachesEveryThread)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(threadNiceValues(child.pid()).size(), 3u);
-    for (const auto tier : { ProcessPriorityTier::eco, ProcessPriorityTier::high, ProcessPriorityTier::low }) {
+    for (const auto tier :
+        { ProcessPriorityTier::eco, ProcessPriorityTier::high, ProcessPriorityTier::low }) {
         ASSERT_TRUE(ProcessCollector::setPriority(child.pid(), tier));
         EXPECT_EQ(threadNiceValues(child.pid()), std::vector<int>(3, niceValue(tier))) << rawValue(tier);
     }
@@ -234,14 +239,17 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsThePermissionErrors)
                  ProcessCollector::suspend(pid, "sleeper"),
                  ProcessCollector::resume(pid),
                  ProcessCollector::setPriority(pid, ProcessPriorityTier::eco),
-                 ProcessCollector::setPriority(static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::high),
-                 ProcessCollector::setPriority(static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::eco),
+                 ProcessCollector::setPriority(
+                     static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::high),
+                 ProcessCollector::setPriority(
+                     static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::eco),
              }) {
             text += describe(result) + "\n";
         }
         return text;
     });
-    const auto denied = ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en) + "\n";
+    const auto denied
+        = ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en) + "\n";
     const auto expected = denied + denied + denied + denied
         + ProcessActionError::requiresAdminForPriority(pid, ProcessPriorityTier::eco)
               .localizedMessage(ResolvedLanguage::en)
@@ -257,7 +265,8 @@ TEST_F(ProcessActions, AdministratorOutcomesMapByStatusAndText)
 {
     using Action = ProcessCollector::AdminAction;
     const auto ok = ProcessCollector::ActionResult {};
-    const auto fail = [](ProcessActionError error) { return ProcessCollector::ActionResult(std::unexpected(error)); };
+    const auto fail
+        = [](ProcessActionError error) { return ProcessCollector::ActionResult(std::unexpected(error)); };
     const struct {
         Action action;
         int status;
@@ -266,26 +275,30 @@ TEST_F(ProcessActions, AdministratorOutcomesMapByStatusAndText)
     } cases[] = {
         { Action::terminate, 0, "noise", ok },
         { Action::terminate, 126, "", fail(ProcessActionError::userCanceled()) },
-        { Action::terminate, 1, "execution error: User canceled. (-128)", fail(ProcessActionError::userCanceled()) },
+        { Action::terminate, 1, "execution error: User canceled. (-128)",
+            fail(ProcessActionError::userCanceled()) },
         { Action::priority, 1, "error -128", fail(ProcessActionError::userCanceled()) },
         { Action::terminate, 1, "the USER CANCELED it", fail(ProcessActionError::userCanceled()) },
         { Action::terminate, 1, "kill: (77): No such process\n", ok },
         { Action::priority, 1, "renice: failed to get priority for 77 (process ID): no such process",
             fail(ProcessActionError::processNotFound(77)) },
-        { Action::terminate, 1, "kill: (77): Operation not permitted", fail(ProcessActionError::sipProtected(77)) },
+        { Action::terminate, 1, "kill: (77): Operation not permitted",
+            fail(ProcessActionError::sipProtected(77)) },
         { Action::priority, 1, "OPERATION NOT PERMITTED", fail(ProcessActionError::sipProtected(77)) },
         { Action::terminate, 127, "Error executing command as another user: No authentication agent found.\n",
             fail(ProcessActionError::systemError(
                 127, "Error executing command as another user: No authentication agent found.")) },
         { Action::terminate, 127,
             "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n",
-            fail(ProcessActionError::systemError(
-                127, "Error executing command as another user: Not authorized\n\nThis incident has been reported.")) },
+            fail(ProcessActionError::systemError(127,
+                "Error executing command as another user: Not authorized\n\nThis incident has been "
+                "reported.")) },
         { Action::priority, 1, "  \n\t", fail(ProcessActionError::systemError(1, "osascript error")) },
         { Action::terminate, 3, "bad \xff", fail(ProcessActionError::systemError(3, "bad \uFFFD")) },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ProcessCollector::mapAdministratorOutcome(c.action, 77, c.status, c.text), c.expected) << c.text;
+        EXPECT_EQ(ProcessCollector::mapAdministratorOutcome(c.action, 77, c.status, c.text), c.expected)
+            << c.text;
     }
     EXPECT_EQ(ProcessActionError::systemError(-1, "x").localizedMessage(ResolvedLanguage::en),
         "Failed to execute process action (error -1: x).");
@@ -302,9 +315,12 @@ TEST_F(ProcessActions, ThePromptGetsTheCommandAndItsExitStatusCounts)
     auto child = sleeper(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     standIn(127, "Error executing command as another user: No authentication agent found.");
-    EXPECT_EQ(ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), ProcessPriorityTier::high).error(),
-        ProcessActionError::systemError(127, "Error executing command as another user: No authentication agent found."));
-    std::string expected = "--disable-internal-agent\n/usr/bin/renice\n-n\n-5\n-p\n" + std::to_string(child.pid()) + "\n";
+    EXPECT_EQ(
+        ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), ProcessPriorityTier::high).error(),
+        ProcessActionError::systemError(
+            127, "Error executing command as another user: No authentication agent found."));
+    std::string expected
+        = "--disable-internal-agent\n/usr/bin/renice\n-n\n-5\n-p\n" + std::to_string(child.pid()) + "\n";
     const auto arguments = recordedArguments();
     EXPECT_TRUE(arguments.starts_with(expected)) << arguments;
     EXPECT_EQ(std::count(arguments.begin(), arguments.end(), '\n'), 7) << "both threads";
@@ -313,7 +329,8 @@ TEST_F(ProcessActions, ThePromptGetsTheCommandAndItsExitStatusCounts)
 TEST_F(ProcessActions, TheCommandsWorkWhenThePromptRunsThem)
 {
     // A stand-in that grants at once: it runs the command it is given.
-    const auto script = temp.write("grant", "#!/bin/sh\n[ \"$1\" = --disable-internal-agent ] || exit 9\nshift\nexec \"$@\"\n");
+    const auto script = temp.write(
+        "grant", "#!/bin/sh\n[ \"$1\" = --disable-internal-agent ] || exit 9\nshift\nexec \"$@\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     AdministratorPrompt::setToolPathForTesting(script);
 
@@ -334,7 +351,8 @@ TEST_F(ProcessActions, TheCommandsWorkWhenThePromptRunsThem)
 TEST_F(ProcessActions, LargeErrorOutputIsDrainedWhileWaiting)
 {
     // 1 MiB of error output: a child writing into a pipe nobody reads would block for ever.
-    const auto script = temp.write("noisy", "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x >&2\nexit 5\n");
+    const auto script
+        = temp.write("noisy", "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x >&2\nexit 5\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     AdministratorPrompt::setToolPathForTesting(script);
     const auto result = ProcessCollector::terminateWithAdminPrivileges(4321, false);
