@@ -4,11 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-namespace orvantis
-{
+namespace orvantis {
 
-namespace
-{
+namespace {
 
 int hexDigit(char c)
 {
@@ -83,15 +81,13 @@ std::expected<RemoteHostConfig, std::string> hostFromObject(const Json& object)
         if (!port->is_number_integer()) {
             return std::unexpected("a saved host's \"port\" is not a whole number");
         }
-        if (port->is_number_unsigned()
-            && port->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        if (port->is_number_unsigned() && port->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
             return std::unexpected("a saved host's \"port\" is out of range");
         }
         host.port = port->get<std::int64_t>();
     }
-    for (auto [key, target] :
-        { std::pair { "user", &host.user }, std::pair { "identityFilePath", &host.identityFilePath },
-            std::pair { "colorTag", &host.colorTag } }) {
+    for (auto [key, target] : { std::pair { "user", &host.user },
+             std::pair { "identityFilePath", &host.identityFilePath }, std::pair { "colorTag", &host.colorTag } }) {
         if (auto error = optionalText(key, *target)) {
             return std::unexpected(*error);
         }
@@ -261,12 +257,10 @@ std::size_t std::hash<orvantis::UUID>::operator()(const orvantis::UUID& id) cons
     return seed;
 }
 
-std::size_t std::hash<orvantis::RemoteHostConfig>::operator()(
-    const orvantis::RemoteHostConfig& host) const noexcept
+std::size_t std::hash<orvantis::RemoteHostConfig>::operator()(const orvantis::RemoteHostConfig& host) const noexcept
 {
     std::size_t seed = std::hash<orvantis::UUID> {}(host.id);
-    auto mix
-        = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<std::string> {}(host.displayName));
     mix(std::hash<std::string> {}(host.host));
     mix(std::hash<std::int64_t> {}(host.port));

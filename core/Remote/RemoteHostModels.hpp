@@ -9,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace orvantis
-{
+namespace orvantis {
 
 // A 128-bit identifier; text form is 8-4-4-4-12 hexadecimal digits.
 struct UUID {
@@ -48,8 +47,7 @@ std::string remoteHostToJSON(const RemoteHostConfig& host);
 std::expected<std::vector<RemoteHostConfig>, std::string> remoteHostsFromJSON(std::string_view json);
 std::string remoteHostsToJSON(const std::vector<RemoteHostConfig>& hosts);
 
-namespace connection_state
-{
+namespace connection_state {
 struct Connecting {
     std::string host;
     bool operator==(const Connecting&) const = default;
@@ -87,10 +85,12 @@ struct RemoteConnectionState {
 
 }
 
-template <> struct std::hash<orvantis::UUID> {
+template <>
+struct std::hash<orvantis::UUID> {
     std::size_t operator()(const orvantis::UUID& id) const noexcept;
 };
 
-template <> struct std::hash<orvantis::RemoteHostConfig> {
+template <>
+struct std::hash<orvantis::RemoteHostConfig> {
     std::size_t operator()(const orvantis::RemoteHostConfig& host) const noexcept;
 };

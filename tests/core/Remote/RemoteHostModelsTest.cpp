@@ -7,8 +7,7 @@
 
 using namespace orvantis;
 
-namespace
-{
+namespace {
 constexpr const char* uuidText = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
 }
 
@@ -29,8 +28,8 @@ TEST(RemoteHostModels, UUIDTextRoundTripsInEitherCase)
 
 TEST(RemoteHostModels, MinimalObjectGetsDefaultsAndWritesEveryKey)
 {
-    const auto host = remoteHostFromJSON(
-        fmt::format(R"({{"id":"{}","displayName":"Lab","host":"lab.local"}})", uuidText));
+    const auto host
+        = remoteHostFromJSON(fmt::format(R"({{"id":"{}","displayName":"Lab","host":"lab.local"}})", uuidText));
     ASSERT_TRUE(host) << host.error();
     EXPECT_EQ(host->port, 22);
     EXPECT_EQ(host->user, "");
@@ -59,8 +58,7 @@ TEST(RemoteHostModels, ReadingFailsOnMissingOrMistypedKeys)
     for (const auto& [json, readable] : cases) {
         EXPECT_EQ(remoteHostFromJSON(json).has_value(), readable) << json;
     }
-    const auto list
-        = fmt::format(R"([{{{},"displayName":"A","host":"h"}},{{{},"displayName":"B"}}])", id, id);
+    const auto list = fmt::format(R"([{{{},"displayName":"A","host":"h"}},{{{},"displayName":"B"}}])", id, id);
     EXPECT_FALSE(remoteHostsFromJSON(list));
     EXPECT_FALSE(remoteHostsFromJSON("{}"));
 }
@@ -73,8 +71,8 @@ TEST(RemoteHostModels, DestinationTrimsUserAndHost)
         const char* host;
         const char* destination;
     };
-    for (const auto& c : { Case { " bob \n", "\tlab.local\r\n", "bob@lab.local" },
-             Case { "   ", "lab", "lab" }, Case { "", "  ", "" }, Case { "bob", " ", "bob@" } }) {
+    for (const auto& c : { Case { " bob \n", "\tlab.local\r\n", "bob@lab.local" }, Case { "   ", "lab", "lab" },
+             Case { "", "  ", "" }, Case { "bob", " ", "bob@" } }) {
         host.user = c.user;
         host.host = c.host;
         EXPECT_EQ(host.sshDestination(), c.destination);
