@@ -184,6 +184,10 @@ std::string RemoteHostConfig::sshDestination() const
 {
     const auto trimmedUser = trimmed(user);
     const auto trimmedHost = trimmed(host);
+    // ssh would read a leading "-" as an option.
+    if (trimmedUser.starts_with('-') || trimmedHost.starts_with('-')) {
+        return {};
+    }
     if (trimmedUser.empty()) {
         return std::string(trimmedHost);
     }

@@ -35,7 +35,8 @@ struct RemoteHostConfig {
     std::string colorTag = "blue";
     bool hasStoredPassword = false;
 
-    // user@host (or host alone) with both trimmed; empty marks the record as unusable.
+    // user@host (or host alone) with both trimmed; empty marks the record as unusable, as does a
+    // user or host that starts with "-".
     std::string sshDestination() const;
     bool operator==(const RemoteHostConfig&) const = default;
 };

@@ -72,7 +72,8 @@ TEST(RemoteHostModels, DestinationTrimsUserAndHost)
         const char* destination;
     };
     for (const auto& c : { Case { " bob \n", "\tlab.local\r\n", "bob@lab.local" }, Case { "   ", "lab", "lab" },
-             Case { "", "  ", "" }, Case { "bob", " ", "bob@" } }) {
+             Case { "", "  ", "" }, Case { "bob", " ", "bob@" }, Case { "bob", "-x", "" },
+             Case { " -oProxyCommand=x", "lab", "" }, Case { "", " -lab", "" }, Case { "b-ob", "la-b", "b-ob@la-b" } }) {
         host.user = c.user;
         host.host = c.host;
         EXPECT_EQ(host.sshDestination(), c.destination);
