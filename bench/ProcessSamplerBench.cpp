@@ -1,5 +1,5 @@
 // One full process sample (stat, statm, uid, io, path and user caches) with 2,000 extra live processes.
-// Run from a Release build: build/bench/bench/bench_ProcessSamplerBench (target bench_process_sampler).
+// Run from a Release build: build/bench/bench/bench_process_sampler.
 #include "core/Collectors/ProcessCollector.hpp"
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
