@@ -133,9 +133,11 @@ TEST(ProcessEscalation, AUserWithoutAnAgentIsRefusedWithStatus127)
     auto target = sleeper();
     const pid_t pid = target.pid();
     const auto output = inChild(becomeUser(65534, 65534), [pid] {
-        return describe(ProcessCollector::terminate(pid, false)) + "\n"
-            + describe(ProcessCollector::terminateWithAdminPrivileges(pid, false)) + "\n"
-            + describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high));
+        // One statement per action: the operands of + may be evaluated in any order.
+        std::string text = describe(ProcessCollector::terminate(pid, false)) + "\n";
+        text += describe(ProcessCollector::terminateWithAdminPrivileges(pid, false)) + "\n";
+        text += describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high));
+        return text;
     });
     EXPECT_EQ(output,
         ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en)
@@ -152,16 +154,21 @@ TEST(ProcessEscalation, AGrantedUserActsOnAnotherUsersProcess)
     auto target = sleeper(1);
     const pid_t pid = target.pid();
     const auto output = inChild(becomeUser(user->pw_uid, user->pw_gid), [pid] {
-        return describe(ProcessCollector::setPriority(pid, ProcessPriorityTier::high)) + "\n"
-            + describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high))
-            + "\n" + describe(ProcessCollector::terminate(pid, false)) + "\n"
-            + describe(ProcessCollector::terminateWithAdminPrivileges(pid, false));
+        // One statement per action: the operands of + may be evaluated in any order.
+        std::string text = describe(ProcessCollector::setPriority(pid, ProcessPriorityTier::high)) + "\n";
+        text += describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high))
+            + "\n";
+        text += threadNiceValues(pid) == std::vector<int> { -5, -5 } ? "both threads at -5\n"
+                                                                     : "not reniced\n";
+        text += describe(ProcessCollector::terminate(pid, false)) + "\n";
+        text += describe(ProcessCollector::terminateWithAdminPrivileges(pid, false));
+        return text;
     });
     EXPECT_EQ(output,
         ProcessActionError::requiresAdminForPriority(pid, ProcessPriorityTier::high)
                 .localizedMessage(ResolvedLanguage::en)
-            + "\nok\n" + ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en)
-            + "\nok");
+            + "\nok\nboth threads at -5\n"
+            + ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en) + "\nok");
     EXPECT_TRUE(waitForState(pid, "Z"));
 }
 
