@@ -33,6 +33,22 @@ ProcessActionError systemErrorFor(int error)
     return ProcessActionError::systemError(error, description ? description : "Unknown error");
 }
 
+// SIGSTOP and SIGCONT share one error mapping, in which EACCES also means no right to act.
+ActionResult sendFreezeSignal(std::int32_t pid, int signal)
+{
+    if (::kill(pid, signal) == 0) {
+        return {};
+    }
+    const int error = errno;
+    if (error == EPERM || error == EACCES) {
+        return failure(ProcessActionError::permissionDenied(pid));
+    }
+    if (error == ESRCH) {
+        return failure(ProcessActionError::processNotFound(pid));
+    }
+    return failure(systemErrorFor(error));
+}
+
 bool isRefusedTarget(std::int32_t pid)
 {
     return pid < 2 || pid == static_cast<std::int32_t>(::getpid());
@@ -132,17 +148,7 @@ ActionResult ProcessCollector::suspend(
     if (ProcessProtectionPolicy::isProtectedFromFreeze(pid, name, extraProtectedPIDs)) {
         return failure(ProcessActionError::protectedProcess(pid, name));
     }
-    if (::kill(pid, SIGSTOP) != 0) {
-        const int error = errno;
-        if (error == EPERM || error == EACCES) {
-            return failure(ProcessActionError::permissionDenied(pid));
-        }
-        if (error == ESRCH) {
-            return failure(ProcessActionError::processNotFound(pid));
-        }
-        return failure(systemErrorFor(error));
-    }
-    return {};
+    return sendFreezeSignal(pid, SIGSTOP);
 }
 
 ActionResult ProcessCollector::resume(std::int32_t pid)
@@ -150,17 +156,7 @@ ActionResult ProcessCollector::resume(std::int32_t pid)
     if (isRefusedTarget(pid)) {
         return failure(ProcessActionError::cannotTerminateSelf());
     }
-    if (::kill(pid, SIGCONT) != 0) {
-        const int error = errno;
-        if (error == EPERM || error == EACCES) {
-            return failure(ProcessActionError::permissionDenied(pid));
-        }
-        if (error == ESRCH) {
-            return failure(ProcessActionError::processNotFound(pid));
-        }
-        return failure(systemErrorFor(error));
-    }
-    return {};
+    return sendFreezeSignal(pid, SIGCONT);
 }
 
 ActionResult ProcessCollector::setPriority(std::int32_t pid, ProcessPriorityTier tier)

@@ -1,5 +1,7 @@
 #include "core/Services/FrozenProcessJournal.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -38,34 +40,6 @@ bool isInt64(const nlohmann::json& value)
         return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
     }
     return value.is_number_integer();
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, bool& missing)
-{
-    missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return contents;
 }
 
 bool writeAll(int fd, std::string_view data)
@@ -167,9 +141,10 @@ std::optional<std::vector<FrozenProcessRecord>> FrozenProcessJournal::decode(std
 
 FrozenProcessJournal::ReadResult FrozenProcessJournal::readUnsafe() const
 {
-    bool missing = false;
-    const auto contents = readWholeFile(fileURL_, missing);
+    const auto contents = linux_text::readFile(fileURL_);
     if (!contents) {
+        std::error_code error;
+        const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(fileURL_, error));
         return { .records = {}, .unreadable = !missing };
     }
     auto records = decode(*contents);

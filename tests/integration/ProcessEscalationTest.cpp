@@ -23,50 +23,6 @@ namespace
 
 constexpr const char* grantedUser = "orvpkx"; // the fixture's rule lets only this user run kill and renice
 
-ChildProcess sleeper(int extraThreads = 0)
-{
-    auto child = ChildProcess::fork([extraThreads] {
-        ::setsid();
-        std::vector<std::thread> threads;
-        for (int index = 0; index < extraThreads; ++index) {
-            threads.emplace_back([] {
-                for (;;) {
-                    ::pause();
-                }
-            });
-        }
-        for (;;) {
-            ::pause();
-        }
-        return 0;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline
-        && std::distance(
-               std::filesystem::directory_iterator("/proc/" + std::to_string(child.pid()) + "/task"),
-               std::filesystem::directory_iterator {})
-            < extraThreads + 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return child;
-}
-
-std::vector<int> threadNiceValues(pid_t pid)
-{
-    std::vector<int> values;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        for (int number = 3; number <= 19; ++number) {
-            fields >> field;
-        }
-        values.push_back(std::stoi(field));
-    }
-    return values;
-}
-
 std::string describe(const ProcessCollector::ActionResult& result)
 {
     if (result) {
@@ -78,44 +34,11 @@ std::string describe(const ProcessCollector::ActionResult& result)
         : error.localizedMessage(ResolvedLanguage::en);
 }
 
-// Runs `body` in a child process, after `prepare` (which returns false when it failed), and returns what
-// `body` produced.
-std::string inChild(const std::function<bool()>& prepare, const std::function<std::string()>& body)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return "pipe failed";
-    }
-    auto child = ChildProcess::fork([&] {
-        ::close(pipeEnds[0]);
-        const std::string text = prepare() ? body() : "could not prepare the child: " + std::to_string(errno);
-        return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
-    });
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipeEnds[0]);
-    child.wait(std::chrono::seconds(30));
-    return output;
-}
-
-std::function<bool()> becomeUser(uid_t uid, gid_t gid)
-{
-    return [uid, gid] {
-        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0
-            && ::setresuid(uid, uid, uid) == 0;
-    };
-}
-
 }
 
 TEST(ProcessEscalation, RootIsGrantedWithoutAPrompt)
 {
-    auto child = sleeper(2);
+    auto child = sleeper(2, true);
     ASSERT_TRUE(ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), ProcessPriorityTier::eco));
     EXPECT_EQ(threadNiceValues(child.pid()), std::vector<int>(3, 19));
     ASSERT_TRUE(ProcessCollector::terminateWithAdminPrivileges(child.pid(), true));
@@ -130,9 +53,9 @@ TEST(ProcessEscalation, RootIsGrantedWithoutAPrompt)
 
 TEST(ProcessEscalation, AUserWithoutAnAgentIsRefusedWithStatus127)
 {
-    auto target = sleeper();
+    auto target = sleeper(0, true);
     const pid_t pid = target.pid();
-    const auto output = inChild(becomeUser(65534, 65534), [pid] {
+    const auto output = outputOfChild(becomeUser(65534, 65534), [pid] {
         // One statement per action: the operands of + may be evaluated in any order.
         std::string text = describe(ProcessCollector::terminate(pid, false)) + "\n";
         text += describe(ProcessCollector::terminateWithAdminPrivileges(pid, false)) + "\n";
@@ -151,9 +74,9 @@ TEST(ProcessEscalation, AGrantedUserActsOnAnotherUsersProcess)
 {
     const passwd* user = ::getpwnam(grantedUser);
     ASSERT_NE(user, nullptr) << "the polkit fixture makes this user";
-    auto target = sleeper(1);
+    auto target = sleeper(1, true);
     const pid_t pid = target.pid();
-    const auto output = inChild(becomeUser(user->pw_uid, user->pw_gid), [pid] {
+    const auto output = outputOfChild(becomeUser(user->pw_uid, user->pw_gid), [pid] {
         // One statement per action: the operands of + may be evaluated in any order.
         std::string text = describe(ProcessCollector::setPriority(pid, ProcessPriorityTier::high)) + "\n";
         text += describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high))
@@ -174,7 +97,7 @@ TEST(ProcessEscalation, AGrantedUserActsOnAnotherUsersProcess)
 
 TEST(ProcessEscalation, NoSystemBusIsASystemErrorWithPkexecsText)
 {
-    auto target = sleeper();
+    auto target = sleeper(0, true);
     const pid_t pid = target.pid();
     // A private mount namespace hides the system bus from this child only.
     const auto hideBus = [] {
@@ -182,7 +105,7 @@ TEST(ProcessEscalation, NoSystemBusIsASystemErrorWithPkexecsText)
             && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
             && ::mount("tmpfs", "/run/dbus", "tmpfs", 0, nullptr) == 0;
     };
-    const auto output = inChild(
+    const auto output = outputOfChild(
         hideBus, [pid] { return describe(ProcessCollector::terminateWithAdminPrivileges(pid, false)); });
     EXPECT_EQ(output,
         "systemError 127: Error getting authority: Error initializing authority: Could not connect: No such "

@@ -37,6 +37,16 @@ private:
     pid_t pid_ = -1;
 };
 
+// A child that sleeps in pause() on its main thread and `extraThreads` more, in a session of its own when
+// asked (within one session anyone may send SIGCONT); returns once every thread exists.
+ChildProcess sleeper(int extraThreads = 0, bool ownSession = false);
+// Nice value of every thread of a process (field 19 of each task's stat).
+std::vector<int> threadNiceValues(pid_t pid);
+// Runs `body` in a forked child after `prepare` (false: it failed) and returns the text `body` produced.
+std::string outputOfChild(const std::function<bool()>& prepare, const std::function<std::string()>& body);
+// A `prepare` step that drops every group and switches the child to the given user for good.
+std::function<bool()> becomeUser(uid_t uid, gid_t gid);
+
 // The state letter of /proc/PID/stat, or '?' when the process is gone.
 char processState(pid_t pid);
 // Polls until the state letter is one of `states`; false at the deadline.

@@ -1,5 +1,7 @@
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -49,21 +51,6 @@ ssize_t readAt(int fd, char* buffer, std::size_t size)
         count = ::pread(fd, buffer, size, 0);
     } while (count < 0 && errno == EINTR);
     return count;
-}
-
-std::optional<std::string> readSmallFile(const std::filesystem::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    char buffer[4096];
-    const ssize_t count = readAt(fd, buffer, sizeof buffer);
-    ::close(fd);
-    if (count < 0) {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(count));
 }
 
 // Room for our kept descriptors: the soft limit is raised to the hard one (no privilege needed), and a
@@ -132,7 +119,7 @@ LinuxProcessTableReader::~LinuxProcessTableReader()
 
 std::uint64_t LinuxProcessTableReader::readBootTimeSeconds(const std::filesystem::path& root)
 {
-    const auto text = readSmallFile(root / "proc" / "stat");
+    const auto text = linux_text::readFile(root / "proc" / "stat");
     if (!text) {
         return 0;
     }
@@ -438,7 +425,7 @@ std::uint64_t LinuxProcessTableReader::monotonicNanos()
 
 std::optional<std::uint64_t> LinuxProcessTableReader::packageEnergyMicrojoules()
 {
-    const auto text = readSmallFile(root_ / "sys/class/powercap/intel-rapl:0/energy_uj");
+    const auto text = linux_text::readFile(root_ / "sys/class/powercap/intel-rapl:0/energy_uj");
     if (!text) {
         return std::nullopt;
     }
@@ -458,7 +445,7 @@ std::optional<Instant> LinuxProcessTableReader::processStartTime(
     }
     char leaf[48];
     formatPidPath(leaf, pid, "stat");
-    const auto text = readSmallFile(root / "proc" / leaf);
+    const auto text = linux_text::readFile(root / "proc" / leaf);
     RawProcessRecord record;
     if (!text || !parseStat(*text, record)) {
         return std::nullopt;

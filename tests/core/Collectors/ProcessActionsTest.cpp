@@ -21,44 +21,6 @@ namespace
 
 using Kind = ProcessActionError::Kind;
 
-ChildProcess sleeper(int extraThreads = 0, bool ownSession = false)
-{
-    return ChildProcess::fork([extraThreads, ownSession] {
-        if (ownSession) {
-            ::setsid();
-        }
-        std::vector<std::thread> threads;
-        for (int index = 0; index < extraThreads; ++index) {
-            threads.emplace_back([] {
-                for (;;) {
-                    ::pause();
-                }
-            });
-        }
-        for (;;) {
-            ::pause();
-        }
-        return 0;
-    });
-}
-
-// Nice value of every thread of a process, from field 19 of each task's stat.
-std::vector<int> threadNiceValues(pid_t pid)
-{
-    std::vector<int> values;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        for (int number = 3; number <= 19; ++number) {
-            fields >> field;
-        }
-        values.push_back(std::stoi(field));
-    }
-    return values;
-}
-
 std::string describe(const ProcessCollector::ActionResult& result)
 {
     return result ? "ok" : result.error().localizedMessage(ResolvedLanguage::en);
@@ -67,28 +29,7 @@ std::string describe(const ProcessCollector::ActionResult& result)
 // Runs `body` in a child switched to the unprivileged user `nobody` and returns what it wrote.
 std::string asNobody(const std::function<std::string()>& body)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return "pipe failed";
-    }
-    auto child = ChildProcess::fork([&] {
-        ::close(pipeEnds[0]);
-        std::string text = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
-                && ::setresuid(65534, 65534, 65534) == 0
-            ? body()
-            : "could not become nobody";
-        return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
-    });
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipeEnds[0]);
-    child.wait();
-    return output;
+    return outputOfChild(becomeUser(65534, 65534), body);
 }
 
 class ProcessActions : public ::testing::Test
@@ -210,10 +151,6 @@ TEST_F(ProcessActions, ProtectedProcessesAreNotFrozen)
 TEST_F(ProcessActions, PriorityReachesEveryThread)
 {
     auto child = sleeper(2);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (threadNiceValues(child.pid()).size() < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     ASSERT_EQ(threadNiceValues(child.pid()).size(), 3u);
     for (const auto tier :
         { ProcessPriorityTier::eco, ProcessPriorityTier::high, ProcessPriorityTier::low }) {
@@ -227,10 +164,6 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsThePermissionErrors)
     // Owned by root, in a session of its own: within one session anyone may send SIGCONT.
     auto target = sleeper(0, true);
     const pid_t pid = target.pid();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::getsid(pid) != pid && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     const auto output = asNobody([pid] {
         std::string text;
         for (const auto& result : {

@@ -44,7 +44,15 @@ struct FakeProcess {
 class FakeProc
 {
 public:
-    FakeProc() { temp.write("proc/stat", "cpu  1 2 3 4\nbtime 1700000000\nprocesses 5\n"); }
+    // btime sits after the per-CPU lines, beyond the first 4 KiB on a machine with many CPUs.
+    FakeProc()
+    {
+        std::string stat = "cpu  1 2 3 4 5 6 7 8 9 10\n";
+        for (int cpu = 0; cpu < 128; ++cpu) {
+            stat += fmt::format("cpu{} 1234567 0 765432 98765432 1234 0 4321 0 0 0\n", cpu);
+        }
+        temp.write("proc/stat", stat + "intr 0\nctxt 0\nbtime 1700000000\nprocesses 5\n");
+    }
 
     void put(const FakeProcess& p)
     {
