@@ -66,7 +66,7 @@ TEST(ProcessEscalation, AUserWithoutAnAgentIsRefusedWithStatus127)
         ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en)
             + "\nsystemError 127: Error executing command as another user: No authentication agent found."
               "\nsystemError 127: Error executing command as another user: No authentication agent found.");
-    EXPECT_EQ(processState(pid), 'S');
+    EXPECT_PRED1(isAwake, processState(pid));
     EXPECT_EQ(threadNiceValues(pid), std::vector<int> { 0 });
 }
 
@@ -111,5 +111,5 @@ TEST(ProcessEscalation, NoSystemBusIsASystemErrorWithPkexecsText)
         "systemError 127: Error getting authority: Error initializing authority: Could not connect: No such "
         "file "
         "or directory");
-    EXPECT_EQ(processState(pid), 'S');
+    EXPECT_PRED1(isAwake, processState(pid));
 }

@@ -49,6 +49,8 @@ std::function<bool()> becomeUser(uid_t uid, gid_t gid);
 
 // The state letter of /proc/PID/stat, or '?' when the process is gone.
 char processState(pid_t pid);
+// Running or sleeping: neither stopped nor ended. A sleeper may be caught running for a moment.
+inline bool isAwake(char state) { return state == 'R' || state == 'S'; }
 // Polls until the state letter is one of `states`; false at the deadline.
 bool waitForState(
     pid_t pid, std::string_view states, std::chrono::milliseconds deadline = std::chrono::seconds(5));

@@ -145,7 +145,7 @@ TEST_F(ProcessActions, ProtectedProcessesAreNotFrozen)
             ProcessActionError::protectedProcess(c.pid, c.name));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(processState(pid), 'S') << "nothing was signalled";
+    EXPECT_PRED1(isAwake, processState(pid)) << "nothing was signalled";
 }
 
 TEST_F(ProcessActions, PriorityReachesEveryThread)
@@ -191,7 +191,7 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsThePermissionErrors)
     // Raising one's own priority needs the administrator too; lowering it does not.
     EXPECT_NE(output.find("to High (-5) requires administrator privileges"), std::string::npos) << output;
     EXPECT_TRUE(output.ends_with("\nok\n")) << output;
-    EXPECT_EQ(processState(pid), 'S');
+    EXPECT_PRED1(isAwake, processState(pid));
 }
 
 TEST_F(ProcessActions, AdministratorOutcomesMapByStatusAndText)
