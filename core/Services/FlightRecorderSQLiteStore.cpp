@@ -444,10 +444,15 @@ void FlightRecorderSQLiteStore::buildWindowIndex(std::stop_token stop)
                     return;
                 }
                 const auto version = dataVersionLocked();
-                if (!version || *version != indexDataVersion_ || !indexChunkLocked(host, cursor, finished)) {
+                if (!version || *version != indexDataVersion_) {
                     indexState_ = IndexState::absent;
                     index_.clear();
                     restart = true;
+                } else if (!indexChunkLocked(host, cursor, finished)) {
+                    // A damaged file stays damaged: no further attempts.
+                    indexState_ = IndexState::unavailable;
+                    index_.clear();
+                    return;
                 }
             }
             if (restart) {
