@@ -403,3 +403,24 @@ TEST(FlightRecorderSQLiteStore, PruneOfManyRowsSharingMillisecondsFinishes)
     EXPECT_EQ(store.query("local", 0, 0).size(), 100u);
     EXPECT_EQ(store.query("local", 0, 10), store.queryDecodingEveryRow("local", 0, 10));
 }
+
+// A prune in many steps must let the write-ahead log be recycled, or the log grows by every page deleted.
+TEST(FlightRecorderSQLiteStore, PruneKeepsTheWriteAheadLogSmall)
+{
+    test::TemporaryFolder folder;
+    const auto path = folder.path() / "f.sqlite";
+    const auto log = path.string() + "-wal";
+    FlightRecorderSQLiteStore store(path);
+    for (int batch = 0; batch < 60; ++batch) {
+        std::vector<FlightFrame> frames;
+        for (int i = 0; i < 500; ++i) {
+            frames.push_back(test::leanFlightFrame(batch * 500 + i));
+        }
+        store.insertBatch(frames);
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 12u << 20);
+    const auto logBefore = std::filesystem::file_size(log);
+    store.pruneOlderThan(30'000);
+    EXPECT_TRUE(store.query("local", 0, 0).empty());
+    EXPECT_LE(std::filesystem::file_size(log), std::max<std::uintmax_t>(logBefore, 6u << 20));
+}
