@@ -104,6 +104,8 @@ std::filesystem::path copyOfDay(const std::string& name)
     const auto target = benchFolder() / name;
     std::filesystem::remove(target);
     std::filesystem::copy_file(dayDatabase(), target);
+    // The copy's dirty pages would otherwise be written back during the measurement.
+    ::sync();
     return target;
 }
 
