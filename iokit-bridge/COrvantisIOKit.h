@@ -2,6 +2,10 @@
 #ifndef ORVANTIS_IOKIT_BRIDGE_H
 #define ORVANTIS_IOKIT_BRIDGE_H
 
+#include "OrvantisNVMe.h"
+#include "OrvantisSMC.h"
+#include "OrvantisSockets.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -1,0 +1,125 @@
+#include "app/Views/Components/ChartGeometry.hpp"
+
+#include "app/Design/TextStyles.hpp"
+#include "app/Design/Theme.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvantis::ChartGeometry {
+
+double PlotMapping::plotHeight() const { return std::max(height - 2 * plotInset, 1.0); }
+
+double PlotMapping::y(double value, double scale) const
+{
+    double ratio = value * (1.0 / scale);
+    if (std::isnan(ratio) || ratio < 0)
+        ratio = 0;
+    ratio = std::min(ratio, 1.0);
+    return plotInset + plotHeight() * (1 - ratio);
+}
+
+double PlotMapping::x(std::size_t index, std::size_t count) const
+{
+    if (count < 2)
+        return 0;
+    return width * (static_cast<double>(index) * (1.0 / static_cast<double>(count - 1)));
+}
+
+std::optional<int> hoverIndex(double x, double width, std::size_t count)
+{
+    if (count < 2 || !(width > 1))
+        return std::nullopt;
+    const double ratio = std::clamp(std::isnan(x) ? 0.0 : x / width, 0.0, 1.0);
+    return static_cast<int>(std::round(ratio * static_cast<double>(count - 1)));
+}
+
+QPainterPath gridPath(const std::vector<double>& ticks, const PlotMapping& mapping, double scale)
+{
+    QPainterPath path;
+    for (double tick : ticks) {
+        const double y = mapping.y(tick, scale);
+        path.moveTo(0, y);
+        path.lineTo(mapping.width, y);
+    }
+    return path;
+}
+
+QPen dashedPen(const QColor& color, double width, double on, double off)
+{
+    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({on / width, off / width});
+    return pen;
+}
+
+double labelColumnWidth(const QStringList& labels, const QFont& font, double minWidth)
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return std::max(minWidth, std::ceil(widest));
+}
+
+void paintLabelColumn(QPainter& painter, const QRectF& column, const QStringList& labels, const QFont& font,
+                      const QColor& color, double verticalPadding)
+{
+    if (labels.isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    double stackWidth = 0;
+    for (const QString& label : labels)
+        stackWidth = std::max(stackWidth, metrics.horizontalAdvance(label));
+    const double lineHeight = metrics.height();
+    const double top = column.top() + verticalPadding;
+    const double available = column.height() - 2 * verticalPadding;
+    const auto count = static_cast<double>(labels.size());
+    // Flexible spacers between the labels share what the labels leave free.
+    const double gap = labels.size() > 1 ? std::max(available - count * lineHeight, 0.0) / (count - 1) : 0;
+    const QRectF stack(column.right() - stackWidth, top, stackWidth, available);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const double y = top + static_cast<double>(i) * (lineHeight + gap);
+        painter.drawText(QRectF(stack.left(), y, stackWidth, lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                         labels[i]);
+    }
+    painter.restore();
+}
+
+}
+
+namespace orvantis::ChartGeometry {
+
+QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labels, double minLabelWidth)
+{
+    const double left = labelColumnWidth(labels, TextStyles::caption2(), minLabelWidth) + labelSpacing;
+    return {left, 0, std::max(widgetWidth - left, 0.0), widgetHeight};
+}
+
+void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels)
+{
+    paintLabelColumn(painter, QRectF(0, plot.top(), plot.left() - labelSpacing, plot.height()), labels,
+                     TextStyles::caption2(), Theme::secondaryLabel());
+}
+
+void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping)
+{
+    painter.setPen(dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.45), 1));
+    painter.drawLine(QPointF(x, plotInset), QPointF(x, mapping.baseline()));
+}
+
+QStringList tickLabels(const std::vector<double>& ticks, const std::function<QString(double)>& formatter)
+{
+    QStringList result;
+    for (auto tick = ticks.rbegin(); tick != ticks.rend(); ++tick)
+        result << (formatter ? formatter(*tick) : QString());
+    return result;
+}
+
+}

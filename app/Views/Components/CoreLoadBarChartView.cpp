@@ -1,0 +1,142 @@
+#include "app/Views/Components/CoreLoadBarChartView.hpp"
+
+#include "app/Design/TextStyles.hpp"
+#include "app/Design/Theme.hpp"
+#include "app/Views/Components/ChartGeometry.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvantis {
+
+namespace {
+
+constexpr double axisWidth = 34;
+constexpr double axisBottomPadding = 16;
+constexpr double plotToLabels = 4;
+
+QFont coreNumberFont() { return TextStyles::system(9, QFont::Medium); }
+QFont tierLetterFont() { return TextStyles::system(8.5, QFont::Bold); }
+
+const char* tierLetter(CoreTier tier)
+{
+    switch (tier) {
+    case CoreTier::superCore:
+        return "S";
+    case CoreTier::performance:
+        return "P";
+    case CoreTier::efficiency:
+        return "E";
+    case CoreTier::standard:
+        break;
+    }
+    return nullptr;
+}
+
+}
+
+CoreLoadBarChartView::CoreLoadBarChartView(double height, QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(static_cast<int>(height));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CoreLoadBarChartView::setCores(std::vector<CoreCPUSample> cores, std::map<int, CoreTier> coreTiers)
+{
+    cores_ = std::move(cores);
+    coreTiers_ = std::move(coreTiers);
+    update();
+}
+
+double CoreLoadBarChartView::labelRowHeight() const
+{
+    if (cores_.empty())
+        return 0;
+    double tallest = QFontMetricsF(coreNumberFont()).height();
+    for (const CoreCPUSample& core : cores_) {
+        const auto tier = coreTiers_.find(core.id);
+        if (tier != coreTiers_.end() && tierLetter(tier->second) != nullptr) {
+            tallest += 1 + QFontMetricsF(tierLetterFont()).height();
+            break;
+        }
+    }
+    return std::ceil(tallest);
+}
+
+QRectF CoreLoadBarChartView::barPlotRect() const
+{
+    const double left = axisWidth + ChartGeometry::labelSpacing;
+    const double rowHeight = labelRowHeight();
+    const double plotHeight = std::max(height() - rowHeight - (rowHeight > 0 ? plotToLabels : 0), 0.0);
+    return {left, 0, std::max(width() - left, 0.0), plotHeight};
+}
+
+QRectF CoreLoadBarChartView::barRect(std::size_t index, std::size_t count, double load, double plotWidth,
+                                     double plotHeight)
+{
+    const double slot = plotWidth / static_cast<double>(count);
+    const double barWidth = std::max(slot * 0.64, 6.0);
+    const double share = (std::isnan(load) || load < 0) ? 0.0 : std::min(load / 100, 1.0);
+    const double barHeight = std::max(plotHeight * share, 2.0);
+    return {slot * static_cast<double>(index) + (slot - barWidth) / 2, plotHeight - barHeight, barWidth, barHeight};
+}
+
+void CoreLoadBarChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ChartGeometry::paintLabelColumn(painter, QRectF(0, 0, axisWidth, height() - axisBottomPadding),
+                                    {QStringLiteral("100%"), QStringLiteral("75%"), QStringLiteral("50%"),
+                                     QStringLiteral("25%"), QStringLiteral("0%")},
+                                    TextStyles::caption2(), Theme::secondaryLabel(), 0);
+
+    const QRectF plot = barPlotRect();
+    const std::size_t count = cores_.size();
+    if (count == 0)
+        return;
+
+    // Core labels: "C<id>" with the tier letter under it, each centred in an equal share of the width.
+    const double slot = plot.width() / static_cast<double>(count);
+    const QFontMetricsF numberMetrics(coreNumberFont());
+    const double rowTop = height() - labelRowHeight();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QRectF cell(plot.left() + slot * static_cast<double>(i), rowTop, slot, labelRowHeight());
+        painter.setFont(coreNumberFont());
+        painter.setPen(Theme::secondaryLabel());
+        painter.drawText(QRectF(cell.left(), cell.top(), cell.width(), numberMetrics.height()), Qt::AlignCenter,
+                         QStringLiteral("C%1").arg(cores_[i].id));
+        const auto tier = coreTiers_.find(cores_[i].id);
+        if (tier == coreTiers_.end() || tierLetter(tier->second) == nullptr)
+            continue;
+        painter.setFont(tierLetterFont());
+        painter.setPen(Theme::tierColor(tier->second));
+        painter.drawText(QRectF(cell.left(), cell.top() + numberMetrics.height() + 1, cell.width(),
+                                QFontMetricsF(tierLetterFont()).height()),
+                         Qt::AlignCenter, QString::fromLatin1(tierLetter(tier->second)));
+    }
+
+    const double w = plot.width();
+    const double h = plot.height();
+    if (w <= 8 || h <= 8)
+        return;
+    painter.translate(plot.topLeft());
+    QPainterPath grid;
+    for (double level : {1.0, 0.75, 0.5, 0.25, 0.0}) {
+        grid.moveTo(0, h * level);
+        grid.lineTo(w, h * level);
+    }
+    painter.strokePath(grid, ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.10), 0.6));
+    painter.setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double load = cores_[i].userPercent + cores_[i].systemPercent;
+        painter.setBrush(Theme::withOpacity(Theme::heatColor(load), 0.85));
+        painter.drawRoundedRect(barRect(i, count, load, w, h), 4, 4);
+    }
+}
+
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Models/CoreTopology.hpp"
+#include "core/Models/TelemetryModels.hpp"
+
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+namespace orvantis {
+
+// One bar per logical core with its current load (user + system), coloured by the heat thresholds,
+// over a 0–100 % axis column and a row of core labels with their tier letters.
+class CoreLoadBarChartView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CoreLoadBarChartView(double height, QWidget* parent = nullptr);
+
+    void setCores(std::vector<CoreCPUSample> cores, std::map<int, CoreTier> coreTiers);
+    // The bar plot's rectangle inside the widget.
+    QRectF barPlotRect() const;
+
+    // Geometry of core `index`'s bar in a bar plot of the given size (y grows downwards).
+    static QRectF barRect(std::size_t index, std::size_t count, double load, double plotWidth, double plotHeight);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double labelRowHeight() const;
+
+    std::vector<CoreCPUSample> cores_;
+    std::map<int, CoreTier> coreTiers_;
+};
+
+}

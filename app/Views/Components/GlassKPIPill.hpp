@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvantis {
+
+// A key-figure tile: icon tile, caption, large value, detail line and an optional sparkline on
+// glass tinted with the accent. With an action it is a button; without one it ignores clicks.
+class GlassKPIPill : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        QString value; // already formatted by the owner
+        QString subtitle;
+        QString systemImage;
+        QColor accent;
+        std::optional<std::vector<double>> sparkValues;
+        double sparkMax = 1;
+    };
+
+    GlassKPIPill(Content content, std::function<void()> action = {}, QWidget* parent = nullptr);
+
+    void setContent(Content content);
+    const Content& content() const { return content_; }
+    bool isInteractive() const { return static_cast<bool>(action_); }
+    bool showsSparkline() const { return content_.sparkValues && !content_.sparkValues->empty(); }
+    QRectF sparklineRect() const;
+    QRectF iconTileRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Content content_;
+    std::function<void()> action_;
+    bool hovered_ = false;
+    bool pressed_ = false;
+};
+
+}

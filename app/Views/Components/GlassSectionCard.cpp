@@ -1,0 +1,124 @@
+#include "app/Views/Components/GlassSectionCard.hpp"
+
+#include "app/Design/Glass.hpp"
+#include "app/Design/Symbols.hpp"
+#include "app/Design/TextStyles.hpp"
+#include "app/Design/Theme.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvantis {
+
+namespace {
+
+constexpr double cornerRadius = 20;
+constexpr int iconTileSize = 26;
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    // Titles may quote outside text: never rich text.
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return label;
+}
+
+}
+
+GlassSectionCard::GlassSectionCard(const QString& title, const std::optional<QString>& subtitle,
+                                   const std::optional<QString>& systemImage, QColor accent, QWidget* parent)
+    : QWidget(parent)
+    , systemImage_(systemImage.value_or(QString()))
+    , accent_(std::move(accent))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    if (systemImage) {
+        // The tile is painted by the card at this placeholder's place.
+        iconTile_ = new QWidget(this);
+        iconTile_->setFixedSize(iconTileSize, iconTileSize);
+        iconTile_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        header->addWidget(iconTile_, 0, Qt::AlignVCenter);
+    }
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(1);
+    title_ = plainLabel(title, TextStyles::headline(), this);
+    titleBlock->addWidget(title_);
+    if (subtitle) {
+        subtitle_ = plainLabel(*subtitle, TextStyles::caption(), this);
+        titleBlock->addWidget(subtitle_);
+    }
+    header->addLayout(titleBlock);
+    header->addStretch(1);
+    trailingSlot_ = new QHBoxLayout;
+    trailingSlot_->setContentsMargins(0, 0, 0, 0);
+    header->addLayout(trailingSlot_);
+    stack->addLayout(header);
+
+    content_ = new QVBoxLayout;
+    content_->setContentsMargins(0, 0, 0, 0);
+    // Height beyond what the header needs goes to the content.
+    stack->addLayout(content_, 1);
+    applyColours();
+}
+
+void GlassSectionCard::setHeaderTrailing(QWidget* widget)
+{
+    delete trailing_;
+    trailing_ = widget;
+    if (widget != nullptr)
+        trailingSlot_->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+QRect GlassSectionCard::iconTileGeometry() const { return iconTile_ ? iconTile_->geometry() : QRect(); }
+
+QRect GlassSectionCard::titleGeometry() const { return title_->geometry(); }
+
+void GlassSectionCard::applyColours()
+{
+    // Called before each paint, so the labels follow the scheme also where no palette event arrives.
+    const auto recolour = [](QLabel* label, const QColor& color) {
+        if (label == nullptr || label->palette().color(QPalette::WindowText) == color)
+            return;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    };
+    recolour(title_, Theme::primaryLabel());
+    recolour(subtitle_, Theme::secondaryLabel());
+}
+
+void GlassSectionCard::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+void GlassSectionCard::paintEvent(QPaintEvent*)
+{
+    applyColours();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    Glass::paintMaterial(painter, Glass::roundedRect(bounds, cornerRadius));
+    Glass::strokeInside(painter, bounds, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+    if (iconTile_ != nullptr) {
+        const QRectF tile(iconTile_->geometry());
+        painter.fillPath(Glass::roundedRect(tile, 8), Theme::withOpacity(accent_, 0.14));
+        Symbols::paint(painter, tile, systemImage_, accent_, 14);
+    }
+}
+
+}

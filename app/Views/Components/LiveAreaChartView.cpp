@@ -1,0 +1,128 @@
+#include "app/Views/Components/LiveAreaChartView.hpp"
+
+#include "app/Design/Theme.hpp"
+#include "app/Views/Components/ChartGeometry.hpp"
+#include "app/Views/Components/ChartHoverLayer.hpp"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvantis {
+
+namespace {
+constexpr double minimumLabelWidth = 38;
+}
+
+LiveAreaChartView::LiveAreaChartView(QColor color, std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter,
+                                     double height, QWidget* parent)
+    : QWidget(parent)
+    , color_(std::move(color))
+    , ticks_(std::move(yAxisTicks))
+    , formatter_(std::move(yLabelFormatter))
+{
+    setFixedHeight(static_cast<int>(height));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hoverLayer_ = new ChartHoverLayer([this] { return values_.size(); }, this);
+    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveAreaChartView::writeHover);
+}
+
+void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
+{
+    values_ = std::move(values);
+    maxValue_ = std::max(maxValue, 0.001);
+    update();
+}
+
+void LiveAreaChartView::setHoveredIndex(std::optional<int> index)
+{
+    hoveredIndex_ = index;
+    update();
+}
+
+QStringList LiveAreaChartView::labels() const { return ChartGeometry::tickLabels(ticks_, formatter_); }
+
+QRectF LiveAreaChartView::plotRect() const
+{
+    return ChartGeometry::plotRect(width(), height(), labels(), minimumLabelWidth);
+}
+
+void LiveAreaChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect();
+    ChartGeometry::paintLabels(painter, plot, labels());
+
+    const ChartGeometry::PlotMapping mapping{plot.width(), plot.height()};
+    if (!mapping.drawable())
+        return;
+    painter.translate(plot.topLeft());
+    painter.strokePath(ChartGeometry::gridPath(ticks_, mapping, maxValue_),
+                       ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
+
+    const std::size_t n = values_.size();
+    if (n == 0)
+        return;
+    if (n == 1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QPointF(mapping.width - 4, mapping.y(values_.front(), maxValue_)), 3, 3);
+        return;
+    }
+
+    std::vector<QPointF> points;
+    points.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        points.emplace_back(mapping.x(i, n), mapping.y(values_[i], maxValue_));
+    const double baseline = mapping.baseline();
+    QPainterPath line;
+    QPainterPath area;
+    line.moveTo(points.front());
+    area.moveTo(points.front().x(), baseline);
+    for (const QPointF& point : points) {
+        line.lineTo(point);
+        area.lineTo(point);
+    }
+    area.lineTo(points.back().x(), baseline);
+    area.closeSubpath();
+
+    QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
+    gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
+    gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
+    painter.fillPath(area, gradient);
+    painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+
+    if (hoveredIndex_ && *hoveredIndex_ >= 0 && static_cast<std::size_t>(*hoveredIndex_) < n) {
+        const QPointF point = points[static_cast<std::size_t>(*hoveredIndex_)];
+        ChartGeometry::paintHoverLine(painter, point.x(), mapping);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(color_);
+        painter.drawEllipse(point, 4.5, 4.5);
+    } else {
+        const QPointF last = points.back();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withOpacity(color_, 0.28));
+        painter.drawEllipse(last, 5.5, 5.5);
+        painter.setBrush(color_);
+        painter.drawEllipse(last, 2.6, 2.6);
+    }
+}
+
+void LiveAreaChartView::resizeEvent(QResizeEvent* event)
+{
+    placeHoverLayer();
+    QWidget::resizeEvent(event);
+}
+
+void LiveAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
+
+void LiveAreaChartView::writeHover(std::optional<int> index)
+{
+    hoveredIndex_ = index;
+    update();
+    emit hoveredIndexWritten(index);
+}
+
+}

@@ -1,0 +1,115 @@
+#include "app/Views/Components/LiveStackedAreaChartView.hpp"
+
+#include "app/Design/Theme.hpp"
+#include "app/Views/Components/ChartGeometry.hpp"
+#include "app/Views/Components/ChartHoverLayer.hpp"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvantis {
+
+namespace {
+constexpr double minimumLabelWidth = 42;
+}
+
+LiveStackedAreaChartView::LiveStackedAreaChartView(std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter,
+                                                   double height, QWidget* parent)
+    : QWidget(parent)
+    , ticks_(std::move(yAxisTicks))
+    , formatter_(std::move(yLabelFormatter))
+{
+    setFixedHeight(static_cast<int>(height));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hoverLayer_ = new ChartHoverLayer([this] { return pointCount(); }, this);
+    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveStackedAreaChartView::writeHover);
+}
+
+void LiveStackedAreaChartView::setLayers(std::vector<Layer> layers, double maxValue)
+{
+    layers_ = std::move(layers);
+    maxValue_ = std::max(maxValue, 0.001);
+    update();
+}
+
+void LiveStackedAreaChartView::setHoveredIndex(std::optional<int> index)
+{
+    hoveredIndex_ = index;
+    update();
+}
+
+QRectF LiveStackedAreaChartView::plotRect() const
+{
+    return ChartGeometry::plotRect(width(), height(), ChartGeometry::tickLabels(ticks_, formatter_),
+                                   minimumLabelWidth);
+}
+
+void LiveStackedAreaChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect();
+    ChartGeometry::paintLabels(painter, plot, ChartGeometry::tickLabels(ticks_, formatter_));
+
+    const ChartGeometry::PlotMapping mapping{plot.width(), plot.height()};
+    if (!mapping.drawable())
+        return;
+    painter.translate(plot.topLeft());
+    painter.strokePath(ChartGeometry::gridPath(ticks_, mapping, maxValue_),
+                       ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
+    const std::size_t count = pointCount();
+    if (count < 2)
+        return;
+
+    std::vector<double> totals(count, 0.0);
+    std::vector<QPointF> lower(count);
+    std::vector<QPointF> upper(count);
+    for (const Layer& layer : layers_) {
+        if (layer.values.size() != count)
+            continue;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double value = layer.values[j];
+            const double base = totals[j];
+            const double top = base + ((std::isnan(value) || value < 0) ? 0.0 : value);
+            totals[j] = top;
+            const double x = mapping.x(j, count);
+            lower[j] = QPointF(x, mapping.y(base, maxValue_));
+            upper[j] = QPointF(x, mapping.y(top, maxValue_));
+        }
+        QPainterPath band;
+        QPainterPath edge;
+        band.moveTo(lower.front());
+        edge.moveTo(upper.front());
+        for (const QPointF& point : upper) {
+            band.lineTo(point);
+            edge.lineTo(point);
+        }
+        for (auto point = lower.rbegin(); point != lower.rend(); ++point)
+            band.lineTo(*point);
+        band.closeSubpath();
+        painter.fillPath(band, Theme::withOpacity(layer.color, 0.55));
+        painter.strokePath(edge, QPen(layer.color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+
+    if (hoveredIndex_ && *hoveredIndex_ >= 0 && static_cast<std::size_t>(*hoveredIndex_) < count)
+        ChartGeometry::paintHoverLine(painter, mapping.x(static_cast<std::size_t>(*hoveredIndex_), count), mapping);
+}
+
+void LiveStackedAreaChartView::resizeEvent(QResizeEvent* event)
+{
+    placeHoverLayer();
+    QWidget::resizeEvent(event);
+}
+
+void LiveStackedAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
+
+void LiveStackedAreaChartView::writeHover(std::optional<int> index)
+{
+    hoveredIndex_ = index;
+    update();
+    emit hoveredIndexWritten(index);
+}
+
+}

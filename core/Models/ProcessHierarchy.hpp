@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/Localization/AppLanguage.hpp"
+#include "core/Models/ProcessInfoModel.hpp"
+#include "core/Models/RawValue.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace orvantis {
+
+enum class ProcessDisplayMode { smartGroups, tree, flat };
+
+inline constexpr std::array<ProcessDisplayMode, 3> allProcessDisplayModes { ProcessDisplayMode::smartGroups,
+    ProcessDisplayMode::tree, ProcessDisplayMode::flat };
+std::string_view rawValue(ProcessDisplayMode mode);
+inline std::string_view id(ProcessDisplayMode mode) { return rawValue(mode); }
+std::string_view localizedTitle(ProcessDisplayMode mode, ResolvedLanguage language);
+std::string_view systemImage(ProcessDisplayMode mode);
+template <>
+std::optional<ProcessDisplayMode> fromRawValue<ProcessDisplayMode>(std::string_view word);
+
+enum class ProcessSortColumn { name, pid, status, cpu, memory, diskIO, energy, threads, user };
+
+inline constexpr std::array<ProcessSortColumn, 9> allProcessSortColumns { ProcessSortColumn::name,
+    ProcessSortColumn::pid, ProcessSortColumn::status, ProcessSortColumn::cpu, ProcessSortColumn::memory,
+    ProcessSortColumn::diskIO, ProcessSortColumn::energy, ProcessSortColumn::threads, ProcessSortColumn::user };
+std::string_view rawValue(ProcessSortColumn column);
+inline std::string_view id(ProcessSortColumn column) { return rawValue(column); }
+std::string_view localizedTitle(ProcessSortColumn column, ResolvedLanguage language);
+template <>
+std::optional<ProcessSortColumn> fromRawValue<ProcessSortColumn>(std::string_view word);
+
+// One displayed row of the process table.
+struct ProcessRowNode {
+    std::string id;
+    ProcessEntry entry;
+    int depth = 0;
+    int childCount = 0;
+    int descendantCount = 0;
+    bool isExpandable = false;
+    bool isExpanded = false;
+    double inclusiveCPURaw = 0;
+    double inclusiveCPUNormalized = 0;
+    std::uint64_t inclusiveMemoryBytes = 0;
+    int inclusiveThreadCount = 0;
+    std::uint64_t inclusiveDiskReadBytes = 0;
+    std::uint64_t inclusiveDiskWriteBytes = 0;
+    std::uint64_t inclusiveDiskReadBytesPerSec = 0;
+    std::uint64_t inclusiveDiskWriteBytesPerSec = 0;
+    double inclusivePowerWatts = 0;
+    std::vector<std::int32_t> childPIDs;
+    std::vector<std::int32_t> allDescendantPIDs;
+
+    double effectiveCPURaw(bool aggregate) const { return aggregate ? inclusiveCPURaw : entry.cpuPercentRaw; }
+    double effectiveCPUNormalized(bool aggregate) const
+    {
+        return aggregate ? inclusiveCPUNormalized : entry.cpuPercentNormalized;
+    }
+    std::uint64_t effectiveMemoryBytes(bool aggregate) const
+    {
+        return aggregate ? inclusiveMemoryBytes : entry.memoryBytes;
+    }
+    std::uint64_t effectiveDiskBytesPerSec(bool aggregate) const
+    {
+        return aggregate ? inclusiveDiskReadBytesPerSec + inclusiveDiskWriteBytesPerSec
+                         : entry.totalDiskBytesPerSec();
+    }
+    double effectivePowerWatts(bool aggregate) const
+    {
+        return aggregate ? inclusivePowerWatts : entry.powerWattsEstimate;
+    }
+    int effectiveThreadCount(bool aggregate) const { return aggregate ? inclusiveThreadCount : entry.threadCount; }
+    bool operator==(const ProcessRowNode&) const = default;
+};
+
+struct ProcessHierarchyResult {
+    std::vector<ProcessRowNode> nodes;
+    std::unordered_set<std::int32_t> expandablePIDs;
+    std::unordered_map<std::int32_t, std::vector<ProcessEntry>> directChildrenByPID;
+};
+
+struct ProcessHierarchyRequest {
+    ProcessDisplayMode mode = ProcessDisplayMode::smartGroups;
+    ProcessCategory category = ProcessCategory::all;
+    std::uint32_t currentUID = 0;
+    std::string searchText;
+    ProcessSortColumn sortColumn = ProcessSortColumn::cpu;
+    bool sortAscending = false;
+    bool useNormalizedCPUScale = false;
+    bool aggregateSubtreeMetrics = true;
+    std::unordered_set<std::int32_t> expandedPIDs;
+};
+
+// Turns one sampled process list into the rows of the process table. Pure; never fails.
+namespace ProcessHierarchyBuilder {
+ProcessHierarchyResult build(const std::vector<ProcessEntry>& processes, const ProcessHierarchyRequest& request);
+}
+
+}

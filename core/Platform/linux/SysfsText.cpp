@@ -1,0 +1,123 @@
+#include "core/Platform/linux/SysfsText.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvantis::linux_text
+{
+
+// Kernel files report no size, so they are read in chunks until the end.
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return contents;
+}
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+namespace
+{
+
+// The whole text, blanks around it aside, must be the number.
+template <typename Number> std::optional<Number> parseNumber(std::string_view text)
+{
+    text = trim(text);
+    Number value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+{
+    return parseNumber<std::uint64_t>(text);
+}
+
+std::optional<std::int64_t> parseSigned(std::string_view text)
+{
+    return parseNumber<std::int64_t>(text);
+}
+
+std::optional<double> parseDouble(std::string_view text)
+{
+    return parseNumber<double>(text);
+}
+
+std::vector<std::string_view> splitWhitespace(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const auto start = text.find_first_not_of(" \t\r\n\v\f", position);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        auto end = text.find_first_of(" \t\r\n\v\f", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        pieces.push_back(text.substr(start, end - start));
+        position = end;
+    }
+    return pieces;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::filesystem::path underRoot(const std::filesystem::path& root, std::string_view absolute)
+{
+    while (!absolute.empty() && absolute.front() == '/') {
+        absolute.remove_prefix(1);
+    }
+    return root / absolute;
+}
+
+}

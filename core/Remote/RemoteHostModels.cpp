@@ -1,0 +1,276 @@
+#include "core/Remote/RemoteHostModels.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <random>
+
+namespace orvantis {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+using Json = nlohmann::json;
+
+std::expected<RemoteHostConfig, std::string> hostFromObject(const Json& object)
+{
+    if (!object.is_object()) {
+        return std::unexpected("a saved host is not a JSON object");
+    }
+    RemoteHostConfig host;
+    const auto idValue = object.find("id");
+    if (idValue == object.end() || !idValue->is_string()) {
+        return std::unexpected("a saved host has no \"id\" text");
+    }
+    const auto id = UUID::parse(idValue->get<std::string>());
+    if (!id) {
+        return std::unexpected("a saved host's \"id\" is not a UUID");
+    }
+    host.id = *id;
+
+    auto requiredText = [&](const char* key, std::string& target) -> std::optional<std::string> {
+        const auto value = object.find(key);
+        if (value == object.end() || !value->is_string()) {
+            return fmt::format("a saved host has no \"{}\" text", key);
+        }
+        target = value->get<std::string>();
+        return std::nullopt;
+    };
+    auto optionalText = [&](const char* key, std::string& target) -> std::optional<std::string> {
+        const auto value = object.find(key);
+        if (value == object.end() || value->is_null()) {
+            return std::nullopt;
+        }
+        if (!value->is_string()) {
+            return fmt::format("a saved host's \"{}\" is not text", key);
+        }
+        target = value->get<std::string>();
+        return std::nullopt;
+    };
+
+    if (auto error = requiredText("displayName", host.displayName)) {
+        return std::unexpected(*error);
+    }
+    if (auto error = requiredText("host", host.host)) {
+        return std::unexpected(*error);
+    }
+    if (const auto port = object.find("port"); port != object.end() && !port->is_null()) {
+        if (!port->is_number_integer()) {
+            return std::unexpected("a saved host's \"port\" is not a whole number");
+        }
+        if (port->is_number_unsigned() && port->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+            return std::unexpected("a saved host's \"port\" is out of range");
+        }
+        host.port = port->get<std::int64_t>();
+    }
+    for (auto [key, target] : { std::pair { "user", &host.user },
+             std::pair { "identityFilePath", &host.identityFilePath }, std::pair { "colorTag", &host.colorTag } }) {
+        if (auto error = optionalText(key, *target)) {
+            return std::unexpected(*error);
+        }
+    }
+    if (const auto flag = object.find("hasStoredPassword"); flag != object.end() && !flag->is_null()) {
+        if (!flag->is_boolean()) {
+            return std::unexpected("a saved host's \"hasStoredPassword\" is not true or false");
+        }
+        host.hasStoredPassword = flag->get<bool>();
+    }
+    return host;
+}
+
+Json hostToObject(const RemoteHostConfig& host)
+{
+    return Json {
+        { "id", host.id.text() },
+        { "displayName", host.displayName },
+        { "host", host.host },
+        { "port", host.port },
+        { "user", host.user },
+        { "identityFilePath", host.identityFilePath },
+        { "colorTag", host.colorTag },
+        { "hasStoredPassword", host.hasStoredPassword },
+    };
+}
+
+std::expected<Json, std::string> parseJson(std::string_view text)
+{
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.is_discarded()) {
+        return std::unexpected("the saved hosts are not valid JSON");
+    }
+    return parsed;
+}
+
+}
+
+UUID UUID::random()
+{
+    std::random_device device;
+    UUID id;
+    for (std::size_t i = 0; i < id.bytes.size(); i += 4) {
+        const std::uint32_t word = device();
+        for (std::size_t j = 0; j < 4; ++j) {
+            id.bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+        }
+    }
+    id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
+    id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
+    return id;
+}
+
+std::optional<UUID> UUID::parse(std::string_view text)
+{
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    UUID id;
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') {
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        id.bytes[byte++] = static_cast<std::uint8_t>(high * 16 + low);
+        i += 2;
+    }
+    return id;
+}
+
+std::string UUID::text() const
+{
+    std::string out;
+    out.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            out += '-';
+        }
+        out += fmt::format("{:02X}", bytes[i]);
+    }
+    return out;
+}
+
+std::string RemoteHostConfig::sshDestination() const
+{
+    const auto trimmedUser = trimmed(user);
+    const auto trimmedHost = trimmed(host);
+    // ssh would read a leading "-" as an option.
+    if (trimmedUser.starts_with('-') || trimmedHost.starts_with('-')) {
+        return {};
+    }
+    if (trimmedUser.empty()) {
+        return std::string(trimmedHost);
+    }
+    return fmt::format("{}@{}", trimmedUser, trimmedHost);
+}
+
+std::expected<RemoteHostConfig, std::string> remoteHostFromJSON(std::string_view json)
+{
+    auto parsed = parseJson(json);
+    if (!parsed) {
+        return std::unexpected(parsed.error());
+    }
+    return hostFromObject(*parsed);
+}
+
+std::string remoteHostToJSON(const RemoteHostConfig& host)
+{
+    return hostToObject(host).dump();
+}
+
+std::expected<std::vector<RemoteHostConfig>, std::string> remoteHostsFromJSON(std::string_view json)
+{
+    auto parsed = parseJson(json);
+    if (!parsed) {
+        return std::unexpected(parsed.error());
+    }
+    if (!parsed->is_array()) {
+        return std::unexpected("the saved hosts are not a JSON array");
+    }
+    std::vector<RemoteHostConfig> hosts;
+    for (const auto& element : *parsed) {
+        auto host = hostFromObject(element);
+        if (!host) {
+            return std::unexpected(host.error());
+        }
+        hosts.push_back(std::move(*host));
+    }
+    return hosts;
+}
+
+std::string remoteHostsToJSON(const std::vector<RemoteHostConfig>& hosts)
+{
+    Json array = Json::array();
+    for (const auto& host : hosts) {
+        array.push_back(hostToObject(host));
+    }
+    return array.dump();
+}
+
+std::optional<std::string> RemoteConnectionState::hostLabel() const
+{
+    return std::visit(
+        [](const auto& state) -> std::optional<std::string> {
+            if constexpr (requires { state.host; }) {
+                return state.host;
+            } else {
+                return std::nullopt;
+            }
+        },
+        value);
+}
+
+}
+
+std::size_t std::hash<orvantis::UUID>::operator()(const orvantis::UUID& id) const noexcept
+{
+    std::size_t seed = 0;
+    for (auto byte : id.bytes) {
+        seed = seed * 131 + byte;
+    }
+    return seed;
+}
+
+std::size_t std::hash<orvantis::RemoteHostConfig>::operator()(const orvantis::RemoteHostConfig& host) const noexcept
+{
+    std::size_t seed = std::hash<orvantis::UUID> {}(host.id);
+    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(std::hash<std::string> {}(host.displayName));
+    mix(std::hash<std::string> {}(host.host));
+    mix(std::hash<std::int64_t> {}(host.port));
+    mix(std::hash<std::string> {}(host.user));
+    mix(std::hash<std::string> {}(host.identityFilePath));
+    mix(std::hash<std::string> {}(host.colorTag));
+    mix(std::hash<bool> {}(host.hasStoredPassword));
+    return seed;
+}

@@ -1,0 +1,85 @@
+#include "core/Updates/UpdateURL.hpp"
+
+#include <cctype>
+#include <curl/curl.h>
+#include <memory>
+
+namespace orvantis
+{
+
+namespace
+{
+
+struct UrlDeleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+
+std::string lowerCased(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string part(CURLU* handle, CURLUPart which)
+{
+    char* value = nullptr;
+    if (curl_url_get(handle, which, &value, 0) != CURLUE_OK || value == nullptr) {
+        return {};
+    }
+    std::string result(value);
+    curl_free(value);
+    return result;
+}
+
+std::string percentDecoded(std::string_view text)
+{
+    int length = 0;
+    char* decoded = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+    if (decoded == nullptr) {
+        return std::string(text);
+    }
+    std::string result(decoded, static_cast<std::size_t>(length));
+    curl_free(decoded);
+    return result;
+}
+
+}
+
+std::optional<UpdateURL> UpdateURL::parse(std::string_view text)
+{
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (!handle) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    if (copy.find('\0') != std::string::npos
+        || curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    UpdateURL url;
+    url.text_ = copy;
+    url.scheme_ = lowerCased(part(handle.get(), CURLUPART_SCHEME));
+    url.host_ = lowerCased(part(handle.get(), CURLUPART_HOST));
+    url.path_ = part(handle.get(), CURLUPART_PATH);
+    return url;
+}
+
+std::string UpdateURL::lastPathComponent() const
+{
+    std::string_view path = path_;
+    if (path.empty()) {
+        return {};
+    }
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    if (path == "/") {
+        return "/";
+    }
+    const auto slash = path.rfind('/');
+    return percentDecoded(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace orvantis
+{
+
+// A fresh random UUID in the standard upper-case hyphenated form.
+std::string makeUUIDString();
+
+// The per-user private folder that holds download work folders and swap scripts:
+// $XDG_RUNTIME_DIR/OrvantisUpdates when that runtime folder is usable, else
+// <temporary folder>/OrvantisUpdates-<uid>. Created with mode 0700; an existing one must be a real
+// folder owned by this user (else std::system_error), and is narrowed to 0700.
+std::filesystem::path privateUpdatesRoot();
+
+// A new folder named by a fresh UUID inside the private root, mode 0700.
+std::filesystem::path makeUpdateWorkFolder();
+
+}

@@ -1,0 +1,33 @@
+/* Listening TCP and bound UDP sockets of given processes. */
+#ifndef ORVANTIS_SOCKETS_H
+#define ORVANTIS_SOCKETS_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct OrvantisListeningPort {
+    int32_t pid;
+    uint16_t port; /* host order, never 0 */
+    bool isTCP; /* TCP in LISTEN, else a UDP socket with a local port */
+    bool isIPv6;
+    char address[64]; /* numeric local address, always NUL-terminated */
+} OrvantisListeningPort;
+
+/* Lists the sockets of the pids in their given order, each pid's in descriptor order; returns the
+   number of records written (at most capacity). */
+int32_t orvantis_list_listening_ports(
+    const int32_t* pids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
+
+/* The same, reading the proc tree below root ("/" for this machine). */
+int32_t orvantis_list_listening_ports_at(
+    const char* root, const int32_t* pids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,36 @@
+#include "ProbeReport.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+// Prints what Orvantis detects on this machine: readable in both languages, or --json for scripts.
+int main(int argc, char** argv)
+{
+    using namespace orvantis;
+    bool asJson = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--json") {
+            asJson = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::fputs("usage: orvantis-probe [--json]\n", stdout);
+            return 0;
+        } else {
+            std::fprintf(
+                stderr, "orvantis-probe: unknown argument \"%s\"\nusage: orvantis-probe [--json]\n", argv[i]);
+            return 2;
+        }
+    }
+    const auto hardware = HardwareInfo::detect();
+    const auto profile = SystemProfile::collect();
+    const auto now = std::chrono::system_clock::now();
+    if (asJson) {
+        std::fputs((probe::reportJson(hardware, profile, now).dump(2) + "\n").c_str(), stdout);
+        return 0;
+    }
+    std::fputs(probe::reportText(hardware, profile, now, ResolvedLanguage::pl).c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(probe::reportText(hardware, profile, now, ResolvedLanguage::en).c_str(), stdout);
+    return 0;
+}
