@@ -1,7 +1,7 @@
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 
 #include "tests/support/FlightFrameSamples.hpp"
-#include "tests/support/ProcessRunner.hpp"
+#include "tests/support/ChildProgram.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <charconv>
@@ -54,7 +54,7 @@ struct ThinningCase {
 std::vector<std::vector<std::int64_t>> referenceDownsample(const std::vector<ThinningCase>& cases)
 {
     static const char* script = R"(import sys
-for line in sys.stdin.read().splitlines():
+for line in open(sys.argv[1]).read().splitlines():
     words = line.split()
     max_points = int(words[0])
     values = [float(v) for v in words[1:]]
@@ -85,7 +85,9 @@ for line in sys.stdin.read().splitlines():
         }
         input += '\n';
     }
-    const auto result = test::runProgram({ "python3", "-c", script }, input);
+    test::TemporaryFolder folder;
+    const auto casesFile = folder.write("cases.txt", input);
+    const auto result = test::runProgram({ "python3", "-c", script, casesFile.string() });
     EXPECT_EQ(result.exitCode, 0);
     std::vector<std::vector<std::int64_t>> answers;
     std::istringstream lines(result.output);
