@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Generic password items named by a service and an account, as the desktop's secret store keeps them.
-class SecretVault {
+class SecretVault
+{
 public:
     enum class Status {
         success,

@@ -5,9 +5,11 @@
 
 #include <array>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 std::string describe(SSHBackendError::Kind kind, const std::string& text)
 {
@@ -60,12 +62,13 @@ SSHBackendError SSHBackendError::classify(std::string_view stderrText)
     }
     if (containsAny(lower, { "remote host identification has changed", "host key verification failed" })) {
         return permanentError(
-            "SSH host key mismatch/verification failed. Run 'ssh-keygen -R <host>' or verify in Terminal. (" + trimmed
-            + ")");
+            "SSH host key mismatch/verification failed. Run 'ssh-keygen -R <host>' or verify in Terminal. ("
+            + trimmed + ")");
     }
     if (containsAny(lower, { "permission denied", "authentication failed" })) {
-        return permanentError("SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH password "
-                              "in Host Settings. ("
+        return permanentError(
+            "SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH password "
+            "in Host Settings. ("
             + trimmed + ")");
     }
     if (containsAny(lower, { "could not resolve hostname", "nodename nor servname provided" })) {

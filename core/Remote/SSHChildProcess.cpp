@@ -10,7 +10,8 @@
 
 extern char** environ;
 
-namespace orvantis {
+namespace orvantis
+{
 
 struct SSHChildProcess::State {
     std::mutex lock;
@@ -19,9 +20,11 @@ struct SSHChildProcess::State {
     int status = 0;
 };
 
-namespace {
+namespace
+{
 
-class FileActions {
+class FileActions
+{
 public:
     FileActions() { ::posix_spawn_file_actions_init(&actions_); }
     ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
@@ -88,7 +91,8 @@ SSHChildProcess::start(const Spec& spec)
             // The child's end: read end for its input, write end for its outputs.
             ::posix_spawn_file_actions_adddup2(actions.get(), i == 0 ? streams[i][0] : streams[i][1], i);
         } else {
-            ::posix_spawn_file_actions_addopen(actions.get(), i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
+            ::posix_spawn_file_actions_addopen(
+                actions.get(), i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
         }
     }
     // Descriptors opened elsewhere in the program without close-on-exec stay out of the child too.
@@ -112,8 +116,8 @@ SSHChildProcess::start(const Spec& spec)
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, spec.program.c_str(), actions.get(), &attributes, argvPointers.data(),
-        spec.environment ? environmentPointers.data() : environ);
+    const int spawnError = ::posix_spawn(&pid, spec.program.c_str(), actions.get(), &attributes,
+        argvPointers.data(), spec.environment ? environmentPointers.data() : environ);
     ::posix_spawnattr_destroy(&attributes);
     closeAll({ streams[0][0], streams[1][1], streams[2][1] });
     if (spawnError != 0) {
@@ -132,12 +136,10 @@ SSHChildProcess::SSHChildProcess(pid_t pid)
         siginfo_t info {};
         // Wait without reaping first, so that terminate() can still signal the pid safely until the
         // flag below is set under the lock.
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) { }
         std::lock_guard guard(state->lock);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         state->status = exitStatus(status);
         state->reaped = true;
         state->ended.notify_all();

@@ -7,16 +7,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <system_error>
 #include <vector>
-#include <sys/types.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One ssh child: started with an argument vector (no shell), close-on-exec pipes, and reaped by its own
 // pid on a thread of its own, so a terminated child never lingers as a zombie and a signal never
 // reaches a reused pid.
-class SSHChildProcess {
+class SSHChildProcess
+{
 public:
     enum class Stream {
         devNull,
@@ -39,7 +41,8 @@ public:
         int error = -1;
     };
 
-    static std::expected<std::pair<std::shared_ptr<SSHChildProcess>, Pipes>, std::error_code> start(const Spec& spec);
+    static std::expected<std::pair<std::shared_ptr<SSHChildProcess>, Pipes>, std::error_code> start(
+        const Spec& spec);
 
     ~SSHChildProcess();
     SSHChildProcess(const SSHChildProcess&) = delete;

@@ -13,9 +13,11 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 bool isSafeDestinationPart(std::string_view part)
 {
@@ -54,7 +56,8 @@ void ensurePrivateFolder(const std::filesystem::path& folder)
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw std::system_error(errno, std::generic_category(), folder.string());
     }
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(folder.c_str(), &info) != 0) {
         throw std::system_error(errno, std::generic_category(), folder.string());
     }
@@ -115,7 +118,8 @@ std::vector<std::string> sshLoginArguments(const RemoteHostConfig& config, bool 
     std::vector<std::string> arguments;
     if (passwordLogin) {
         arguments.insert(arguments.end(),
-            { "-o", "NumberOfPasswordPrompts=1", "-o", "PreferredAuthentications=publickey,keyboard-interactive,password" });
+            { "-o", "NumberOfPasswordPrompts=1", "-o",
+                "PreferredAuthentications=publickey,keyboard-interactive,password" });
     } else {
         arguments.insert(arguments.end(), { "-o", "BatchMode=yes" });
     }
@@ -131,18 +135,19 @@ std::vector<std::string> sshLoginArguments(const RemoteHostConfig& config, bool 
 std::vector<std::string> sshSessionArguments(
     const RemoteHostConfig& config, const std::string& destination, bool passwordLogin)
 {
-    std::vector<std::string> arguments { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=8", "-o",
-        "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2" };
+    std::vector<std::string> arguments { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o",
+        "ConnectTimeout=8", "-o", "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2" };
     const auto login = sshLoginArguments(config, passwordLogin);
     arguments.insert(arguments.end(), login.begin(), login.end());
     arguments.insert(arguments.end(), { "--", destination, "sh" });
     return arguments;
 }
 
-std::vector<std::string> sshOneShotArguments(
-    const RemoteHostConfig& config, const std::string& destination, bool passwordLogin, const std::string& command)
+std::vector<std::string> sshOneShotArguments(const RemoteHostConfig& config, const std::string& destination,
+    bool passwordLogin, const std::string& command)
 {
-    std::vector<std::string> arguments { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=5" };
+    std::vector<std::string> arguments { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o",
+        "ConnectTimeout=5" };
     const auto login = sshLoginArguments(config, passwordLogin);
     arguments.insert(arguments.end(), login.begin(), login.end());
     arguments.insert(arguments.end(), { "--", destination, command });

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 inline constexpr const char* defaultSSHProgram = "/usr/bin/ssh";
 inline constexpr const char* sshSecretVariable = "ORVANTIS_SSH_SECRET";
@@ -25,8 +26,8 @@ std::vector<std::string> sshLoginArguments(const RemoteHostConfig& config, bool 
 std::vector<std::string> sshSessionArguments(
     const RemoteHostConfig& config, const std::string& destination, bool passwordLogin);
 // A one-shot run's arguments, ending in "--", the destination and the command as one argument.
-std::vector<std::string> sshOneShotArguments(
-    const RemoteHostConfig& config, const std::string& destination, bool passwordLogin, const std::string& command);
+std::vector<std::string> sshOneShotArguments(const RemoteHostConfig& config, const std::string& destination,
+    bool passwordLogin, const std::string& command);
 
 // A leading "~" or "~user" expanded from the passwd entries; anything else unchanged.
 std::string expandIdentityPath(const std::string& path);

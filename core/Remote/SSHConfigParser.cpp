@@ -11,9 +11,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 bool isLineBreak(UChar32 c)
 {
@@ -32,7 +34,8 @@ std::vector<std::string_view> splitLines(std::string_view text)
         UChar32 c = 0;
         U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, length, c);
         if (c >= 0 && isLineBreak(c)) {
-            lines.push_back(text.substr(static_cast<std::size_t>(lineStart), static_cast<std::size_t>(here - lineStart)));
+            lines.push_back(
+                text.substr(static_cast<std::size_t>(lineStart), static_cast<std::size_t>(here - lineStart)));
             lineStart = offset;
         }
     }
@@ -115,7 +118,8 @@ RemoteHostConfig SSHConfigEntry::toRemoteHostConfig() const
     return config;
 }
 
-namespace SSHConfigParser {
+namespace SSHConfigParser
+{
 
 std::vector<SSHConfigEntry> loadDefault()
 {
@@ -170,7 +174,8 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
             }
         } else if (key == "port") {
             // Unlike the other keywords, a later valid Port line wins.
-            if (const auto port = agent_text::parseInteger<std::int64_t>(value); port && *port >= 1 && *port <= 65535) {
+            if (const auto port = agent_text::parseInteger<std::int64_t>(value);
+                port && *port >= 1 && *port <= 65535) {
                 block.port = *port;
             }
         } else if (key == "identityfile") {
@@ -212,10 +217,12 @@ std::string expandTilde(std::string_view path, const std::string& homeDirectory)
 
 }
 
-std::size_t std::hash<orvantis::SSHConfigEntry>::operator()(const orvantis::SSHConfigEntry& entry) const noexcept
+std::size_t std::hash<orvantis::SSHConfigEntry>::operator()(
+    const orvantis::SSHConfigEntry& entry) const noexcept
 {
     std::size_t seed = 0;
-    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix
+        = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<std::string> {}(entry.alias));
     mix(std::hash<std::string> {}(entry.hostName));
     mix(std::hash<std::string> {}(entry.user));

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One usable host alias of the user's ssh client configuration.
 struct SSHConfigEntry {
@@ -25,7 +26,8 @@ struct SSHConfigEntry {
 };
 
 // Reads the five keywords a saved host needs from ssh_config text; skips whatever it cannot use.
-namespace SSHConfigParser {
+namespace SSHConfigParser
+{
 
 // ~/.ssh/config of the current user; empty when missing, unreadable or not UTF-8.
 std::vector<SSHConfigEntry> loadDefault();
@@ -39,7 +41,6 @@ std::string expandTilde(std::string_view path, const std::string& homeDirectory)
 
 }
 
-template <>
-struct std::hash<orvantis::SSHConfigEntry> {
+template <> struct std::hash<orvantis::SSHConfigEntry> {
     std::size_t operator()(const orvantis::SSHConfigEntry& entry) const noexcept;
 };

@@ -3,7 +3,8 @@
 #include "core/Platform/linux/LibsecretVault.hpp"
 #include "core/Remote/SSHText.hpp"
 
-namespace orvantis {
+namespace orvantis
+{
 
 SSHKeychainStore& SSHKeychainStore::shared()
 {

@@ -9,11 +9,13 @@
 #include <string>
 #include <unordered_map>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The SSH passwords of saved hosts: one secret-store item per host, service "vexmoor.Orvantis.ssh",
 // account the host's UUID, with a memory cache in front.
-class SSHKeychainStore {
+class SSHKeychainStore
+{
 public:
     static constexpr const char* serviceName = "vexmoor.Orvantis.ssh";
 

@@ -2,7 +2,8 @@
 
 #include "core/Remote/SSHText.hpp"
 
-namespace orvantis {
+namespace orvantis
+{
 
 void LineChannel::yield(std::string line)
 {

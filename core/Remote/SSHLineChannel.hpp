@@ -11,11 +11,13 @@
 #include <stop_token>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The queue of output lines of one ssh session, between its output reader and the reads waiting for a
 // block. A line goes straight to the oldest waiting read, so reads are served in the order they began.
-class LineChannel {
+class LineChannel
+{
 public:
     using Deadline = std::chrono::steady_clock::time_point;
 
@@ -25,7 +27,8 @@ public:
     void finish();
     // The oldest buffered line, else waits for one. No line when the channel is finished, `stop` is
     // requested or `deadline` passes; the caller tells these apart.
-    std::optional<std::string> nextLine(std::stop_token stop = {}, std::optional<Deadline> deadline = std::nullopt);
+    std::optional<std::string> nextLine(
+        std::stop_token stop = {}, std::optional<Deadline> deadline = std::nullopt);
     // Ends the waiting read with that id with no line; an unknown id is ignored.
     void cancelWaiter(std::uint64_t id);
     bool isFinished() const;
@@ -49,7 +52,8 @@ private:
 };
 
 // The bounded tail of one session's error output, kept for classifying a session that ended early.
-class StderrBox {
+class StderrBox
+{
 public:
     using Deadline = std::chrono::steady_clock::time_point;
     static constexpr std::size_t maxCharacters = 2048;

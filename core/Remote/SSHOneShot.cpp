@@ -6,7 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
 SSHOneShotOutcome runSSHOneShot(const SSHOneShotRun& run)
 {
@@ -39,7 +40,8 @@ SSHOneShotOutcome runSSHOneShot(const SSHOneShotRun& run)
     }
     char buffer[16384];
     while (!open.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             outcome.timedOut = true;
             break;

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One short ssh run with its standard input from /dev/null, both outputs drained while it runs (a
 // command that writes more than a pipe holds cannot stall), and an overall deadline after which the
@@ -15,7 +16,7 @@ struct SSHOneShotRun {
     std::vector<std::string> arguments;
     std::optional<std::vector<std::string>> environment;
     bool captureOutput = false; // else the standard output goes to /dev/null
-    bool captureError = false;  // else the error output goes to /dev/null
+    bool captureError = false; // else the error output goes to /dev/null
     std::chrono::steady_clock::duration deadline = std::chrono::seconds(30);
 };
 

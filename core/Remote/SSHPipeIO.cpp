@@ -8,7 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 void ignoreSIGPIPEOnce()
 {
@@ -36,7 +37,8 @@ bool writeAllNoSigPipe(int fd, std::string_view data)
     return true;
 }
 
-namespace {
+namespace
+{
 
 std::string_view withoutCarriageReturns(std::string_view line)
 {

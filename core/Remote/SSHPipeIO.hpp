@@ -5,7 +5,8 @@
 #include <memory>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 inline constexpr std::size_t sshOutputReadSize = 16384;
 inline constexpr std::size_t sshErrorReadSize = 4096;

@@ -3,18 +3,20 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
 #define ORVANTIS_HAS_CONTAINER_READER 1
 #endif
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
-#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 #include "core/Services/ProcessProtectionPolicy.hpp"
 
 #include <fmt/format.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 std::string singleQuoteEscaped(std::string_view text)
 {
@@ -63,34 +65,38 @@ std::string SSHRemoteTelemetryBackend::terminateCommand(std::int32_t pid, bool f
     return fmt::format("{}kill {} {}", useSudo ? "sudo -n " : "", force ? "-9" : "-15", pid);
 }
 
-std::string SSHRemoteTelemetryBackend::priorityCommand(std::int32_t pid, ProcessPriorityTier tier, bool useSudo)
+std::string SSHRemoteTelemetryBackend::priorityCommand(
+    std::int32_t pid, ProcessPriorityTier tier, bool useSudo)
 {
     return fmt::format("{}renice -n {} -p {}", useSudo ? "sudo -n " : "", niceValue(tier), pid);
 }
 
 std::string SSHRemoteTelemetryBackend::developerContextScript(std::int32_t pid)
 {
-    return fmt::format("LC_ALL=C; export LC_ALL\n"
-                       "if [ -r \"/proc/{0}/cwd\" ] || [ -L \"/proc/{0}/cwd\" ]; then\n"
-                       "  CWD=$(readlink -f \"/proc/{0}/cwd\" 2>/dev/null || readlink \"/proc/{0}/cwd\" 2>/dev/null)\n"
-                       "  [ -n \"$CWD\" ] && printf '@CWD:%s\\n' \"$CWD\"\n"
-                       "fi\n"
-                       "if [ -r \"/proc/{0}/cmdline\" ]; then\n"
-                       "  tr '\\0' '\\n' < \"/proc/{0}/cmdline\" 2>/dev/null | sed '/^$/d; s/^/@ARG:/'\n"
-                       "fi\n"
-                       "if [ -r \"/proc/{0}/environ\" ]; then\n"
-                       "  tr '\\0' '\\n' < \"/proc/{0}/environ\" 2>/dev/null | sed '/^$/d; s/^/@ENV:/'\n"
-                       "fi",
+    return fmt::format(
+        "LC_ALL=C; export LC_ALL\n"
+        "if [ -r \"/proc/{0}/cwd\" ] || [ -L \"/proc/{0}/cwd\" ]; then\n"
+        "  CWD=$(readlink -f \"/proc/{0}/cwd\" 2>/dev/null || readlink \"/proc/{0}/cwd\" 2>/dev/null)\n"
+        "  [ -n \"$CWD\" ] && printf '@CWD:%s\\n' \"$CWD\"\n"
+        "fi\n"
+        "if [ -r \"/proc/{0}/cmdline\" ]; then\n"
+        "  tr '\\0' '\\n' < \"/proc/{0}/cmdline\" 2>/dev/null | sed '/^$/d; s/^/@ARG:/'\n"
+        "fi\n"
+        "if [ -r \"/proc/{0}/environ\" ]; then\n"
+        "  tr '\\0' '\\n' < \"/proc/{0}/environ\" 2>/dev/null | sed '/^$/d; s/^/@ENV:/'\n"
+        "fi",
         pid);
 }
 
 std::string SSHRemoteTelemetryBackend::containerProbeScript()
 {
     return "LC_ALL=C; export LC_ALL\n"
-           "for sock in /var/run/docker.sock \"$HOME/.orbstack/run/docker.sock\" \"$HOME/.docker/run/docker.sock\" "
+           "for sock in /var/run/docker.sock \"$HOME/.orbstack/run/docker.sock\" "
+           "\"$HOME/.docker/run/docker.sock\" "
            "\"$HOME/.local/share/containers/podman/machine/podman.sock\"; do\n"
            "  if [ -S \"$sock\" ] && command -v curl >/dev/null 2>&1; then\n"
-           "    BODY=$(curl -s --max-time 2 --unix-socket \"$sock\" http://localhost/containers/json 2>/dev/null)\n"
+           "    BODY=$(curl -s --max-time 2 --unix-socket \"$sock\" http://localhost/containers/json "
+           "2>/dev/null)\n"
            "    if [ -n \"$BODY\" ]; then\n"
            "      printf '%s\\n%s\\n' \"$sock\" \"$BODY\"\n"
            "      break\n"
@@ -106,7 +112,8 @@ std::optional<std::string> SSHRemoteTelemetryBackend::containerControlCommand(
         return std::nullopt;
     }
     const std::string_view word = action == "stop" ? "stop" : "restart";
-    return fmt::format("curl -fsS --max-time 5 --unix-socket '{}' -X POST 'http://localhost/containers/{}/{}'",
+    return fmt::format(
+        "curl -fsS --max-time 5 --unix-socket '{}' -X POST 'http://localhost/containers/{}/{}'",
         singleQuoteEscaped(socketPath), singleQuoteEscaped(id), word);
 }
 
@@ -116,7 +123,8 @@ ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
     const std::string text { agent_text::trimmedWithLineBreaks(decodeUTF8Lossy(errorOutput)) };
     const std::string lower = lowercased(text);
     auto contains = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
-    if (contains("operation not permitted") || contains("permission denied") || contains("password is required")) {
+    if (contains("operation not permitted") || contains("permission denied")
+        || contains("password is required")) {
         return ProcessActionError::permissionDenied(pid);
     }
     if (contains("no such process")) {
@@ -125,7 +133,8 @@ ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
     return ProcessActionError::systemError(exitStatus, text);
 }
 
-std::optional<std::string> SSHRemoteTelemetryBackend::runRemoteShellCapture(const std::string& command)
+std::optional<SSHOneShotOutcome> SSHRemoteTelemetryBackend::runOneShot(
+    const std::string& command, bool capture)
 {
     ignoreSIGPIPEOnce();
     const auto destination = checkedSSHDestination(config_);
@@ -138,8 +147,8 @@ std::optional<std::string> SSHRemoteTelemetryBackend::runRemoteShellCapture(cons
         .program = options_.sshProgram,
         .arguments = sshOneShotArguments(config_, *destination, passwordLogin, command),
         .environment = std::nullopt,
-        .captureOutput = true,
-        .captureError = false,
+        .captureOutput = capture,
+        .captureError = !capture,
         .deadline = options_.oneShotDeadline,
     };
     std::optional<std::filesystem::path> helper;
@@ -151,53 +160,37 @@ std::optional<std::string> SSHRemoteTelemetryBackend::runRemoteShellCapture(cons
         } catch (const std::system_error&) {
         }
     }
-    const auto outcome = runSSHOneShot(run);
+    auto outcome = runSSHOneShot(run);
     if (helper) {
         std::error_code ignored;
         std::filesystem::remove(*helper, ignored);
     }
-    if (outcome.startError || outcome.timedOut || outcome.exitStatus != 0) {
-        return std::nullopt;
-    }
-    return decodeUTF8Lossy(outcome.output);
+    return outcome;
 }
 
-ProcessActionResult SSHRemoteTelemetryBackend::runRemoteShellAction(const std::string& command, std::int32_t pid)
+std::optional<std::string> SSHRemoteTelemetryBackend::runRemoteShellCapture(const std::string& command)
 {
-    ignoreSIGPIPEOnce();
-    const auto destination = checkedSSHDestination(config_);
-    if (!destination) {
+    const auto outcome = runOneShot(command, true);
+    if (!outcome || outcome->startError || outcome->timedOut || outcome->exitStatus != 0) {
+        return std::nullopt;
+    }
+    return decodeUTF8Lossy(outcome->output);
+}
+
+ProcessActionResult SSHRemoteTelemetryBackend::runRemoteShellAction(
+    const std::string& command, std::int32_t pid)
+{
+    const auto run = runOneShot(command, false);
+    if (!run) {
         return std::unexpected(ProcessActionError::systemError(-1, "Invalid SSH host configuration."));
     }
-    const auto password = resolvePassword();
-    const bool passwordLogin = password && !password->empty();
-    SSHOneShotRun run {
-        .program = options_.sshProgram,
-        .arguments = sshOneShotArguments(config_, *destination, passwordLogin, command),
-        .environment = std::nullopt,
-        .captureOutput = false,
-        .captureError = true,
-        .deadline = options_.oneShotDeadline,
-    };
-    std::optional<std::filesystem::path> helper;
-    if (passwordLogin) {
-        try {
-            helper = createAskpassScript();
-            run.environment = environmentWith(askpassEnvironment(*helper, *password));
-        } catch (const std::system_error&) {
-        }
-    }
-    const auto outcome = runSSHOneShot(run);
-    if (helper) {
-        std::error_code ignored;
-        std::filesystem::remove(*helper, ignored);
-    }
+    const auto& outcome = *run;
     if (outcome.startError) {
         return std::unexpected(ProcessActionError::systemError(-1, *outcome.startError));
     }
     if (outcome.timedOut) {
-        return std::unexpected(ProcessActionError::systemError(-1,
-            fmt::format("SSH command timed out after {} s.", options_.oneShotDeadline.count())));
+        return std::unexpected(ProcessActionError::systemError(
+            -1, fmt::format("SSH command timed out after {} s.", options_.oneShotDeadline.count())));
     }
     if (outcome.exitStatus == 0) {
         return {};
@@ -250,10 +243,12 @@ std::optional<ProcessDeveloperContext> SSHRemoteTelemetryBackend::fetchDeveloper
     if (!output) {
         return std::nullopt;
     }
-    return ProcessDeveloperContextCollector::parseLinuxProcOutput(splitAtLineFeeds(*output), pid, processName);
+    return ProcessDeveloperContextCollector::parseLinuxProcOutput(
+        splitAtLineFeeds(*output), pid, processName);
 }
 
-std::optional<SSHRemoteTelemetryBackend::RemoteContainerListing> SSHRemoteTelemetryBackend::fetchContainerListing()
+std::optional<SSHRemoteTelemetryBackend::RemoteContainerListing>
+SSHRemoteTelemetryBackend::fetchContainerListing()
 {
     const auto output = runRemoteShellCapture(containerProbeScript());
     if (!output) {
@@ -282,7 +277,8 @@ std::vector<ContainerInfo> SSHRemoteTelemetryBackend::fetchContainers()
         return {};
     }
 #ifdef ORVANTIS_HAS_CONTAINER_READER
-    return ContainerRuntimeCollector::parseContainersJSON(listing->body, listing->runtime, listing->socketPath);
+    return ContainerRuntimeCollector::parseContainersJSON(
+        listing->body, listing->runtime, listing->socketPath);
 #else
     // The shared container JSON reader has not landed in this tree yet.
     return {};

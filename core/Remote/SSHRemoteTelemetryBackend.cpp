@@ -1,17 +1,19 @@
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
+#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
-#include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <fmt/format.h>
 #include <thread>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr std::string_view initStart = "===ZELKON:INIT===";
 constexpr std::string_view initEnd = "===ZELKON:INIT_END===";
@@ -33,7 +35,8 @@ struct HelperFile {
 std::int64_t wholeMillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     const auto elapsed
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+              .count();
     return std::max<std::int64_t>(1, elapsed);
 }
 
@@ -169,8 +172,9 @@ TelemetryTickBundle SSHRemoteTelemetryBackend::nextSample(
     return parser_.parseTickBlock(lines, latencyMs, std::chrono::system_clock::now());
 }
 
-std::vector<std::string> SSHRemoteTelemetryBackend::readUntilMarker(std::string_view start, std::string_view end,
-    std::chrono::seconds timeout, const std::shared_ptr<StderrBox>& box, std::stop_token stop)
+std::vector<std::string> SSHRemoteTelemetryBackend::readUntilMarker(std::string_view start,
+    std::string_view end, std::chrono::seconds timeout, const std::shared_ptr<StderrBox>& box,
+    std::stop_token stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::string> collected;
@@ -269,7 +273,8 @@ SSHRemoteTelemetryBackend::testConnection(
         const auto elapsed = wholeMillisecondsSince(started);
         backend.disconnect();
         return ConnectionSummary {
-            fmt::format("{} \u00b7 {} \u00b7 {}C", profile.computerName, profile.osVersion, hardware.logicalCores),
+            fmt::format(
+                "{} \u00b7 {} \u00b7 {}C", profile.computerName, profile.osVersion, hardware.logicalCores),
             elapsed,
         };
     } catch (...) {

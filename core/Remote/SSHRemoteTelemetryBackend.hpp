@@ -5,6 +5,7 @@
 #include "core/Remote/SSHChildProcess.hpp"
 #include "core/Remote/SSHCommandLine.hpp"
 #include "core/Remote/SSHLineChannel.hpp"
+#include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHStreamParser.hpp"
 #include "core/Remote/TelemetryBackend.hpp"
 
@@ -17,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 class SSHKeychainStore;
 
@@ -37,15 +39,16 @@ struct SSHBackendOptions {
 // connect() and nextSample() come from one sampling thread; the actions and disconnect() may run at
 // the same time from other threads. The session's lock is never held while waiting for a line, a
 // child or a timer, so a disconnect() ends a waiting sample with "SSH stream closed unexpectedly.".
-class SSHRemoteTelemetryBackend final : public TelemetryBackend {
+class SSHRemoteTelemetryBackend final : public TelemetryBackend
+{
 public:
     using Options = SSHBackendOptions;
 
     static constexpr std::chrono::seconds initTimeout { 12 };
     static constexpr std::chrono::seconds tickTimeout { 10 };
 
-    explicit SSHRemoteTelemetryBackend(
-        RemoteHostConfig config, std::optional<std::string> passwordOverride = std::nullopt, Options options = SSHBackendOptions());
+    explicit SSHRemoteTelemetryBackend(RemoteHostConfig config,
+        std::optional<std::string> passwordOverride = std::nullopt, Options options = SSHBackendOptions());
     ~SSHRemoteTelemetryBackend() override;
     SSHRemoteTelemetryBackend(const SSHRemoteTelemetryBackend&) = delete;
     SSHRemoteTelemetryBackend& operator=(const SSHRemoteTelemetryBackend&) = delete;
@@ -83,8 +86,8 @@ public:
         std::int64_t elapsedMs = 0;
     };
     // Connects a separate backend once: "name · OS · NC" and the time taken, or the error connect() raised.
-    static std::expected<ConnectionSummary, std::exception_ptr> testConnection(
-        const RemoteHostConfig& config, std::optional<std::string> passwordOverride, Options options = SSHBackendOptions());
+    static std::expected<ConnectionSummary, std::exception_ptr> testConnection(const RemoteHostConfig& config,
+        std::optional<std::string> passwordOverride, Options options = SSHBackendOptions());
 
     // The override when not empty, else the stored password of a host that has one.
     std::optional<std::string> resolvePassword() const;
@@ -105,6 +108,9 @@ private:
         std::chrono::seconds timeout, const std::shared_ptr<StderrBox>& box, std::stop_token stop);
     // Terminates the current child and finishes its channel; the fields stay set.
     void breakSession();
+    // One ssh run of `command`, capturing its output or else its error output; absent when the
+    // destination may not be contacted.
+    std::optional<SSHOneShotOutcome> runOneShot(const std::string& command, bool capture);
     std::optional<std::string> runRemoteShellCapture(const std::string& command);
     ProcessActionResult runRemoteShellAction(const std::string& command, std::int32_t pid);
 

@@ -6,15 +6,18 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 // The code point starting at `offset`, or -1 when ill-formed.
 UChar32 codePointAt(std::string_view text, std::int32_t& offset)
 {
     UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, static_cast<std::int32_t>(text.size()), c);
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset,
+        static_cast<std::int32_t>(text.size()), c);
     return c;
 }
 
@@ -57,7 +60,8 @@ std::string lastGraphemes(std::string_view text, std::size_t count)
     const auto unicode
         = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !breaks) {
         return std::string(text);
     }

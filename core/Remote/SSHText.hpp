@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Text steps the ssh backend and the config import share; all work on UTF-8.
 

@@ -1,5 +1,5 @@
-#include "core/Platform/linux/LibsecretVault.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
+#include "core/Platform/linux/LibsecretVault.hpp"
 
 #include "tests/support/ChildProgram.hpp"
 
@@ -7,11 +7,14 @@
 
 #include <atomic>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 // The real Secret Service, counting how often the store reaches it.
-class CountingVault final : public SecretVault {
+class CountingVault final : public SecretVault
+{
 public:
     Status update(std::string_view s, std::string_view a, std::string_view v) override
     {
@@ -43,10 +46,12 @@ struct Store {
 
 test::ProgramResult lookup(const UUID& id)
 {
-    return test::runProgram({ "secret-tool", "lookup", "service", "vexmoor.Orvantis.ssh", "account", id.text() });
+    return test::runProgram(
+        { "secret-tool", "lookup", "service", "vexmoor.Orvantis.ssh", "account", id.text() });
 }
 
-class SSHKeychainStoreTest : public ::testing::Test {
+class SSHKeychainStoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -80,7 +85,8 @@ TEST_F(SSHKeychainStoreTest, StoredPasswordIsSeenByOtherClientsAndCached)
     const auto search = test::runProgram(
         { "secret-tool", "search", "--all", "service", "vexmoor.Orvantis.ssh", "account", id.text() });
     std::size_t items = 0;
-    for (std::size_t at = search.output.find("[/"); at != std::string::npos; at = search.output.find("[/", at + 1)) {
+    for (std::size_t at = search.output.find("[/"); at != std::string::npos;
+         at = search.output.find("[/", at + 1)) {
         ++items;
     }
     EXPECT_EQ(items, 1u) << search.output;

@@ -13,15 +13,18 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using test::SSHPeer;
 using Kind = ProcessActionError::Kind;
 
 // A process on the "remote" side: started by the test, as the ssh user or as root, reaped by the test.
-class RemoteSideProcess {
+class RemoteSideProcess
+{
 public:
     RemoteSideProcess(bool asTestUser, std::vector<std::string> environment = {}, std::string folder = "/")
     {
@@ -112,21 +115,7 @@ private:
     bool reaped_ = false;
 };
 
-class SSHRemoteActionsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        peer = SSHPeer::fromEnvironment();
-        runtime = test::privateRuntimeFolder();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
-    }
-    SSHPeer peer;
-    std::filesystem::path runtime;
-};
+using SSHRemoteActionsTest = test::SSHPeerTest;
 
 TEST_F(SSHRemoteActionsTest, FreezeResumeAndTerminateAProcessOfTheUser)
 {
@@ -174,16 +163,19 @@ TEST_F(SSHRemoteActionsTest, RefusedTargetsRunNothing)
     SSHRemoteTelemetryBackend backend(peer.keyHost(), std::nullopt, peer.options("ssh-must-not-run"));
     for (const std::int32_t pid : { -1, 0, 1 }) {
         SCOPED_TRACE(pid);
-        EXPECT_EQ(backend.terminateProcess(pid, true, true).error(), ProcessActionError::permissionDenied(pid));
+        EXPECT_EQ(
+            backend.terminateProcess(pid, true, true).error(), ProcessActionError::permissionDenied(pid));
         EXPECT_EQ(backend.resumeProcess(pid).error(), ProcessActionError::permissionDenied(pid));
         EXPECT_EQ(backend.setProcessPriority(pid, ProcessPriorityTier::eco, true).error(),
             ProcessActionError::permissionDenied(pid));
     }
     EXPECT_EQ(backend.suspendProcess(3, "worker").error(), ProcessActionError::protectedProcess(3, "worker"));
-    EXPECT_EQ(backend.suspendProcess(4242, " SSHD ").error(), ProcessActionError::protectedProcess(4242, " SSHD "));
+    EXPECT_EQ(
+        backend.suspendProcess(4242, " SSHD ").error(), ProcessActionError::protectedProcess(4242, " SSHD "));
     EXPECT_EQ(backend.suspendProcess(4242, "csrss.exe").error(),
         ProcessActionError::protectedProcess(4242, "csrss.exe"));
-    EXPECT_EQ(backend.controlContainer("abc/../x", "/run/docker.sock", "stop").error().kind, Kind::systemError);
+    EXPECT_EQ(
+        backend.controlContainer("abc/../x", "/run/docker.sock", "stop").error().kind, Kind::systemError);
     EXPECT_FALSE(std::filesystem::exists(peer.dir / "spawned"));
 }
 

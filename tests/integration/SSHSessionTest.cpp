@@ -6,35 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <fmt/format.h>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using test::SSHPeer;
 
-class SSHSessionTest : public ::testing::Test {
+class SSHSessionTest : public test::SSHPeerTest
+{
 protected:
-    void SetUp() override
-    {
-        peer = SSHPeer::fromEnvironment();
-        runtime = test::privateRuntimeFolder();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
-    }
-
     // What connect() raised, as an SSHBackendError; fails the test for anything else.
     SSHBackendError connectError(SSHRemoteTelemetryBackend& backend)
     {
@@ -60,9 +52,6 @@ protected:
         ADD_FAILURE() << "nextSample() succeeded";
         return SSHBackendError::streamClosed("no error");
     }
-
-    SSHPeer peer;
-    std::filesystem::path runtime;
 };
 
 std::vector<std::string> askpassFilesIn(const std::filesystem::path& folder)
@@ -96,7 +85,9 @@ std::vector<pid_t> processesWithCommandLine(std::string_view needle)
     return found;
 }
 
-class SSHSessionShellTest : public SSHSessionTest, public ::testing::WithParamInterface<const char*> { };
+class SSHSessionShellTest : public SSHSessionTest, public ::testing::WithParamInterface<const char*>
+{
+};
 
 TEST_P(SSHSessionShellTest, KeyLoginReachesInitAndGivesTicks)
 {
@@ -121,8 +112,8 @@ TEST_P(SSHSessionShellTest, KeyLoginReachesInitAndGivesTicks)
     EXPECT_EQ(sampleError(backend).errorDescription(), "SSH stdin unavailable.");
 }
 
-INSTANTIATE_TEST_SUITE_P(RemoteShells, SSHSessionShellTest, ::testing::Values("ssh", "ssh-dash", "ssh-busybox"),
-    [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(RemoteShells, SSHSessionShellTest,
+    ::testing::Values("ssh", "ssh-dash", "ssh-busybox"), [](const auto& info) {
         const std::string wrapper = info.param;
         return wrapper == "ssh" ? std::string("sh") : wrapper.substr(4);
     });
@@ -159,7 +150,8 @@ TEST_F(SSHSessionTest, KeyLoginSetsNoHelper)
 
 TEST_F(SSHSessionTest, TestConnectionSummarisesTheHost)
 {
-    const auto result = SSHRemoteTelemetryBackend::testConnection(peer.keyHost(), std::nullopt, peer.options());
+    const auto result
+        = SSHRemoteTelemetryBackend::testConnection(peer.keyHost(), std::nullopt, peer.options());
     ASSERT_TRUE(result.has_value());
     EXPECT_GE(result->elapsedMs, 1);
     char hostName[256] = {};
@@ -179,8 +171,9 @@ TEST_F(SSHSessionTest, TestConnectionSummarisesTheHost)
     }
 }
 
-const std::string authPrefix = "SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH password "
-                               "in Host Settings. (";
+const std::string authPrefix
+    = "SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH password "
+      "in Host Settings. (";
 
 TEST_F(SSHSessionTest, UnauthorisedKeyIsAPermanentAuthenticationError)
 {
@@ -188,7 +181,8 @@ TEST_F(SSHSessionTest, UnauthorisedKeyIsAPermanentAuthenticationError)
     config.identityFilePath = (peer.dir / "stranger_ed25519").string();
     SSHRemoteTelemetryBackend backend(config, std::nullopt, peer.options());
     const auto error = connectError(backend);
-    EXPECT_EQ(error.errorDescription(), authPrefix + "orvssh@127.0.0.1: Permission denied (publickey,password).)");
+    EXPECT_EQ(
+        error.errorDescription(), authPrefix + "orvssh@127.0.0.1: Permission denied (publickey,password).)");
     EXPECT_TRUE(error.isPermanentAuthOrConfigError());
 }
 
@@ -196,7 +190,8 @@ TEST_F(SSHSessionTest, WrongPasswordIsAPermanentAuthenticationError)
 {
     SSHRemoteTelemetryBackend backend(peer.passwordHost(), "not-the-password", peer.options());
     const auto error = connectError(backend);
-    EXPECT_EQ(error.errorDescription(), authPrefix + "orvssh@127.0.0.1: Permission denied (publickey,password).)");
+    EXPECT_EQ(
+        error.errorDescription(), authPrefix + "orvssh@127.0.0.1: Permission denied (publickey,password).)");
     EXPECT_TRUE(askpassFilesIn(runtime).empty());
 }
 
@@ -231,7 +226,8 @@ TEST_F(SSHSessionTest, RefusedConnectionIsRetried)
 }
 
 // A loopback listener; `greeting` is sent to each connection it accepts, or nothing is accepted at all.
-class FakeServer {
+class FakeServer
+{
 public:
     explicit FakeServer(std::optional<std::string> greeting)
     {
@@ -338,8 +334,8 @@ TEST_F(SSHSessionTest, DangerousDestinationsSpawnNothing)
         SSHRemoteTelemetryBackend backend(config, std::nullopt, peer.options("ssh-must-not-run"));
         const auto error = connectError(backend);
         EXPECT_EQ(error, SSHBackendError::invalidHost());
-        EXPECT_EQ(backend.terminateProcess(4242, false, false).error().kind,
-            ProcessActionError::Kind::systemError);
+        EXPECT_EQ(
+            backend.terminateProcess(4242, false, false).error().kind, ProcessActionError::Kind::systemError);
         EXPECT_FALSE(backend.fetchDeveloperContext(4242, "x", std::nullopt).has_value());
     }
     EXPECT_FALSE(std::filesystem::exists(peer.dir / "spawned"));

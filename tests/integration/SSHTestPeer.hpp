@@ -12,7 +12,8 @@
 #include <iterator>
 #include <string>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 // The OpenSSH peer of tests/integration/peers/sshd-start.sh, found through ORVANTIS_SSHD_DIR.
 struct SSHPeer {
@@ -84,5 +85,23 @@ inline std::filesystem::path privateRuntimeFolder()
     ::setenv("XDG_RUNTIME_DIR", pattern, 1);
     return pattern;
 }
+
+// A test against the sshd peer, with its own private runtime folder for the password helper.
+class SSHPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        peer = SSHPeer::fromEnvironment();
+        runtime = privateRuntimeFolder();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    }
+    SSHPeer peer;
+    std::filesystem::path runtime;
+};
 
 }

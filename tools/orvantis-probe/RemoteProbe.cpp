@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-namespace orvantis::probe {
+namespace orvantis::probe
+{
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
@@ -25,8 +27,7 @@ std::int64_t millis(Instant instant)
     return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
 }
 
-template <typename T>
-json optionalJson(const std::optional<T>& value)
+template <typename T> json optionalJson(const std::optional<T>& value)
 {
     return value ? json(*value) : json(nullptr);
 }
@@ -46,8 +47,9 @@ json tickJson(const TelemetryTickBundle& tick)
         }
         out["cpu"] = { { "timestamp", millis(cpu->timestamp) }, { "totalPercent", cpu->totalPercent },
             { "userPercent", cpu->userPercent }, { "systemPercent", cpu->systemPercent },
-            { "idlePercent", cpu->idlePercent }, { "cores", cores }, { "loadAverageOne", cpu->loadAverageOne },
-            { "loadAverageFive", cpu->loadAverageFive }, { "loadAverageFifteen", cpu->loadAverageFifteen } };
+            { "idlePercent", cpu->idlePercent }, { "cores", cores },
+            { "loadAverageOne", cpu->loadAverageOne }, { "loadAverageFive", cpu->loadAverageFive },
+            { "loadAverageFifteen", cpu->loadAverageFifteen } };
     }
     out["memory"] = nullptr;
     if (const auto& m = tick.memory) {
@@ -55,22 +57,24 @@ json tickJson(const TelemetryTickBundle& tick)
             { "usedBytes", m->usedBytes }, { "availableBytes", m->availableBytes },
             { "appMemoryBytes", m->appMemoryBytes }, { "wiredBytes", m->wiredBytes },
             { "compressedBytes", m->compressedBytes }, { "cachedFilesBytes", m->cachedFilesBytes },
-            { "freeBytes", m->freeBytes }, { "activeBytes", m->activeBytes }, { "inactiveBytes", m->inactiveBytes },
-            { "swapUsedBytes", m->swapUsedBytes }, { "swapTotalBytes", m->swapTotalBytes },
-            { "pageinsDelta", m->pageinsDelta }, { "pageoutsDelta", m->pageoutsDelta },
-            { "pressure", rawValue(m->pressure) } };
+            { "freeBytes", m->freeBytes }, { "activeBytes", m->activeBytes },
+            { "inactiveBytes", m->inactiveBytes }, { "swapUsedBytes", m->swapUsedBytes },
+            { "swapTotalBytes", m->swapTotalBytes }, { "pageinsDelta", m->pageinsDelta },
+            { "pageoutsDelta", m->pageoutsDelta }, { "pressure", rawValue(m->pressure) } };
     }
     out["gpu"] = nullptr;
     if (const auto& g = tick.gpu) {
         out["gpu"] = { { "timestamp", millis(g->timestamp) }, { "modelName", g->modelName },
-            { "coreCount", optionalJson(g->coreCount) }, { "deviceUtilizationPercent", g->deviceUtilizationPercent },
+            { "coreCount", optionalJson(g->coreCount) },
+            { "deviceUtilizationPercent", g->deviceUtilizationPercent },
             { "rendererUtilizationPercent", g->rendererUtilizationPercent },
             { "tilerUtilizationPercent", g->tilerUtilizationPercent } };
     }
     out["disk"] = nullptr;
     if (const auto& d = tick.disk) {
         out["disk"] = { { "timestamp", millis(d->timestamp) }, { "readBytesPerSec", d->readBytesPerSec },
-            { "writeBytesPerSec", d->writeBytesPerSec }, { "readIOPS", d->readIOPS }, { "writeIOPS", d->writeIOPS } };
+            { "writeBytesPerSec", d->writeBytesPerSec }, { "readIOPS", d->readIOPS },
+            { "writeIOPS", d->writeIOPS } };
     }
     out["volumes"] = nullptr;
     if (const auto& volumes = tick.volumes) {
@@ -85,8 +89,9 @@ json tickJson(const TelemetryTickBundle& tick)
     if (const auto& n = tick.network) {
         json interfaces = json::array();
         for (const auto& i : n->interfaces) {
-            interfaces.push_back({ { "id", i.id }, { "displayName", i.displayName }, { "addresses", i.addresses },
-                { "isUp", i.isUp }, { "rxBytesPerSec", i.rxBytesPerSec }, { "txBytesPerSec", i.txBytesPerSec } });
+            interfaces.push_back({ { "id", i.id }, { "displayName", i.displayName },
+                { "addresses", i.addresses }, { "isUp", i.isUp }, { "rxBytesPerSec", i.rxBytesPerSec },
+                { "txBytesPerSec", i.txBytesPerSec } });
         }
         out["network"] = { { "timestamp", millis(n->timestamp) }, { "rxBytesPerSec", n->rxBytesPerSec },
             { "txBytesPerSec", n->txBytesPerSec }, { "interfaces", interfaces } };
@@ -95,9 +100,9 @@ json tickJson(const TelemetryTickBundle& tick)
     if (const auto& ports = tick.ports) {
         out["ports"] = json::array();
         for (const auto& p : *ports) {
-            out["ports"].push_back({ { "id", p.id }, { "pid", p.pid }, { "port", p.port }, { "isTCP", p.isTCP },
-                { "isIPv6", p.isIPv6 }, { "bindAddress", p.bindAddress }, { "processName", p.processName },
-                { "executablePath", p.executablePath } });
+            out["ports"].push_back({ { "id", p.id }, { "pid", p.pid }, { "port", p.port },
+                { "isTCP", p.isTCP }, { "isIPv6", p.isIPv6 }, { "bindAddress", p.bindAddress },
+                { "processName", p.processName }, { "executablePath", p.executablePath } });
         }
     }
     out["thermal"] = nullptr;
@@ -107,19 +112,20 @@ json tickJson(const TelemetryTickBundle& tick)
             sensors.push_back({ { "id", s.id }, { "label", s.label }, { "category", rawValue(s.category) },
                 { "celsius", s.celsius } });
         }
-        out["thermal"] = { { "timestamp", millis(t->timestamp) }, { "thermalState", static_cast<int>(t->thermalState) },
-            { "cpuMaxCelsius", optionalJson(t->cpuMaxCelsius) },
-            { "cpuAverageCelsius", optionalJson(t->cpuAverageCelsius) }, { "sensors", sensors } };
+        out["thermal"]
+            = { { "timestamp", millis(t->timestamp) }, { "thermalState", static_cast<int>(t->thermalState) },
+                  { "cpuMaxCelsius", optionalJson(t->cpuMaxCelsius) },
+                  { "cpuAverageCelsius", optionalJson(t->cpuAverageCelsius) }, { "sensors", sensors } };
     }
     out["processes"] = nullptr;
     if (const auto& processes = tick.processes) {
         out["processes"] = json::array();
         for (const auto& p : *processes) {
-            out["processes"].push_back({ { "pid", p.pid }, { "ppid", p.ppid }, { "uid", p.uid }, { "name", p.name },
-                { "executablePath", p.executablePath }, { "userName", p.userName }, { "status", rawValue(p.status) },
-                { "cpuPercentRaw", p.cpuPercentRaw }, { "cpuPercentNormalized", p.cpuPercentNormalized },
-                { "memoryBytes", p.memoryBytes }, { "virtualMemoryBytes", p.virtualMemoryBytes },
-                { "threadCount", p.threadCount } });
+            out["processes"].push_back({ { "pid", p.pid }, { "ppid", p.ppid }, { "uid", p.uid },
+                { "name", p.name }, { "executablePath", p.executablePath }, { "userName", p.userName },
+                { "status", rawValue(p.status) }, { "cpuPercentRaw", p.cpuPercentRaw },
+                { "cpuPercentNormalized", p.cpuPercentNormalized }, { "memoryBytes", p.memoryBytes },
+                { "virtualMemoryBytes", p.virtualMemoryBytes }, { "threadCount", p.threadCount } });
         }
     }
     return out;

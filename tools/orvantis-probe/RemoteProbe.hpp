@@ -1,6 +1,7 @@
 #pragma once
 
-namespace orvantis::probe {
+namespace orvantis::probe
+{
 
 // orvantis-probe --remote [USER@]HOST [--port N] [--identity FILE] --json: connects through the ssh
 // backend with key login, prints INIT's hardware and profile and one full tick, then disconnects.

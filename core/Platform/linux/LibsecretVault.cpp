@@ -2,9 +2,11 @@
 
 #include <libsecret/secret.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 const SecretSchema* genericSchema()
 {
@@ -17,7 +19,14 @@ const SecretSchema* genericSchema()
             { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
             { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -47,7 +56,8 @@ SecretVault::Status store(std::string_view service, std::string_view account, st
 
 }
 
-SecretVault::Status LibsecretVault::update(std::string_view service, std::string_view account, std::string_view secret)
+SecretVault::Status LibsecretVault::update(
+    std::string_view service, std::string_view account, std::string_view secret)
 {
     const auto existing = copy(service, account);
     if (!existing) {
@@ -57,18 +67,20 @@ SecretVault::Status LibsecretVault::update(std::string_view service, std::string
     return store(service, account, secret);
 }
 
-SecretVault::Status LibsecretVault::add(std::string_view service, std::string_view account, std::string_view secret)
+SecretVault::Status LibsecretVault::add(
+    std::string_view service, std::string_view account, std::string_view secret)
 {
     return store(service, account, secret);
 }
 
-std::expected<std::string, SecretVault::Status> LibsecretVault::copy(std::string_view service, std::string_view account)
+std::expected<std::string, SecretVault::Status> LibsecretVault::copy(
+    std::string_view service, std::string_view account)
 {
     const std::string serviceText(service);
     const std::string accountText(account);
     ErrorHolder holder;
-    SecretValue* value = secret_password_lookup_binary_sync(genericSchema(), nullptr, &holder.error, "service",
-        serviceText.c_str(), "account", accountText.c_str(), nullptr);
+    SecretValue* value = secret_password_lookup_binary_sync(genericSchema(), nullptr, &holder.error,
+        "service", serviceText.c_str(), "account", accountText.c_str(), nullptr);
     if (holder.error) {
         if (value) {
             secret_value_unref(value);

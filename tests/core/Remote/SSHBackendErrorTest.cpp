@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using Kind = SSHBackendError::Kind;
 
@@ -14,49 +16,56 @@ struct ClassifyCase {
     bool permanent;
 };
 
-const std::string authPrefix
-    = "SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH password in Host Settings. (";
+const std::string authPrefix = "SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH "
+                               "password in Host Settings. (";
 const std::string hostKeyPrefix
     = "SSH host key mismatch/verification failed. Run 'ssh-keygen -R <host>' or verify in Terminal. (";
 
 TEST(SSHBackendErrorTest, ClassifiesSshErrorOutput)
 {
-    const std::string changedKey = "@@@@@@@@@@@\r\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\r\n"
-                                   "IT IS POSSIBLE THAT SOMEONE IS DOING SOMETHING NASTY!\r\n"
-                                   "Host key verification failed.";
+    const std::string changedKey
+        = "@@@@@@@@@@@\r\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\r\n"
+          "IT IS POSSIBLE THAT SOMEONE IS DOING SOMETHING NASTY!\r\n"
+          "Host key verification failed.";
     const ClassifyCase cases[] = {
         { " \n\r\n\t ", Kind::streamClosed, "SSH stream closed unexpectedly.", false },
         { "orvtest@127.0.0.1: Permission denied (publickey,password).\r\n", Kind::permanentError,
             authPrefix + "orvtest@127.0.0.1: Permission denied (publickey,password).)", true },
-        { "Host key verification failed.", Kind::permanentError, hostKeyPrefix + "Host key verification failed.)",
-            true },
+        { "Host key verification failed.", Kind::permanentError,
+            hostKeyPrefix + "Host key verification failed.)", true },
         { changedKey.c_str(), Kind::permanentError, hostKeyPrefix + changedKey + ")", true },
         // A changed key and a refused login together: the host-key rule comes first.
-        { "WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!\nPermission denied (publickey).", Kind::permanentError,
-            hostKeyPrefix + "WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!\nPermission denied (publickey).)",
+        { "WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!\nPermission denied (publickey).",
+            Kind::permanentError,
+            hostKeyPrefix
+                + "WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!\nPermission denied (publickey).)",
             true },
-        { "ssh: Could not resolve hostname nas: nodename nor servname provided, or not known", Kind::permanentError,
+        { "ssh: Could not resolve hostname nas: nodename nor servname provided, or not known",
+            Kind::permanentError,
             "ssh: Could not resolve hostname nas: nodename nor servname provided, or not known", true },
         { "ssh: Could not resolve hostname no-such-host.invalid: Name or service not known\r\n",
-            Kind::permanentError, "ssh: Could not resolve hostname no-such-host.invalid: Name or service not known",
-            true },
+            Kind::permanentError,
+            "ssh: Could not resolve hostname no-such-host.invalid: Name or service not known", true },
         { "ssh: connect to host 10.0.0.5 port 22: Connection refused", Kind::connectionFailed,
             "ssh: connect to host 10.0.0.5 port 22: Connection refused", false },
         { "ssh: connect to host 10.0.0.5 port 22: Operation timed out", Kind::connectionFailed,
             "ssh: connect to host 10.0.0.5 port 22: Operation timed out", false },
         { "Connection timed out during banner exchange\r\nConnection to 127.0.0.1 port 2297 timed out",
             Kind::connectionFailed,
-            "Connection timed out during banner exchange\r\nConnection to 127.0.0.1 port 2297 timed out", false },
+            "Connection timed out during banner exchange\r\nConnection to 127.0.0.1 port 2297 timed out",
+            false },
         { "'sh' is not recognized as an internal or external command,\r\noperable program or batch file.",
             Kind::permanentError,
-            "Remote host uses Windows OpenSSH without POSIX 'sh'. Install WSL or configure DefaultShell to Git "
-            "Bash/WSL. ('sh' is not recognized as an internal or external command,\r\noperable program or batch "
+            "Remote host uses Windows OpenSSH without POSIX 'sh'. Install WSL or configure DefaultShell to "
+            "Git "
+            "Bash/WSL. ('sh' is not recognized as an internal or external command,\r\noperable program or "
+            "batch "
             "file.)",
             true },
         { "kex_exchange_identification: read: Connection reset by peer", Kind::streamClosed,
             "kex_exchange_identification: read: Connection reset by peer", false },
-        { "AUTHENTICATION FAILED for user", Kind::permanentError, authPrefix + "AUTHENTICATION FAILED for user)",
-            true },
+        { "AUTHENTICATION FAILED for user", Kind::permanentError,
+            authPrefix + "AUTHENTICATION FAILED for user)", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stderrText);

@@ -1,5 +1,5 @@
-#include "core/Platform/HomeDirectory.hpp"
 #include "core/Remote/SSHCommandLine.hpp"
+#include "core/Platform/HomeDirectory.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using Strings = std::vector<std::string>;
 
@@ -29,15 +31,16 @@ TEST(SSHCommandLineTest, SessionArgumentsForKeyAndPasswordLogin)
     const std::string home = currentHomeDirectory();
     EXPECT_EQ(sshSessionArguments(host(22, ""), "deploy@web", false),
         (Strings { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=8", "-o",
-            "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2", "-o", "BatchMode=yes", "--", "deploy@web", "sh" }));
+            "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2", "-o", "BatchMode=yes", "--", "deploy@web",
+            "sh" }));
     EXPECT_EQ(sshSessionArguments(host(2222, " ~/.ssh/id_ed25519\n"), "deploy@web", true),
         (Strings { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=8", "-o",
             "ServerAliveInterval=5", "-o", "ServerAliveCountMax=2", "-o", "NumberOfPasswordPrompts=1", "-o",
             "PreferredAuthentications=publickey,keyboard-interactive,password", "-p", "2222", "-i",
             home + "/.ssh/id_ed25519", "--", "deploy@web", "sh" }));
     EXPECT_EQ(sshOneShotArguments(host(0, "   "), "deploy@web", false, "kill -15 4242"),
-        (Strings { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=5", "-o", "BatchMode=yes",
-            "--", "deploy@web", "kill -15 4242" }));
+        (Strings { "-T", "-o", "StrictHostKeyChecking=accept-new", "-o", "ConnectTimeout=5", "-o",
+            "BatchMode=yes", "--", "deploy@web", "kill -15 4242" }));
     EXPECT_EQ(sshLoginArguments(host(-4, ""), false), (Strings { "-o", "BatchMode=yes" }));
 }
 
@@ -88,7 +91,8 @@ TEST(SSHCommandLineTest, OneShotCommandTexts)
     EXPECT_EQ(Backend::terminateCommand(4242, true, true), "sudo -n kill -9 4242");
     EXPECT_EQ(Backend::terminateCommand(4242, false, false), "kill -15 4242");
     EXPECT_EQ(Backend::priorityCommand(4242, ProcessPriorityTier::low, false), "renice -n 10 -p 4242");
-    EXPECT_EQ(Backend::priorityCommand(4242, ProcessPriorityTier::high, true), "sudo -n renice -n -5 -p 4242");
+    EXPECT_EQ(
+        Backend::priorityCommand(4242, ProcessPriorityTier::high, true), "sudo -n renice -n -5 -p 4242");
     EXPECT_EQ(Backend::priorityCommand(7, ProcessPriorityTier::eco, false), "renice -n 19 -p 7");
     EXPECT_EQ(Backend::containerControlCommand("abc", "/var/run/docker.sock", "pause"),
         "curl -fsS --max-time 5 --unix-socket '/var/run/docker.sock' -X POST "
@@ -114,7 +118,8 @@ TEST(SSHCommandLineTest, OneShotCommandTexts)
 TEST(SSHCommandLineTest, ActionErrorOutputs)
 {
     using Backend = SSHRemoteTelemetryBackend;
-    EXPECT_EQ(Backend::actionFailure(1, "renice: failed to set priority for 4242 (process ID): Permission denied\n", 4242),
+    EXPECT_EQ(Backend::actionFailure(
+                  1, "renice: failed to set priority for 4242 (process ID): Permission denied\n", 4242),
         ProcessActionError::permissionDenied(4242));
     EXPECT_EQ(Backend::actionFailure(1, "sudo: a password is required\n", 4242),
         ProcessActionError::permissionDenied(4242));
@@ -145,7 +150,8 @@ TEST(SSHCommandLineTest, AskpassHelperIsPrivateAndHoldsNoSecret)
     const auto name = helper.filename().string();
     EXPECT_TRUE(name.starts_with("orvantis-askpass-") && name.ends_with(".sh")) << name;
     EXPECT_EQ(UUID::parse(name.substr(17, 36))->text(), name.substr(17, 36));
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(::stat(helper.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(helper.parent_path().c_str(), &info), 0);
@@ -153,11 +159,13 @@ TEST(SSHCommandLineTest, AskpassHelperIsPrivateAndHoldsNoSecret)
     std::ifstream file(helper);
     const std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
     EXPECT_EQ(text,
-        "#!/bin/sh\ncase \"$1\" in\n  *\"yes/no\"*) printf 'yes\\n' ;;\n  *) printf '%s\\n' \"$ORVANTIS_SSH_SECRET\" ;;\nesac");
+        "#!/bin/sh\ncase \"$1\" in\n  *\"yes/no\"*) printf 'yes\\n' ;;\n  *) printf '%s\\n' "
+        "\"$ORVANTIS_SSH_SECRET\" ;;\nesac");
     const auto environment = askpassEnvironment(helper, "pw");
     EXPECT_EQ(environment,
-        (std::vector<std::pair<std::string, std::string>> { { "DISPLAY", ":0" }, { "SSH_ASKPASS", helper.string() },
-            { "SSH_ASKPASS_REQUIRE", "force" }, { "ORVANTIS_SSH_SECRET", "pw" } }));
+        (std::vector<std::pair<std::string, std::string>> { { "DISPLAY", ":0" },
+            { "SSH_ASKPASS", helper.string() }, { "SSH_ASKPASS_REQUIRE", "force" },
+            { "ORVANTIS_SSH_SECRET", "pw" } }));
 }
 
 }

@@ -8,8 +8,10 @@
 
 #include <map>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 const std::string home = "/home/tester";
 
@@ -117,12 +119,13 @@ TEST(SSHConfigParserTest, ConvertsToANewSavedHostEachTime)
 TEST(SSHConfigParserTest, SplitAndExpandSteps)
 {
     EXPECT_EQ(SSHConfigParser::splitKeyValue("Host"), (std::pair<std::string, std::string> {}));
-    EXPECT_EQ(SSHConfigParser::splitKeyValue("Port   22  "), (std::pair<std::string, std::string> { "Port", "22" }));
-    EXPECT_EQ(SSHConfigParser::splitKeyValue("a = b = c"), (std::pair<std::string, std::string> { "a", "b = c" }));
+    EXPECT_EQ(SSHConfigParser::splitKeyValue("Port   22  "),
+        (std::pair<std::string, std::string> { "Port", "22" }));
+    EXPECT_EQ(
+        SSHConfigParser::splitKeyValue("a = b = c"), (std::pair<std::string, std::string> { "a", "b = c" }));
     EXPECT_EQ(SSHConfigParser::expandTilde("~/k", home), "/home/tester/k");
     EXPECT_EQ(SSHConfigParser::expandTilde("/abs/~/k", home), "/abs/~/k");
 }
-
 
 // What OpenSSH's own resolver makes of one alias: "ssh -G" without connecting.
 std::map<std::string, std::string> openSSHView(const std::filesystem::path& file, const std::string& alias)
@@ -153,7 +156,8 @@ TEST(SSHConfigParserTest, AgreesWithOpenSSHWhereBothReadTheSameFile)
     const char* files[] = {
         "Host web\n  HostName 10.0.0.5\n  User deploy\n  Port 2222\n  IdentityFile ~/.ssh/id_web\n",
         "Host a b c\n  User x\n\nHost db\n\tHostName=db.internal\n\tPort=2022\n",
-        "# comment\nHost \"quoted\"\n  HostName = q.example # trailing\n  USER 'sam'\n  IdentityFile /keys/id_q\n",
+        "# comment\nHost \"quoted\"\n  HostName = q.example # trailing\n  USER 'sam'\n  IdentityFile "
+        "/keys/id_q\n",
         "Host first\n  HostName one\n  HostName two\n  User u1\n  User u2\nHost *.wild\n  User nobody\n",
         "Host keyonly\n  IdentityFile ~\n",
     };
@@ -173,7 +177,8 @@ TEST(SSHConfigParserTest, AgreesWithOpenSSHWhereBothReadTheSameFile)
                 EXPECT_EQ(view.at("user"), entry.user);
             }
             if (!entry.identityFile.empty()) {
-                EXPECT_EQ(SSHConfigParser::expandTilde(view.at("identityfile"), userHome), entry.identityFile);
+                EXPECT_EQ(
+                    SSHConfigParser::expandTilde(view.at("identityfile"), userHome), entry.identityFile);
             }
         }
     }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 // A secret store that refuses every write and read, as a locked or absent keyring does.
-class RefusingVault final : public SecretVault {
+class RefusingVault final : public SecretVault
+{
 public:
     Status update(std::string_view, std::string_view, std::string_view) override { return Status::failure; }
     Status add(std::string_view, std::string_view, std::string_view) override { return Status::failure; }

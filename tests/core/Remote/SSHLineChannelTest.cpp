@@ -9,8 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 
