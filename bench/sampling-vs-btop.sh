@@ -50,6 +50,7 @@ o1=$(ticks "$orvantis_pid"); b1=$(ticks "$btop_pid")
 rss() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status"; }
 echo "orvantis sampling loop (pid $orvantis_pid): RSS $(rss "$orvantis_pid") kB"
 echo "btop (pid $btop_pid): RSS $(rss "$btop_pid") kB"
+echo "processes on this machine at the end: $(ls -d /proc/[0-9]* | wc -l)"
 LC_ALL=C awk -v o="$((o1 - o0))" -v b="$((b1 - b0))" -v t="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN {
   printf "over %s s: orvantis %.2f%% of a core, btop %.2f%% of a core\n", s, 100 * o / t / s, 100 * b / t / s
-  printf "orvantis_cpu_s=%.2f btop_cpu_s=%.2f ratio=%s\n", o / t, b / t, b > 0 ? sprintf("%.3f", o / b) : "inf" }'
+  printf "orvantis_cpu_s=%.2f btop_cpu_s=%.2f ratio=%s\n", o / t, b / t, (b > 0 ? sprintf("%.3f", o / b) : "inf") }'

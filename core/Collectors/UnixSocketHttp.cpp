@@ -100,7 +100,8 @@ std::optional<Response> sendUnixHttpRequest(
     const std::string& socketPath, std::string_view method, std::string_view path, const Limits& limits)
 {
     const auto deadline = Clock::now() + limits.deadline;
-    if (socketPath.size() > maxSocketPathBytes) {
+    // A NUL would cut the path short and reach another socket.
+    if (socketPath.size() > maxSocketPathBytes || socketPath.find('\0') != std::string::npos) {
         return std::nullopt;
     }
     SocketHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
