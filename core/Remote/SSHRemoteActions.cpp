@@ -1,8 +1,5 @@
-#include "core/Collectors/ProcessDeveloperContextCollector.hpp"
-#if __has_include("core/Collectors/ContainerRuntimeCollector.hpp")
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
-#define ORVANTIS_HAS_CONTAINER_READER 1
-#endif
+#include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
@@ -276,13 +273,8 @@ std::vector<ContainerInfo> SSHRemoteTelemetryBackend::fetchContainers()
     if (!listing) {
         return {};
     }
-#ifdef ORVANTIS_HAS_CONTAINER_READER
     return ContainerRuntimeCollector::parseContainersJSON(
         listing->body, listing->runtime, listing->socketPath);
-#else
-    // The shared container JSON reader has not landed in this tree yet.
-    return {};
-#endif
 }
 
 ProcessActionResult SSHRemoteTelemetryBackend::controlContainer(
