@@ -121,7 +121,7 @@ TEST_F(SSHRemoteActionsTest, FreezeResumeAndTerminateAProcessOfTheUser)
 {
     SSHRemoteTelemetryBackend backend(peer.keyHost(), std::nullopt, peer.options());
     RemoteSideProcess process(true);
-    ASSERT_EQ(process.state(), "S");
+    ASSERT_EQ(process.waitForState("S"), "S");
     ASSERT_TRUE(backend.suspendProcess(process.pid(), "sleep").has_value());
     EXPECT_EQ(process.waitForState("T"), "T");
     ASSERT_TRUE(backend.resumeProcess(process.pid()).has_value());
@@ -139,7 +139,7 @@ TEST_F(SSHRemoteActionsTest, RootProcessNeedsSudoToTerminate)
     RemoteSideProcess process(false);
     EXPECT_EQ(backend.terminateProcess(process.pid(), true, false).error(),
         ProcessActionError::permissionDenied(process.pid()));
-    EXPECT_EQ(process.state(), "S");
+    EXPECT_EQ(process.waitForState("S"), "S");
     ASSERT_TRUE(backend.terminateProcess(process.pid(), true, true).has_value());
     EXPECT_EQ(process.endedBySignal(), SIGKILL);
 }

@@ -14,8 +14,15 @@ for i in $(seq 1 50); do [ -S "$W/bus" ] && break; sleep 0.1; done
 printf %s "orvantis-keyring-pass" > "$W/unlock"
 gnome-keyring-daemon --foreground --unlock --components=secrets <"$W/unlock" >"$W/keyring.log" 2>&1 &
 echo $! > "$W/keyring.pid"
+# Wait for the daemon to own the name first: an earlier secret-tool call would make the bus start a
+# second, locked daemon of its own.
+for i in $(seq 1 150); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.1
+done
 # The daemon's exit code says nothing about the unlock: check with a real item.
-for i in $(seq 1 50); do
+for i in $(seq 1 100); do
   if printf %s probe | secret-tool store --label=probe service orvantis-fixture account probe 2>/dev/null \
      && [ "$(secret-tool lookup service orvantis-fixture account probe 2>/dev/null)" = probe ]; then
     secret-tool clear service orvantis-fixture account probe
