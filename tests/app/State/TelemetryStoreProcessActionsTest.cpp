@@ -149,24 +149,43 @@ TEST_F(ProcessActions, KernelAndOwnPidsAreRefused)
     }
 }
 
+// Runs the store's side as the user "nobody" for a while; the saved uid keeps the way back to root.
+class ActingAsNobody {
+public:
+    ActingAsNobody() { active_ = ::setresuid(65534, 65534, 0) == 0; }
+    ~ActingAsNobody()
+    {
+        if (active_) {
+            (void)::setresuid(0, 0, 0);
+        }
+    }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
 TEST_F(ProcessActions, AnUnprivilegedUserGetsTheAdministratorRequests)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may signal every process; the refusal needs an unprivileged user";
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own the target and then give the rights up";
     }
-    const std::string pidText = runForOutput({ "/usr/bin/pgrep", "-u", "root", "-n", "-x", "dbus-daemon|cron|sshd|systemd-journal" });
-    std::int32_t target = -1;
-    std::from_chars(pidText.data(), pidText.data() + pidText.size(), target);
-    if (target < 2) {
-        GTEST_SKIP() << "no root-owned process found";
+    ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+    const ProcessEntry entry = sampled(child.pid(), "sleep");
+    {
+        const ActingAsNobody nobody;
+        ASSERT_TRUE(nobody.active());
+        store->terminateProcess(entry, true);
+        store->setProcessPriority(entry, ProcessPriorityTier::high);
+        ASSERT_TRUE(waitUntil([&] { return store->pendingAdminPriority().has_value(); }));
     }
-    store->terminateProcess(entryFor(*store, target, "root"), false);
     ASSERT_TRUE(store->pendingAdminTermination().has_value());
-    EXPECT_EQ(store->pendingAdminTermination()->entry.pid, target);
-    store->setProcessPriority(entryFor(*store, target, "root"), ProcessPriorityTier::high);
-    ASSERT_TRUE(waitUntil([&] { return store->pendingAdminPriority().has_value(); }));
+    EXPECT_EQ(store->pendingAdminTermination()->entry.pid, child.pid());
+    EXPECT_TRUE(store->pendingAdminTermination()->force);
+    EXPECT_EQ(store->pendingAdminPriority()->entry.pid, child.pid());
     EXPECT_EQ(store->pendingAdminPriority()->tier, ProcessPriorityTier::high);
+    EXPECT_FALSE(store->actionErrorMessage().has_value());
+    EXPECT_EQ(psField(child.pid(), "stat").front(), 'S');
 }
-
 }
 }
