@@ -5,6 +5,7 @@
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/State/SamplingSession.hpp"
+#include "core/Collectors/ContainerRuntimeCollector.hpp"
 #include "core/Collectors/ProcessCollector.hpp"
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 #include "tests/app/State/StoreTestSupport.hpp"
@@ -48,10 +49,23 @@ public:
     {
         return ProcessDeveloperContextCollector::shared().collect(pid, name, startTime);
     }
-    std::vector<ContainerInfo> fetchContainers() override { return containers; }
+    std::vector<ContainerInfo> fetchContainers() override
+    {
+        if (containerSocket.empty()) {
+            return containers;
+        }
+        const std::vector<SocketCandidate> sockets { { "Podman", containerSocket } };
+        return ContainerRuntimeCollector::collectContainers(sockets);
+    }
+    ProcessActionResult controlContainer(const std::string& id, const std::string& socketPath, const std::string& action) override
+    {
+        return ContainerRuntimeCollector::controlLocalContainer(id, socketPath, action);
+    }
     void disconnect() override { }
 
+    // Listed as they are, unless a runtime socket is named.
     std::vector<ContainerInfo> containers;
+    std::string containerSocket;
 
 private:
     std::mutex mutex_;
