@@ -399,7 +399,7 @@ private:
     void scheduleTerminationVerification(const ProcessEntry& entry, bool force);
     void removeTerminatedProcessImmediately(Pid pid, bool isLocal);
     void terminateLocalProcess(const ProcessEntry& entry, bool force);
-    void terminateRemoteProcess(const ProcessEntry& entry, bool force);
+    void terminateRemoteProcess(const ProcessEntry& entry, bool force, bool useSudo);
     void terminateLocalSignalled(const ProcessEntry& entry, bool force);
     std::optional<UUID> hostAtCall() const { return activeRemoteHostID_; }
     void persistRemoteHosts();

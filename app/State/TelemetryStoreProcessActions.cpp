@@ -96,13 +96,13 @@ void TelemetryStore::scheduleTerminationVerification(const ProcessEntry& entry, 
 void TelemetryStore::terminateProcess(const ProcessEntry& entry, bool force)
 {
     if (activeRemoteHostID_) {
-        terminateRemoteProcess(entry, force);
+        terminateRemoteProcess(entry, force, false);
     } else {
         terminateLocalProcess(entry, force);
     }
 }
 
-void TelemetryStore::terminateRemoteProcess(const ProcessEntry& entry, bool force)
+void TelemetryStore::terminateRemoteProcess(const ProcessEntry& entry, bool force, bool useSudo)
 {
     if (!activeBackend_) {
         // No session reaches the host (the store was stopped): nothing can be sent.
@@ -112,21 +112,22 @@ void TelemetryStore::terminateRemoteProcess(const ProcessEntry& entry, bool forc
         setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
         return;
     }
-    runInBackground([backend = activeBackend_, link = link_, entry, force, host = hostAtCall()](std::stop_token) {
-        ProcessActionResult result = backend->terminateProcess(entry.pid, force, false);
-        link->post([entry, force, host, result = std::move(result)](TelemetryStore& store) {
-            const bool sameHost = store.activeRemoteHostID_ == host;
-            if (result || result.error().kind == Kind::processNotFound) {
-                if (sameHost) {
+    runInBackground([backend = activeBackend_, link = link_, entry, force, useSudo, host = hostAtCall()](std::stop_token) {
+        ProcessActionResult result = backend->terminateProcess(entry.pid, force, useSudo);
+        link->post([entry, force, useSudo, host, result = std::move(result)](TelemetryStore& store) {
+            const bool gone = result || (!useSudo && result.error().kind == Kind::processNotFound);
+            if (gone) {
+                // Rows of a host shown since then stay.
+                if (store.activeRemoteHostID_ == host) {
                     store.removeTerminatedProcessImmediately(entry.pid, false);
                 }
                 if (result) {
-                    store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
-                            ? fmt::format("Zakończono zdalny proces {}.", pidText(entry))
-                            : fmt::format("Terminated remote process {}.", pidText(entry)),
+                    const bool pl = store.lang() == ResolvedLanguage::pl;
+                    store.showTerminationBanner(fmt::format("{} {}{}.", pl ? "Zakończono zdalny proces" : "Terminated remote process",
+                                                    pidText(entry), useSudo ? (pl ? " przez sudo" : " via sudo") : ""),
                         true, std::nullopt);
                 }
-            } else if (result.error().kind == Kind::permissionDenied) {
+            } else if (!useSudo && result.error().kind == Kind::permissionDenied) {
                 store.setPendingAdminTermination(PendingAdminTermination { entry, force });
             } else {
                 store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
@@ -214,29 +215,7 @@ void TelemetryStore::terminateProcessGroup(const ProcessEntry& entry, bool force
 void TelemetryStore::terminateWithAdmin(const ProcessEntry& entry, bool force)
 {
     if (activeRemoteHostID_) {
-        if (!activeBackend_) {
-            return;
-        }
-        if (entry.pid < 2) {
-            setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
-            return;
-        }
-        runInBackground([backend = activeBackend_, link = link_, entry, force, host = hostAtCall()](std::stop_token) {
-            ProcessActionResult result = backend->terminateProcess(entry.pid, force, true);
-            link->post([entry, host, result = std::move(result)](TelemetryStore& store) {
-                if (!result) {
-                    store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
-                    return;
-                }
-                if (store.activeRemoteHostID_ == host) {
-                    store.removeTerminatedProcessImmediately(entry.pid, false);
-                }
-                store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
-                        ? fmt::format("Zakończono zdalny proces {} przez sudo.", pidText(entry))
-                        : fmt::format("Terminated remote process {} via sudo.", pidText(entry)),
-                    true, std::nullopt);
-            });
-        });
+        terminateRemoteProcess(entry, force, true);
         return;
     }
     // The administrator prompt may stay open for minutes: its own thread.

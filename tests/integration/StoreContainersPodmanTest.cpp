@@ -40,6 +40,8 @@ TEST(StoreContainersPodman, ListsStopsAndRestartsThroughTheStore)
         "localhost/orv-test-busybox:1" });
     ASSERT_TRUE(started.has_value());
 
+    // The store needs a GUI application; no display is needed for it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     test::LocalStoreFixture fixture;
     fixture.factory->backend->containerSocket = firstLine(folder / "socket-path");
     auto store = fixture.makeStore();

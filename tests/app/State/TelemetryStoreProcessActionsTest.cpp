@@ -149,6 +149,41 @@ TEST_F(ProcessActions, KernelAndOwnPidsAreRefused)
     }
 }
 
+TEST_F(ProcessActions, ARemoteHostsProcessesGoThroughItsBackendOnly)
+{
+    // The "remote" backend of this test acts on this machine's processes, so the outcome is observable.
+    ChildProcess parent = ChildProcess::spawn({ "/bin/sh", "-c", "/bin/sleep 30; :" });
+    std::int32_t child = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string text = runForOutput({ "/usr/bin/pgrep", "-P", std::to_string(parent.pid()) });
+        std::from_chars(text.data(), text.data() + text.size(), child);
+        return child > 1;
+    }));
+    RemoteHostConfig host;
+    host.id = UUID::random();
+    host.displayName = "remote";
+    host.host = "10.0.0.9";
+    store->connectToRemoteHost(host);
+    store->setIsPaused(true);
+    store->setProcessDisplayMode(ProcessDisplayMode::tree);
+    const ProcessEntry entry = sampled(parent.pid(), "sh");
+    store->jumpToProcess(parent.pid());
+    ASSERT_TRUE(store->rowNode(parent.pid()).has_value());
+    EXPECT_EQ(store->rowNode(parent.pid())->allDescendantPIDs, std::vector<Pid> { child });
+
+    store->terminateProcessGroup(entry, true);
+    ASSERT_TRUE(waitUntil([&] { return store->terminationBanner().has_value(); }));
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Zakończono zdalny proces sh (PID {}).", parent.pid()));
+    EXPECT_TRUE(test::waitForState(child, "?ZX"));
+    EXPECT_FALSE(std::ranges::any_of(store->processes(), [&](const ProcessEntry& p) { return p.pid == parent.pid(); }));
+    // Nothing of a remote host reaches this machine's journal.
+    EXPECT_TRUE(store->frozenJournal().loadAll().empty());
+
+    // A remote pid below 2 is refused before the backend is asked.
+    store->setProcessPriority(entryFor(*store, 1, "init"), ProcessPriorityTier::low);
+    EXPECT_EQ(store->actionErrorMessage(), ProcessActionError::cannotTerminateSelf().localizedMessage(ResolvedLanguage::pl));
+}
+
 // Runs the store's side as the user "nobody" for a while; the saved uid keeps the way back to root.
 class ActingAsNobody {
 public:
