@@ -70,7 +70,9 @@ void TelemetryStore::removeTerminatedProcessImmediately(Pid pid, bool isLocal)
 
 void TelemetryStore::scheduleTerminationVerification(const ProcessEntry& entry, bool force)
 {
-    runOnMainThreadLater(force ? 180 : 600, [entry, force](TelemetryStore& store) {
+    // Precise: a coarse timer may fire a few per cent early and judge the process before its time.
+    QTimer::singleShot(force ? 180 : 600, Qt::PreciseTimer, this, [this, entry, force] {
+        TelemetryStore& store = *this;
         if (!isStillRunning(entry.pid)) {
             // Another host shown by now: its lists stay as they are; this machine's journal still forgets the pid.
             if (store.activeRemoteHostID_) {
