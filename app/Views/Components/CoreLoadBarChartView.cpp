@@ -22,20 +22,6 @@ constexpr double plotToLabels = 4;
 QFont coreNumberFont() { return TextStyles::system(9, QFont::Medium); }
 QFont tierLetterFont() { return TextStyles::system(8.5, QFont::Bold); }
 
-const char* tierLetter(CoreTier tier)
-{
-    switch (tier) {
-    case CoreTier::superCore:
-        return "S";
-    case CoreTier::performance:
-        return "P";
-    case CoreTier::efficiency:
-        return "E";
-    case CoreTier::standard:
-        break;
-    }
-    return nullptr;
-}
 
 }
 
@@ -60,7 +46,7 @@ double CoreLoadBarChartView::labelRowHeight() const
     double tallest = QFontMetricsF(coreNumberFont()).height();
     for (const CoreCPUSample& core : cores_) {
         const auto tier = coreTiers_.find(core.id);
-        if (tier != coreTiers_.end() && tierLetter(tier->second) != nullptr) {
+        if (tier != coreTiers_.end() && !shortBadge(tier->second).empty()) {
             tallest += 1 + QFontMetricsF(tierLetterFont()).height();
             break;
         }
@@ -111,13 +97,13 @@ void CoreLoadBarChartView::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(cell.left(), cell.top(), cell.width(), numberMetrics.height()), Qt::AlignCenter,
                          QStringLiteral("C%1").arg(cores_[i].id));
         const auto tier = coreTiers_.find(cores_[i].id);
-        if (tier == coreTiers_.end() || tierLetter(tier->second) == nullptr)
+        if (tier == coreTiers_.end() || shortBadge(tier->second).empty())
             continue;
         painter.setFont(tierLetterFont());
         painter.setPen(Theme::tierColor(tier->second));
         painter.drawText(QRectF(cell.left(), cell.top() + numberMetrics.height() + 1, cell.width(),
                                 QFontMetricsF(tierLetterFont()).height()),
-                         Qt::AlignCenter, QString::fromLatin1(tierLetter(tier->second)));
+                         Qt::AlignCenter, QString::fromLatin1(shortBadge(tier->second).data(), static_cast<qsizetype>(shortBadge(tier->second).size())));
     }
 
     const double w = plot.width();
