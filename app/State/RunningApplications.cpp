@@ -1,0 +1,250 @@
+#include "app/State/RunningApplications.hpp"
+
+#include "app/Design/XdgDataFolders.hpp"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace orvantis {
+
+namespace {
+
+xcb_connection_t* x11Connection()
+{
+    // The offscreen platform also answers QX11Application, but without a connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+}
+
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    std::vector<std::uint32_t> values;
+    if (property == XCB_ATOM_NONE) {
+        return values;
+    }
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    if (reply != nullptr && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+}
+
+QString windowClass(xcb_connection_t* connection, xcb_window_t window)
+{
+    QString result;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    if (reply != nullptr && reply->format == 8) {
+        const QByteArray raw(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        const QList<QByteArray> parts = raw.split('\0');
+        // Instance name first, class name second.
+        result = QString::fromUtf8(parts.size() > 1 && !parts[1].isEmpty() ? parts[1] : parts.value(0));
+    }
+    free(reply);
+    return result;
+}
+
+std::vector<std::uint32_t> clientList(xcb_connection_t* connection)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    return cardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+}
+
+// Processes that draw the desktop itself, never an application of their own.
+bool isDesktopShell(const QString& executableName)
+{
+    static const std::set<QString> shells { QStringLiteral("gnome-shell"), QStringLiteral("plasmashell"),
+        QStringLiteral("kwin_x11"), QStringLiteral("kwin_wayland"), QStringLiteral("mutter"),
+        QStringLiteral("xfce4-panel"), QStringLiteral("xfdesktop"), QStringLiteral("xfwm4"),
+        QStringLiteral("lxpanel"), QStringLiteral("lxqt-panel"), QStringLiteral("pcmanfm-qt"),
+        QStringLiteral("mate-panel"), QStringLiteral("marco"), QStringLiteral("budgie-panel"),
+        QStringLiteral("budgie-wm"), QStringLiteral("cinnamon"), QStringLiteral("muffin"),
+        QStringLiteral("openbox"), QStringLiteral("tint2"), QStringLiteral("trayer"), QStringLiteral("polybar"),
+        QStringLiteral("picom"), QStringLiteral("compton"), QStringLiteral("xcompmgr"), QStringLiteral("plank"),
+        QStringLiteral("cairo-dock"), QStringLiteral("docky"), QStringLiteral("nautilus-desktop"),
+        QStringLiteral("caja"), QStringLiteral("Xwayland"), QStringLiteral("Xorg") };
+    return shells.contains(executableName);
+}
+
+struct DesktopEntry {
+    QString id;
+    QString path;
+    QString name;
+};
+
+// `.desktop` entries by executable name and by window class (lower case).
+class DesktopEntries {
+public:
+    DesktopEntries()
+    {
+        for (const QString& folder : xdgDataFolders()) {
+            const QString applications = folder + QStringLiteral("/applications");
+            QDirIterator files(applications, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                addFile(applications, files.next());
+            }
+        }
+    }
+
+    const DesktopEntry* find(const QString& executableName, const QString& windowClass) const
+    {
+        if (auto it = byClass_.find(windowClass.toLower()); !windowClass.isEmpty() && it != byClass_.end()) {
+            return &*it;
+        }
+        if (auto it = byExecutable_.find(executableName); it != byExecutable_.end()) {
+            return &*it;
+        }
+        return nullptr;
+    }
+
+private:
+    void addFile(const QString& folder, const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            return;
+        }
+        DesktopEntry entry;
+        entry.path = path;
+        entry.id = path.mid(folder.size() + 1).chopped(8).replace(QLatin1Char('/'), QLatin1Char('-'));
+        QString exec;
+        QString windowClass;
+        bool inEntry = false;
+        for (const QByteArray& raw : file.read(256 * 1024).split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inEntry = line == QLatin1String("[Desktop Entry]");
+                continue;
+            }
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (!inEntry || equals <= 0) {
+                continue;
+            }
+            const QString key = line.left(equals).trimmed();
+            const QString value = line.mid(equals + 1).trimmed();
+            if (key == QLatin1String("Name")) {
+                entry.name = value;
+            } else if (key == QLatin1String("Exec")) {
+                exec = value;
+            } else if (key == QLatin1String("StartupWMClass")) {
+                windowClass = value;
+            }
+        }
+        const QString program = QFileInfo(exec.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('"'))).fileName();
+        if (!program.isEmpty() && !byExecutable_.contains(program)) {
+            byExecutable_.insert(program, entry);
+        }
+        if (!windowClass.isEmpty() && !byClass_.contains(windowClass.toLower())) {
+            byClass_.insert(windowClass.toLower(), entry);
+        }
+    }
+
+    QHash<QString, DesktopEntry> byExecutable_;
+    QHash<QString, DesktopEntry> byClass_;
+};
+
+QString executableName(std::int32_t pid)
+{
+    const QFileInfo exe(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QString target = exe.symLinkTarget();
+    if (!target.isEmpty()) {
+        return QFileInfo(target).fileName();
+    }
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+}
+
+}
+
+RunningAppsMap readRunningApplications()
+{
+    RunningAppsMap apps;
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) {
+        return apps;
+    }
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    const xcb_atom_t typeAtom = atom(connection, "_NET_WM_WINDOW_TYPE");
+    const std::set<xcb_atom_t> shellTypes { atom(connection, "_NET_WM_WINDOW_TYPE_DOCK"),
+        atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP") };
+    static const DesktopEntries entries;
+
+    for (const std::uint32_t window : clientList(connection)) {
+        const auto pids = cardinals(connection, window, pidAtom, XCB_ATOM_CARDINAL);
+        if (pids.empty() || pids.front() < 1 || pids.front() > 0x7fffffff) {
+            continue;
+        }
+        const auto pid = static_cast<std::int32_t>(pids.front());
+        bool shellWindow = false;
+        for (const std::uint32_t type : cardinals(connection, window, typeAtom, XCB_ATOM_ATOM)) {
+            shellWindow = shellWindow || shellTypes.contains(type);
+        }
+        const QString executable = executableName(pid);
+        if (shellWindow || isDesktopShell(executable)) {
+            continue;
+        }
+        const QString wmClass = windowClass(connection, window);
+        RunningAppMetadata app;
+        app.pid = pid;
+        app.isRegularApp = true;
+        if (const DesktopEntry* entry = entries.find(executable, wmClass)) {
+            app.localizedName = entry->name.toStdString();
+            app.bundleIdentifier = entry->id.toStdString();
+            app.bundlePath = entry->path.toStdString();
+        } else {
+            app.localizedName = (wmClass.isEmpty() ? executable : wmClass).toStdString();
+        }
+        apps.insert_or_assign(pid, std::move(app));
+    }
+    return apps;
+}
+
+RunningApplicationsWatcher::RunningApplicationsWatcher(std::function<void()> onChange, QObject* parent)
+    : QObject(parent)
+    , onChange_(std::move(onChange))
+{
+    if (xcb_connection_t* connection = x11Connection()) {
+        lastClients_ = clientList(connection);
+    }
+    timer_.setInterval(2000);
+    connect(&timer_, &QTimer::timeout, this, &RunningApplicationsWatcher::check);
+    timer_.start();
+}
+
+void RunningApplicationsWatcher::check()
+{
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    std::vector<unsigned> clients = clientList(connection);
+    if (clients != lastClients_) {
+        lastClients_ = std::move(clients);
+        onChange_();
+    }
+}
+
+}

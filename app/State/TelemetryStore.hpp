@@ -1,0 +1,374 @@
+#pragma once
+
+#include "app/State/AppAppearance.hpp"
+#include "app/State/NavSection.hpp"
+#include "app/State/SessionClock.hpp"
+#include "app/State/TelemetryBackendFactory.hpp"
+#include "app/Views/Components/DockTileController.hpp"
+#include "core/Localization/AppLanguage.hpp"
+#include "core/Models/ContainerInfo.hpp"
+#include "core/Models/HardwareInfo.hpp"
+#include "core/Models/ProcessDeveloperContext.hpp"
+#include "core/Models/ProcessHierarchy.hpp"
+#include "core/Models/ProcessInfoModel.hpp"
+#include "core/Models/ProcessPriorityTier.hpp"
+#include "core/Models/SystemProfile.hpp"
+#include "core/Models/TelemetryModels.hpp"
+#include "core/Remote/RemoteHostModels.hpp"
+#include "core/Remote/TelemetryTickBundle.hpp"
+#include "core/Services/FlightRecorderStore.hpp"
+#include "core/Services/FrozenProcessJournal.hpp"
+#include "core/Services/HudLayoutMode.hpp"
+#include "core/Updates/AppUpdateManager.hpp"
+#include "core/Updates/UpdateModels.hpp"
+
+#include <QObject>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvantis {
+
+using Pid = std::int32_t;
+
+// One sample of a selected or inspected process.
+struct ProcessSamplePoint {
+    double cpu = 0;
+    double memMB = 0;
+    double diskMBps = 0;
+    bool operator==(const ProcessSamplePoint&) const = default;
+};
+
+struct PendingAdminTermination {
+    ProcessEntry entry;
+    bool force = false;
+};
+
+struct PendingAdminPriority {
+    ProcessEntry entry;
+    ProcessPriorityTier tier = ProcessPriorityTier::normal;
+};
+
+class SessionLink;
+class RunningApplicationsWatcher;
+
+// What the store is built over; the standard one is the user's settings, data folder and real backends.
+struct TelemetryStoreEnvironment {
+    std::shared_ptr<QSettings> settings;
+    // The journal's and the flight database's folder.
+    std::filesystem::path dataFolder;
+    bool flightPersistence = true;
+    std::shared_ptr<TelemetryBackendFactory> backends;
+    std::shared_ptr<SessionClock> clock;
+    std::function<std::unique_ptr<DockTileSink>()> makeDockTileSink;
+    // The process environment the updater's configuration is read from.
+    std::map<std::string, std::string> environment;
+    // The system profile of this machine; collected when absent.
+    std::function<SystemProfile()> collectSystemProfile;
+
+    static TelemetryStoreEnvironment standard();
+};
+
+// Declares an observed field: its getter, its setter (notify rule and change action) and its storage.
+#define ORVANTIS_STORE_FIELD(Type, name, Setter)                                                              \
+public:                                                                                                         \
+    const Type& name() const { return name##_; }                                                              \
+    void Setter(Type value);                                                                                    \
+                                                                                                                \
+private:                                                                                                        \
+    Type name##_;
+
+// The one state object of the application, on the main thread. Each observed field notifies through its
+// signal only when an assignment changes it (in-place changes and the two pending administrator requests
+// always notify); its change action runs on every assignment, before the signal.
+class TelemetryStore final : public QObject {
+    Q_OBJECT
+
+public:
+    struct TerminationBanner {
+        UUID id;
+        std::string message;
+        bool isSuccess = false;
+        std::optional<ProcessEntry> retryForceEntry;
+        bool operator==(const TerminationBanner&) const = default;
+    };
+
+    struct SamplingControlState {
+        bool isPaused = false;
+        bool isInteracting = false;
+        bool isBackground = false;
+        bool isProcessesPageShown = false;
+        bool forceProcesses = false;
+        bool forcePorts = false;
+        double interval = 1.0;
+    };
+
+    static constexpr int historyCapacity = 60;
+    static constexpr int perCoreCapacity = 60;
+    static constexpr int processHistoryCapacity = 40;
+
+    explicit TelemetryStore(HardwareInfo hardware, TelemetryStoreEnvironment environment = TelemetryStoreEnvironment::standard());
+    ~TelemetryStore() override;
+
+    ORVANTIS_STORE_FIELD(HardwareInfo, hardware, setHardware)
+    ORVANTIS_STORE_FIELD(SystemProfile, systemProfile, setSystemProfile)
+    ORVANTIS_STORE_FIELD(std::vector<RemoteHostConfig>, savedRemoteHosts, setSavedRemoteHosts)
+    ORVANTIS_STORE_FIELD(std::optional<UUID>, activeRemoteHostID, setActiveRemoteHostID)
+    ORVANTIS_STORE_FIELD(RemoteConnectionState, connectionState, setConnectionState)
+    ORVANTIS_STORE_FIELD(bool, isHostSheetPresented, setIsHostSheetPresented)
+
+    ORVANTIS_STORE_FIELD(std::optional<CPUSnapshot>, currentCPU, setCurrentCPU)
+    ORVANTIS_STORE_FIELD(std::optional<MemorySnapshot>, currentMemory, setCurrentMemory)
+    ORVANTIS_STORE_FIELD(std::optional<GPUSnapshot>, currentGPU, setCurrentGPU)
+    ORVANTIS_STORE_FIELD(std::optional<DiskIOSnapshot>, currentDisk, setCurrentDisk)
+    ORVANTIS_STORE_FIELD(std::vector<VolumeInfo>, volumes, setVolumes)
+    ORVANTIS_STORE_FIELD(std::optional<NVMeSMARTInfo>, nvmeSMART, setNvmeSMART)
+    ORVANTIS_STORE_FIELD(std::optional<NetworkSnapshot>, currentNetwork, setCurrentNetwork)
+    ORVANTIS_STORE_FIELD(std::vector<ListeningPortEntry>, listeningPorts, setListeningPorts)
+    ORVANTIS_STORE_FIELD(std::optional<ThermalSnapshot>, currentThermal, setCurrentThermal)
+    ORVANTIS_STORE_FIELD(std::vector<TelemetryHistoryPoint>, history, setHistory)
+    ORVANTIS_STORE_FIELD(std::vector<std::vector<double>>, perCoreHistory, setPerCoreHistory)
+    ORVANTIS_STORE_FIELD(std::vector<ProcessEntry>, processes, setProcesses)
+    ORVANTIS_STORE_FIELD(std::int64_t, processCount, setProcessCount)
+    ORVANTIS_STORE_FIELD(std::int64_t, guiAppCount, setGuiAppCount)
+    ORVANTIS_STORE_FIELD(std::int64_t, totalThreadCount, setTotalThreadCount)
+    ORVANTIS_STORE_FIELD(std::vector<ProcessEntry>, topCPUProcesses, setTopCPUProcesses)
+    ORVANTIS_STORE_FIELD(std::vector<ProcessEntry>, topMemoryProcesses, setTopMemoryProcesses)
+    using ProcessHistoryMap = std::map<Pid, std::vector<ProcessSamplePoint>>;
+    ORVANTIS_STORE_FIELD(ProcessHistoryMap, selectedProcessHistory, setSelectedProcessHistory)
+    ORVANTIS_STORE_FIELD(std::int64_t, flightRecorderRevision, setFlightRecorderRevision)
+
+    ORVANTIS_STORE_FIELD(AppLanguage, languageSetting, setLanguageSetting)
+    ORVANTIS_STORE_FIELD(bool, isSidebarCollapsed, setIsSidebarCollapsed)
+    ORVANTIS_STORE_FIELD(bool, keepRunningInMenuBar, setKeepRunningInMenuBar)
+    ORVANTIS_STORE_FIELD(bool, recordFlightInBackground, setRecordFlightInBackground)
+    ORVANTIS_STORE_FIELD(bool, isMainWindowVisible, setIsMainWindowVisible)
+    ORVANTIS_STORE_FIELD(bool, isMenuBarPopoverOpen, setIsMenuBarPopoverOpen)
+    ORVANTIS_STORE_FIELD(bool, isHudVisible, setIsHudVisible)
+    ORVANTIS_STORE_FIELD(HudLayoutMode, hudLayout, setHudLayout)
+    ORVANTIS_STORE_FIELD(bool, hudClickThrough, setHudClickThrough)
+    ORVANTIS_STORE_FIELD(bool, liveDockIconEnabled, setLiveDockIconEnabled)
+    ORVANTIS_STORE_FIELD(bool, isPaused, setIsPaused)
+    ORVANTIS_STORE_FIELD(double, samplingInterval, setSamplingInterval)
+    ORVANTIS_STORE_FIELD(bool, useNormalizedCPUScale, setUseNormalizedCPUScale)
+    ORVANTIS_STORE_FIELD(AppAppearance, appearanceMode, setAppearanceMode)
+    ORVANTIS_STORE_FIELD(NavSection, selectedSection, setSelectedSection)
+
+    ORVANTIS_STORE_FIELD(std::vector<ProcessRowNode>, displayedRowNodes, setDisplayedRowNodes)
+    ORVANTIS_STORE_FIELD(std::optional<Pid>, selectedProcessID, setSelectedProcessID)
+    ORVANTIS_STORE_FIELD(std::optional<Pid>, inspectedProcessID, setInspectedProcessID)
+    ORVANTIS_STORE_FIELD(std::int64_t, scrollToProcessRevision, setScrollToProcessRevision)
+    ORVANTIS_STORE_FIELD(std::string, processSearchText, setProcessSearchText)
+    ORVANTIS_STORE_FIELD(ProcessCategory, processCategory, setProcessCategory)
+    ORVANTIS_STORE_FIELD(ProcessDisplayMode, processDisplayMode, setProcessDisplayMode)
+    ORVANTIS_STORE_FIELD(bool, aggregateSubtreeMetrics, setAggregateSubtreeMetrics)
+    ORVANTIS_STORE_FIELD(std::set<Pid>, expandedProcessIDs, setExpandedProcessIDs)
+    ORVANTIS_STORE_FIELD(ProcessSortColumn, sortColumn, setSortColumn)
+    ORVANTIS_STORE_FIELD(bool, sortAscending, setSortAscending)
+    ORVANTIS_STORE_FIELD(std::optional<ProcessDeveloperContext>, inspectedDeveloperContext, setInspectedDeveloperContext)
+    ORVANTIS_STORE_FIELD(bool, isLoadingDeveloperContext, setIsLoadingDeveloperContext)
+
+    ORVANTIS_STORE_FIELD(std::optional<std::string>, actionErrorMessage, setActionErrorMessage)
+    ORVANTIS_STORE_FIELD(std::set<Pid>, frozenByOrvantisPIDs, setFrozenByOrvantisPIDs)
+    using PriorityMap = std::map<Pid, ProcessPriorityTier>;
+    ORVANTIS_STORE_FIELD(PriorityMap, priorityByPID, setPriorityByPID)
+    ORVANTIS_STORE_FIELD(std::vector<ContainerInfo>, containers, setContainers)
+    ORVANTIS_STORE_FIELD(std::optional<TerminationBanner>, terminationBanner, setTerminationBanner)
+    ORVANTIS_STORE_FIELD(std::optional<PendingAdminTermination>, pendingAdminTermination, setPendingAdminTermination)
+    ORVANTIS_STORE_FIELD(std::optional<PendingAdminPriority>, pendingAdminPriority, setPendingAdminPriority)
+
+    ORVANTIS_STORE_FIELD(UpdateState, updateState, setUpdateState)
+    ORVANTIS_STORE_FIELD(std::optional<AvailableUpdate>, availableUpdate, setAvailableUpdate)
+    ORVANTIS_STORE_FIELD(bool, isUpdateSheetPresented, setIsUpdateSheetPresented)
+    ORVANTIS_STORE_FIELD(bool, autoCheckUpdates, setAutoCheckUpdates)
+    ORVANTIS_STORE_FIELD(std::optional<std::string>, skippedUpdateVersion, setSkippedUpdateVersion)
+
+public:
+    // In-place change: flips the flag, always notifies, runs the change action.
+    void toggleAggregateSubtreeMetrics();
+
+    std::function<void(bool)> onKeepRunningInMenuBarChanged;
+    std::function<void()> onHudSettingsChanged;
+
+    const AppUpdateManager& updateManager() const { return *updateManager_; }
+    std::uint32_t currentUID() const { return currentUID_; }
+    DockTileController& dockTileController() { return *dockTileController_; }
+    FlightRecorderStore& flightRecorder() { return *flightRecorder_; }
+    const FlightRecorderStore& flightRecorder() const { return *flightRecorder_; }
+    FrozenProcessJournal& frozenJournal() { return frozenJournal_; }
+    QSettings& settings() { return *settings_; }
+    std::int64_t sessionGeneration() const { return sessionGeneration_; }
+    const RunningAppsMap& cachedRunningApps() const { return cachedRunningApps_; }
+
+    // The language texts are shown in; "system" is resolved anew at every call.
+    ResolvedLanguage lang() const;
+    // The Polish or the English text, by lang().
+    std::string_view text(std::string_view polish, std::string_view english) const;
+    void applyAppearance();
+    // Shows the page named by its English key ("overview", "processes", …, "systemInfo"); others do nothing.
+    void navigateToSectionKey(std::string_view key);
+
+    // Lifecycle.
+    void start();
+    void stop();
+    void resumeAllLocallyFrozenProcesses();
+
+    // Ends the running session and starts one for the host (none: this machine). Store-internal; the host
+    // operations call it.
+    void restartSamplingSession(const std::optional<RemoteHostConfig>& remoteHost);
+    // The saved configuration of the shown host.
+    std::optional<RemoteHostConfig> activeRemoteHost() const;
+
+    // One sample of the current session, on the main thread. The maps and lists are built off the main
+    // thread when the bundle has processes, otherwise absent.
+    void applyBackendTick(std::int64_t generation, const TelemetryTickBundle& bundle,
+        std::optional<std::map<Pid, ProcessEntry>> processMap, std::optional<std::vector<ProcessEntry>> topCPU,
+        std::optional<std::vector<ProcessEntry>> topMemory, const std::optional<std::string>& remoteLabel);
+
+    // Operations of the process table, the actions and the refreshes.
+    void recomputeDisplayedProcesses();
+    void refreshContainers();
+    void refreshSystemProfile();
+    void showTerminationBanner(const std::string& message, bool isSuccess, std::optional<ProcessEntry> retryForceEntry);
+    void checkForUpdatesInBackgroundIfDue();
+
+    // Read on the main thread by the session once per turn; clears the refresh requests unless the user
+    // is interacting.
+    SamplingControlState readSamplingControlState();
+    // The session publishes its connection result and states through these (main thread).
+    void publishConnection(std::int64_t generation, const HardwareInfo& hardware, const SystemProfile& profile,
+        const std::optional<std::string>& hostLabel);
+    void publishConnectionState(std::int64_t generation, const RemoteConnectionState& state);
+
+signals:
+    void hardwareChanged();
+    void systemProfileChanged();
+    void savedRemoteHostsChanged();
+    void activeRemoteHostIDChanged();
+    void connectionStateChanged();
+    void isHostSheetPresentedChanged();
+    void currentCPUChanged();
+    void currentMemoryChanged();
+    void currentGPUChanged();
+    void currentDiskChanged();
+    void volumesChanged();
+    void nvmeSMARTChanged();
+    void currentNetworkChanged();
+    void listeningPortsChanged();
+    void currentThermalChanged();
+    void historyChanged();
+    void perCoreHistoryChanged();
+    void processesChanged();
+    void processCountChanged();
+    void guiAppCountChanged();
+    void totalThreadCountChanged();
+    void topCPUProcessesChanged();
+    void topMemoryProcessesChanged();
+    void selectedProcessHistoryChanged();
+    void flightRecorderRevisionChanged();
+    void languageSettingChanged();
+    void isSidebarCollapsedChanged();
+    void keepRunningInMenuBarChanged();
+    void recordFlightInBackgroundChanged();
+    void isMainWindowVisibleChanged();
+    void isMenuBarPopoverOpenChanged();
+    void isHudVisibleChanged();
+    void hudLayoutChanged();
+    void hudClickThroughChanged();
+    void liveDockIconEnabledChanged();
+    void isPausedChanged();
+    void samplingIntervalChanged();
+    void useNormalizedCPUScaleChanged();
+    void appearanceModeChanged();
+    void selectedSectionChanged();
+    void displayedRowNodesChanged();
+    void selectedProcessIDChanged();
+    void inspectedProcessIDChanged();
+    void scrollToProcessRevisionChanged();
+    void processSearchTextChanged();
+    void processCategoryChanged();
+    void processDisplayModeChanged();
+    void aggregateSubtreeMetricsChanged();
+    void expandedProcessIDsChanged();
+    void sortColumnChanged();
+    void sortAscendingChanged();
+    void inspectedDeveloperContextChanged();
+    void isLoadingDeveloperContextChanged();
+    void actionErrorMessageChanged();
+    void frozenByOrvantisPIDsChanged();
+    void priorityByPIDChanged();
+    void containersChanged();
+    void terminationBannerChanged();
+    void pendingAdminTerminationChanged();
+    void pendingAdminPriorityChanged();
+    void updateStateChanged();
+    void availableUpdateChanged();
+    void isUpdateSheetPresentedChanged();
+    void autoCheckUpdatesChanged();
+    void skippedUpdateVersionChanged();
+
+private:
+    template <typename T>
+    static bool storeValue(T& field, T&& value)
+    {
+        const bool changed = !(field == value);
+        field = std::move(value);
+        return changed;
+    }
+
+    void resetTelemetryForNodeSwitch(bool isRemote);
+    void appendHistory(const CPUSnapshot& cpu, const MemorySnapshot& memory, const std::optional<GPUSnapshot>& gpu,
+        const DiskIOSnapshot& disk, const NetworkSnapshot& net);
+    void recordCurrentFlightFrame(const CPUSnapshot& cpu, const MemorySnapshot& memory,
+        const std::optional<GPUSnapshot>& gpu, const DiskIOSnapshot& disk, const NetworkSnapshot& net);
+    void redrawDockTile();
+    void recoverOrphanedFrozenProcesses();
+    void refreshRunningAppsCache();
+    void installWorkspaceObservers();
+    void saveUpdateSettings();
+    std::vector<std::vector<double>> emptyPerCoreSeries(const HardwareInfo& forHardware) const;
+    void runOnMainThreadLater(int delayMs, std::function<void(TelemetryStore&)> work);
+
+    std::shared_ptr<QSettings> settings_;
+    std::shared_ptr<TelemetryBackendFactory> backends_;
+    std::shared_ptr<SessionClock> clock_;
+    std::function<SystemProfile()> collectSystemProfile_;
+    std::shared_ptr<AppUpdateManager> updateManager_;
+    std::uint32_t currentUID_ = 0;
+
+    std::int64_t sampleCounter_ = 0;
+    std::optional<std::stop_source> samplingTask_;
+    RunningAppsMap cachedRunningApps_;
+    std::unique_ptr<RunningApplicationsWatcher> workspaceObserver_;
+    bool needsImmediateProcessRefresh_ = false;
+    bool needsImmediatePortsRefresh_ = false;
+    QTimer bannerDismissTimer_;
+    std::unique_ptr<DockTileController> dockTileController_;
+    HardwareInfo localHardware_;
+    std::optional<SystemProfile> localSystemProfile_;
+    FrozenProcessJournal frozenJournal_;
+    std::unique_ptr<FlightRecorderStore> flightRecorder_;
+    std::shared_ptr<TelemetryBackend> localBackend_;
+    std::shared_ptr<TelemetryBackend> activeBackend_;
+    std::int64_t sessionGeneration_ = 0;
+    std::map<Pid, ProcessEntry> processByPID_;
+    std::unordered_set<Pid> expandablePIDs_;
+    std::unordered_map<Pid, std::vector<ProcessEntry>> directChildrenByPID_;
+    std::unordered_map<Pid, ProcessRowNode> nodeByPID_;
+    std::shared_ptr<SessionLink> link_;
+};
+
+#undef ORVANTIS_STORE_FIELD
+
+}

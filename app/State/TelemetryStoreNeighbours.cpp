@@ -1,0 +1,125 @@
+#include "app/State/BackgroundThreads.hpp"
+#include "app/State/SamplingSession.hpp"
+#include "app/State/StoreSettings.hpp"
+#include "app/State/TelemetryStore.hpp"
+
+#include <QDateTime>
+
+namespace orvantis {
+
+// The members of the process table, the actions, the refreshes, the saved hosts and the updater that
+// the session, the tick and the lifecycle call.
+
+std::optional<RemoteHostConfig> TelemetryStore::activeRemoteHost() const
+{
+    if (!activeRemoteHostID_) {
+        return std::nullopt;
+    }
+    for (const RemoteHostConfig& host : savedRemoteHosts_) {
+        if (host.id == *activeRemoteHostID_) {
+            return host;
+        }
+    }
+    return std::nullopt;
+}
+
+void TelemetryStore::recomputeDisplayedProcesses()
+{
+    ProcessHierarchyRequest request;
+    request.mode = processDisplayMode_;
+    request.category = processCategory_;
+    request.currentUID = currentUID_;
+    request.searchText = processSearchText_;
+    request.sortColumn = sortColumn_;
+    request.sortAscending = sortAscending_;
+    request.useNormalizedCPUScale = useNormalizedCPUScale_;
+    request.aggregateSubtreeMetrics = aggregateSubtreeMetrics_;
+    request.expandedPIDs = std::unordered_set<Pid>(expandedProcessIDs_.begin(), expandedProcessIDs_.end());
+    ProcessHierarchyResult result = ProcessHierarchyBuilder::build(processes_, request);
+    setDisplayedRowNodes(result.nodes);
+    expandablePIDs_ = std::move(result.expandablePIDs);
+    directChildrenByPID_ = std::move(result.directChildrenByPID);
+    nodeByPID_.clear();
+    nodeByPID_.reserve(displayedRowNodes_.size());
+    for (const ProcessRowNode& node : displayedRowNodes_) {
+        nodeByPID_.insert_or_assign(node.entry.pid, node);
+    }
+}
+
+void TelemetryStore::refreshContainers()
+{
+    if (!activeBackend_) {
+        setContainers({});
+        return;
+    }
+    const std::int64_t generation = sessionGeneration_;
+    runInBackground([backend = activeBackend_, link = link_, generation](std::stop_token) {
+        std::vector<ContainerInfo> list = backend->fetchContainers();
+        link->post([generation, list = std::move(list)](TelemetryStore& store) {
+            if (store.sessionGeneration_ == generation) {
+                store.setContainers(list);
+            }
+        });
+    });
+}
+
+void TelemetryStore::refreshSystemProfile()
+{
+    if (activeRemoteHostID_) {
+        return;
+    }
+    runInBackground([collect = collectSystemProfile_, link = link_](std::stop_token) {
+        SystemProfile profile = collect();
+        link->post([profile = std::move(profile)](TelemetryStore& store) {
+            store.localSystemProfile_ = profile;
+            if (!store.activeRemoteHostID_) {
+                store.setSystemProfile(profile);
+            }
+        });
+    });
+}
+
+void TelemetryStore::showTerminationBanner(
+    const std::string& message, bool isSuccess, std::optional<ProcessEntry> retryForceEntry)
+{
+    bannerDismissTimer_.stop();
+    setTerminationBanner(TerminationBanner { UUID::random(), message, isSuccess, std::move(retryForceEntry) });
+    bannerDismissTimer_.start(4000);
+}
+
+void TelemetryStore::checkForUpdatesInBackgroundIfDue()
+{
+    if (!autoCheckUpdates_) {
+        return;
+    }
+    const QVariant stored = settings_->value(QLatin1String(settings_key::lastUpdateCheckAt));
+    const QDateTime lastCheck = stored.toDateTime();
+    if (stored.isValid() && lastCheck.isValid()
+        && lastCheck.secsTo(QDateTime::currentDateTimeUtc()) < updateManager_->config().autoCheckIntervalSeconds) {
+        return;
+    }
+    const bool busy = std::holds_alternative<UpdateStates::Checking>(updateState_)
+        || std::holds_alternative<UpdateStates::Downloading>(updateState_)
+        || std::holds_alternative<UpdateStates::Verifying>(updateState_);
+    if (busy) {
+        return;
+    }
+    std::shared_ptr<const AppUpdateManager> manager = updateManager_;
+    runInBackground([manager, skipped = skippedUpdateVersion_, link = link_](std::stop_token) {
+        auto outcome = manager->checkForUpdates(skipped, false);
+        link->post([outcome = std::move(outcome)](TelemetryStore& store) {
+            writeTextSetting(store.settings(), settings_key::lastUpdateCheckAt,
+                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString());
+            // An automatic check drops its error silently and shows nothing when there is nothing newer.
+            if (!outcome) {
+                return;
+            }
+            store.setAvailableUpdate(*outcome);
+            if (*outcome) {
+                store.setUpdateState(UpdateStates::Available { **outcome });
+            }
+        });
+    });
+}
+
+}

@@ -1,0 +1,235 @@
+#include "core/Collectors/ProcessCollector.hpp"
+
+#include "core/Platform/linux/AdministratorPrompt.hpp"
+#include "core/Platform/linux/LinuxProcessTableReader.hpp"
+#include "core/Services/ProcessProtectionPolicy.hpp"
+
+#include <unicode/unistr.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace orvantis {
+
+namespace {
+
+    using ActionResult = ProcessCollector::ActionResult;
+
+    std::unexpected<ProcessActionError> failure(ProcessActionError error) { return std::unexpected(std::move(error)); }
+
+    ProcessActionError systemErrorFor(int error)
+    {
+        const char* description = ::strerrordesc_np(error);
+        return ProcessActionError::systemError(error, description ? description : "Unknown error");
+    }
+
+    bool isRefusedTarget(std::int32_t pid) { return pid < 2 || pid == static_cast<std::int32_t>(::getpid()); }
+
+    bool isStopped(std::int32_t pid)
+    {
+        RawProcessRecord record;
+        char path[32];
+        *std::to_chars(path, path + 20, pid).ptr = '\0';
+        const auto file = std::string("/proc/") + path + "/stat";
+        std::FILE* stream = std::fopen(file.c_str(), "re");
+        if (stream == nullptr) {
+            return false;
+        }
+        char buffer[4096];
+        const std::size_t count = std::fread(buffer, 1, sizeof buffer, stream);
+        std::fclose(stream);
+        return LinuxProcessTableReader::parseStat(std::string_view(buffer, count), record)
+            && (record.state == 'T' || record.state == 't');
+    }
+
+    // Thread ids of the process; nice is per thread on Linux. The pid itself leads.
+    std::vector<std::int32_t> threadIds(std::int32_t pid)
+    {
+        std::vector<std::int32_t> ids { pid };
+        char digits[16];
+        *std::to_chars(digits, digits + 15, pid).ptr = '\0';
+        DIR* folder = ::opendir((std::string("/proc/") + digits + "/task").c_str());
+        if (folder == nullptr) {
+            return ids;
+        }
+        while (const dirent* entry = ::readdir(folder)) {
+            std::int32_t id = 0;
+            const std::string_view name(entry->d_name);
+            const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+            if (error == std::errc() && end == name.data() + name.size() && id != pid) {
+                ids.push_back(id);
+            }
+        }
+        ::closedir(folder);
+        return ids;
+    }
+
+    icu::UnicodeString folded(std::string_view text)
+    {
+        auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+        unicode.foldCase();
+        return unicode;
+    }
+
+    bool containsIgnoringCase(std::string_view text, std::string_view needle)
+    {
+        return folded(text).indexOf(folded(needle)) >= 0;
+    }
+
+    // The error output as UTF-8 (invalid bytes replaced), white space and line breaks trimmed at both ends.
+    std::string decodedTrimmed(std::string_view bytes)
+    {
+        auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+        text.trim();
+        std::string result;
+        text.toUTF8String(result);
+        return result;
+    }
+
+}
+
+ActionResult ProcessCollector::terminate(std::int32_t pid, bool force)
+{
+    if (isRefusedTarget(pid)) {
+        return failure(ProcessActionError::cannotTerminateSelf());
+    }
+    const bool wasStopped = !force && isStopped(pid);
+    if (::kill(pid, force ? SIGKILL : SIGTERM) != 0) {
+        const int error = errno;
+        if (error == EPERM) {
+            return failure(ProcessActionError::permissionDenied(pid));
+        }
+        if (error == ESRCH) {
+            return failure(ProcessActionError::processNotFound(pid));
+        }
+        return failure(systemErrorFor(error));
+    }
+    // A stopped process keeps SIGTERM pending until it runs again.
+    if (wasStopped) {
+        ::kill(pid, SIGCONT);
+    }
+    return {};
+}
+
+ActionResult ProcessCollector::suspend(
+    std::int32_t pid, const std::string& name, const std::unordered_set<std::int32_t>& extraProtectedPIDs)
+{
+    if (ProcessProtectionPolicy::isProtectedFromFreeze(pid, name, extraProtectedPIDs)) {
+        return failure(ProcessActionError::protectedProcess(pid, name));
+    }
+    if (::kill(pid, SIGSTOP) != 0) {
+        const int error = errno;
+        if (error == EPERM || error == EACCES) {
+            return failure(ProcessActionError::permissionDenied(pid));
+        }
+        if (error == ESRCH) {
+            return failure(ProcessActionError::processNotFound(pid));
+        }
+        return failure(systemErrorFor(error));
+    }
+    return {};
+}
+
+ActionResult ProcessCollector::resume(std::int32_t pid)
+{
+    if (isRefusedTarget(pid)) {
+        return failure(ProcessActionError::cannotTerminateSelf());
+    }
+    if (::kill(pid, SIGCONT) != 0) {
+        const int error = errno;
+        if (error == EPERM || error == EACCES) {
+            return failure(ProcessActionError::permissionDenied(pid));
+        }
+        if (error == ESRCH) {
+            return failure(ProcessActionError::processNotFound(pid));
+        }
+        return failure(systemErrorFor(error));
+    }
+    return {};
+}
+
+ActionResult ProcessCollector::setPriority(std::int32_t pid, ProcessPriorityTier tier)
+{
+    if (pid < 2) {
+        return failure(ProcessActionError::cannotTerminateSelf());
+    }
+    for (const std::int32_t id : threadIds(pid)) {
+        if (::setpriority(PRIO_PROCESS, static_cast<id_t>(id), niceValue(tier)) == 0) {
+            continue;
+        }
+        const int error = errno;
+        if (error == ESRCH && id != pid) {
+            continue; // a thread that ended meanwhile
+        }
+        if (error == EPERM || error == EACCES) {
+            return failure(ProcessActionError::requiresAdminForPriority(pid, tier));
+        }
+        if (error == ESRCH) {
+            return failure(ProcessActionError::processNotFound(pid));
+        }
+        return failure(systemErrorFor(error));
+    }
+    return {};
+}
+
+ActionResult ProcessCollector::mapAdministratorOutcome(
+    AdminAction action, std::int32_t pid, int exitStatus, std::string_view standardError)
+{
+    if (exitStatus == 0) {
+        return {};
+    }
+    // pkexec exits with 126 when the user dismissed the authentication dialog.
+    if (exitStatus == 126) {
+        return failure(ProcessActionError::userCanceled());
+    }
+    const auto text = decodedTrimmed(standardError);
+    if (text.find("-128") != std::string::npos || containsIgnoringCase(text, "User canceled")) {
+        return failure(ProcessActionError::userCanceled());
+    }
+    if (containsIgnoringCase(text, "No such process")) {
+        if (action == AdminAction::terminate) {
+            return {};
+        }
+        return failure(ProcessActionError::processNotFound(pid));
+    }
+    if (containsIgnoringCase(text, "Operation not permitted")) {
+        return failure(ProcessActionError::sipProtected(pid));
+    }
+    return failure(ProcessActionError::systemError(exitStatus, text.empty() ? "osascript error" : text));
+}
+
+ActionResult ProcessCollector::terminateWithAdminPrivileges(std::int32_t pid, bool force)
+{
+    if (isRefusedTarget(pid)) {
+        return failure(ProcessActionError::cannotTerminateSelf());
+    }
+    const auto outcome
+        = AdministratorPrompt::run({ "/bin/kill", "-s", force ? "KILL" : "TERM", std::to_string(pid) });
+    if (!outcome) {
+        return failure(ProcessActionError::systemError(-1, outcome.error()));
+    }
+    return mapAdministratorOutcome(AdminAction::terminate, pid, outcome->exitStatus, outcome->standardError);
+}
+
+ActionResult ProcessCollector::setPriorityWithAdminPrivileges(std::int32_t pid, ProcessPriorityTier tier)
+{
+    if (pid < 2) {
+        return failure(ProcessActionError::cannotTerminateSelf());
+    }
+    std::vector<std::string> command { "/usr/bin/renice", "-n", std::to_string(niceValue(tier)), "-p" };
+    for (const std::int32_t id : threadIds(pid)) {
+        command.push_back(std::to_string(id));
+    }
+    const auto outcome = AdministratorPrompt::run(command);
+    if (!outcome) {
+        return failure(ProcessActionError::systemError(-1, outcome.error()));
+    }
+    return mapAdministratorOutcome(AdminAction::priority, pid, outcome->exitStatus, outcome->standardError);
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvantis {
+
+// One port of a container, published or not.
+struct ContainerPortMapping {
+    std::int64_t privatePort = 0;
+    std::optional<std::int64_t> publicPort;
+    std::string protocolType = "tcp";
+    std::optional<std::string> ip;
+
+    bool operator==(const ContainerPortMapping&) const = default;
+};
+
+// One running container, identified by its full id.
+struct ContainerInfo {
+    std::string id;
+    std::string shortID;
+    std::string name;
+    std::string image;
+    std::string state;
+    std::string status;
+    std::string runtime;
+    std::string socketPath;
+    std::vector<ContainerPortMapping> ports;
+
+    bool operator==(const ContainerInfo&) const = default;
+};
+
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/Models/Instant.hpp"
+#include "core/Platform/ProcessTableReader.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <unordered_map>
+
+namespace orvantis {
+
+// Reads the process table from /proc below `root` ("/" on a live system, a recorded tree in tests).
+// Per process: `stat` (name between the first "(" and the last ")"), `statm` (resident pages), the owner of
+// /proc/PID (the effective uid, what `ps` uses: far cheaper than `status`), and `io`. To keep a sample of a few thousand processes
+// cheap, each process's files stay open between samples while the descriptor budget allows, and large
+// tables are read on a few threads. A kept descriptor is bound to its process: once that process is
+// gone it fails, so a reused pid is always read afresh.
+class LinuxProcessTableReader : public ProcessTableReader {
+public:
+    struct Options {
+        bool keepFilesOpen = true;
+        // Tables at least this large are read on several threads.
+        std::size_t parallelThreshold = 512;
+    };
+
+    explicit LinuxProcessTableReader(std::filesystem::path root = "/");
+    LinuxProcessTableReader(std::filesystem::path root, Options options);
+    ~LinuxProcessTableReader() override;
+    LinuxProcessTableReader(const LinuxProcessTableReader&) = delete;
+    LinuxProcessTableReader& operator=(const LinuxProcessTableReader&) = delete;
+
+    bool readTable(std::vector<RawProcessRecord>& records) override;
+    std::optional<std::string> executablePath(std::int32_t pid) override;
+    std::optional<std::string> userName(std::uint32_t uid) override;
+    std::uint64_t monotonicNanos() override;
+    std::optional<std::uint64_t> packageEnergyMicrojoules() override;
+    std::uint64_t ticksPerSecond() const override { return ticksPerSecond_; }
+    std::uint64_t pageSize() const override { return pageSize_; }
+    std::uint64_t bootTimeSeconds() const override { return bootTimeSeconds_; }
+
+    // Descriptors currently kept open (for the tests of the budget and of their release).
+    std::size_t keptDescriptorCount() const { return keptDescriptors_.load(); }
+
+    // Start time of one process (boot time + start ticks), or none when it does not exist.
+    static std::optional<Instant> processStartTime(std::int32_t pid, const std::filesystem::path& root = "/");
+    // Parses one `stat` text; false when it is not one.
+    static bool parseStat(std::string_view text, RawProcessRecord& record);
+    // Reads `read_bytes` and `write_bytes` of one `io` text; false when either is missing.
+    static bool parseIo(std::string_view text, std::uint64_t& readBytes, std::uint64_t& writeBytes);
+    static std::uint64_t readBootTimeSeconds(const std::filesystem::path& root);
+
+private:
+    struct Entry {
+        int dirFd = -1;
+        int statFd = -1;
+        int statmFd = -1;
+        int ioFd = -1;
+        bool kept = false; // counted against the descriptor budget and left open between samples
+        bool ioUnreadable = false;
+        std::uint64_t startTicks = 0;
+        std::uint64_t seenInSample = 0;
+    };
+
+    bool listPids(std::vector<std::int32_t>& pids);
+    bool readOne(std::int32_t pid, Entry& entry, RawProcessRecord& record);
+    bool openEntry(std::int32_t pid, Entry& entry);
+    void closeEntry(Entry& entry);
+
+    std::filesystem::path root_;
+    Options options_;
+    int procFd_ = -1;
+    std::uint64_t ticksPerSecond_ = 100;
+    std::uint64_t pageSize_ = 4096;
+    std::uint64_t bootTimeSeconds_ = 0;
+    std::uint64_t sampleNumber_ = 0;
+    std::size_t descriptorBudget_ = 0;
+    std::atomic<std::size_t> keptDescriptors_ { 0 };
+    std::unordered_map<std::int32_t, Entry> entries_;
+    std::vector<std::int32_t> pids_;
+    std::vector<Entry*> entryOfPid_;
+    std::vector<char> listed_;
+};
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/Models/FlightFrame.hpp"
+#include "core/Services/FlightFrameIndex.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orvantis {
+
+// The flight recorder's file: one row per frame and host, written in batches, pruned by age.
+// Never reports an error: a file that cannot be opened or read only makes frames missing.
+// Every operation holds the store's lock, so calls from several threads run one after the other.
+class FlightRecorderSQLiteStore {
+public:
+    // Without a location the file is "flight_recorder.sqlite" in the data folder.
+    explicit FlightRecorderSQLiteStore(std::optional<std::filesystem::path> databaseURL = std::nullopt);
+    ~FlightRecorderSQLiteStore();
+    FlightRecorderSQLiteStore(const FlightRecorderSQLiteStore&) = delete;
+    FlightRecorderSQLiteStore& operator=(const FlightRecorderSQLiteStore&) = delete;
+
+    // Empty when no data folder could be made.
+    static std::filesystem::path defaultDatabaseURL();
+    const std::filesystem::path& databaseURL() const { return databaseURL_; }
+    bool isOpen() const;
+
+    // One transaction; a frame that cannot be encoded is left out, the others are stored.
+    void insertBatch(const std::vector<FlightFrame>& frames);
+    // The host's frames at or after sinceMs, oldest first, thinned to maxPoints keeping CPU peaks.
+    // Uses the window index when it is ready; the answer is the same as queryDecodingEveryRow's.
+    std::vector<FlightFrame> query(const std::string& hostId, std::int64_t sinceMs, int maxPoints);
+    // The same answer read by decoding every row of the window.
+    std::vector<FlightFrame> queryDecodingEveryRow(const std::string& hostId, std::int64_t sinceMs, int maxPoints);
+    // Deletes every host's frames before cutoffMs, a bounded number of rows per lock hold.
+    void pruneOlderThan(std::int64_t cutoffMs);
+
+    static std::vector<FlightFrame> downsampleKeepingPeaks(std::vector<FlightFrame> frames, int maxPoints);
+
+    // Reads every row once to build the window index; takes seconds for a day of frames, so it runs
+    // on a background thread and lets other calls in between its chunks. Stops early on request.
+    void buildWindowIndex(std::stop_token stop = {});
+    bool isWindowIndexReady() const;
+    // True when the index is missing (not built yet, or the file was changed by another connection)
+    // and a build could make it.
+    bool wantsWindowIndex() const;
+
+private:
+    enum class IndexState { absent, building, ready, unavailable };
+
+    void open();
+    std::vector<FlightFrame> decodeEveryRowLocked(const std::string& hostId, std::int64_t sinceMs,
+        int maxPoints);
+    std::optional<std::vector<FlightFrame>> queryThroughIndexLocked(const std::string& hostId,
+        std::int64_t sinceMs, int maxPoints);
+    std::optional<std::int64_t> dataVersionLocked();
+    bool pruneStepLocked(std::int64_t cutoffMs);
+    bool indexChunkLocked(const std::string& hostId, std::int64_t& cursor, bool& finished);
+    std::optional<std::vector<std::string>> storedHostsLocked();
+
+    mutable std::mutex lock_;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path databaseURL_;
+    FlightFrameIndex index_;
+    IndexState indexState_ = IndexState::absent;
+    std::int64_t indexDataVersion_ = 0;
+};
+
+}

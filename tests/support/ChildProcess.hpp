@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orvantis::test {
+
+// A child process owned by a test: killed and reaped when the object goes away.
+class ChildProcess {
+public:
+    // Forks; the child runs `body` and exits with its result (0 when it returns normally).
+    static ChildProcess fork(const std::function<int()>& body);
+    // Starts a program with an argument vector (no shell), standard output to the null device.
+    static ChildProcess spawn(const std::vector<std::string>& arguments);
+
+    ChildProcess() = default;
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    // Waits for the exit and returns the exit status (-1 when killed by a signal or not reaped in time).
+    int wait(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    // Leaves the child to the caller (for a zombie the test reaps itself).
+    pid_t release();
+
+private:
+    explicit ChildProcess(pid_t pid)
+        : pid_(pid)
+    {
+    }
+    pid_t pid_ = -1;
+};
+
+// The state letter of /proc/PID/stat, or '?' when the process is gone.
+char processState(pid_t pid);
+// Polls until the state letter is one of `states`; false at the deadline.
+bool waitForState(pid_t pid, std::string_view states, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+// Runs a program and returns its standard output; an empty string when it fails.
+std::string runForOutput(const std::vector<std::string>& arguments);
+
+}
