@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -17,6 +18,9 @@ ChildProcess ChildProcess::fork(const std::function<int()>& body)
 {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
     if (pid == 0) {
         // A test that crashes must not leave its children behind holding its output pipe.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -46,10 +50,12 @@ ChildProcess ChildProcess::spawn(const std::vector<std::string>& arguments)
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
+    // A pid of -1 handed to kill() would signal every process on the machine.
+    if (failed != 0 || pid <= 1) {
+        throw std::runtime_error("could not start " + arguments.front());
+    }
     return ChildProcess(pid);
 }
 
