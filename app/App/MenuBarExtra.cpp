@@ -25,7 +25,7 @@ public:
         : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
         , store_(store)
     {
-        setWindowTitle(QStringLiteral("Orvantis"));
+        setWindowTitle(QStringLiteral("Orvantis Menu Bar"));
         setObjectName(QStringLiteral("menuBarPopup"));
         setAttribute(Qt::WA_TranslucentBackground);
         resize(popupSize);
