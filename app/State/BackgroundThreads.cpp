@@ -30,20 +30,21 @@ public:
 
     std::stop_source start(std::function<void(std::stop_token)> work)
     {
-        std::list<Worker> reaped;
         std::scoped_lock lock(mutex_);
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            if (it->finished->load()) {
-                auto next = std::next(it);
-                reaped.splice(reaped.end(), workers_, it);
-                it = next;
-            } else {
-                ++it;
+        // A finished thread has nothing left to run: it is let go rather than joined, so the caller (often
+        // the main thread) never waits here.
+        std::erase_if(workers_, [](Worker& worker) {
+            if (!worker.finished->load()) {
+                return false;
             }
-        }
+            worker.thread.detach();
+            return true;
+        });
         Worker& worker = workers_.emplace_back();
-        worker.thread = std::jthread([work = std::move(work), finished = worker.finished](std::stop_token stop) {
+        worker.thread = std::jthread([work = std::move(work), finished = worker.finished](std::stop_token stop) mutable {
             work(stop);
+            // What the work held (a backend, say) is released before the thread counts as finished.
+            work = nullptr;
             finished->store(true);
         });
         return worker.thread.get_stop_source();

@@ -275,18 +275,7 @@ void TelemetryStore::saveUpdateSettings()
     }
 }
 
-ResolvedLanguage TelemetryStore::lang() const
-{
-    switch (languageSetting_) {
-    case AppLanguage::polish:
-        return ResolvedLanguage::pl;
-    case AppLanguage::english:
-        return ResolvedLanguage::en;
-    case AppLanguage::system:
-        break;
-    }
-    return systemDefaultLanguage();
-}
+ResolvedLanguage TelemetryStore::lang() const { return resolved(languageSetting_); }
 
 std::string_view TelemetryStore::text(std::string_view polish, std::string_view english) const
 {

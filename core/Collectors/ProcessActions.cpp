@@ -14,82 +14,108 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-    using ActionResult = ProcessCollector::ActionResult;
+using ActionResult = ProcessCollector::ActionResult;
 
-    std::unexpected<ProcessActionError> failure(ProcessActionError error) { return std::unexpected(std::move(error)); }
+std::unexpected<ProcessActionError> failure(ProcessActionError error)
+{
+    return std::unexpected(std::move(error));
+}
 
-    ProcessActionError systemErrorFor(int error)
-    {
-        const char* description = ::strerrordesc_np(error);
-        return ProcessActionError::systemError(error, description ? description : "Unknown error");
+ProcessActionError systemErrorFor(int error)
+{
+    const char* description = ::strerrordesc_np(error);
+    return ProcessActionError::systemError(error, description ? description : "Unknown error");
+}
+
+// SIGSTOP and SIGCONT share one error mapping, in which EACCES also means no right to act.
+ActionResult sendFreezeSignal(std::int32_t pid, int signal)
+{
+    if (::kill(pid, signal) == 0) {
+        return {};
     }
-
-    bool isRefusedTarget(std::int32_t pid) { return pid < 2 || pid == static_cast<std::int32_t>(::getpid()); }
-
-    bool isStopped(std::int32_t pid)
-    {
-        RawProcessRecord record;
-        char path[32];
-        *std::to_chars(path, path + 20, pid).ptr = '\0';
-        const auto file = std::string("/proc/") + path + "/stat";
-        std::FILE* stream = std::fopen(file.c_str(), "re");
-        if (stream == nullptr) {
-            return false;
-        }
-        char buffer[4096];
-        const std::size_t count = std::fread(buffer, 1, sizeof buffer, stream);
-        std::fclose(stream);
-        return LinuxProcessTableReader::parseStat(std::string_view(buffer, count), record)
-            && (record.state == 'T' || record.state == 't');
+    const int error = errno;
+    if (error == EPERM || error == EACCES) {
+        return failure(ProcessActionError::permissionDenied(pid));
     }
+    if (error == ESRCH) {
+        return failure(ProcessActionError::processNotFound(pid));
+    }
+    return failure(systemErrorFor(error));
+}
 
-    // Thread ids of the process; nice is per thread on Linux. The pid itself leads.
-    std::vector<std::int32_t> threadIds(std::int32_t pid)
-    {
-        std::vector<std::int32_t> ids { pid };
-        char digits[16];
-        *std::to_chars(digits, digits + 15, pid).ptr = '\0';
-        DIR* folder = ::opendir((std::string("/proc/") + digits + "/task").c_str());
-        if (folder == nullptr) {
-            return ids;
-        }
-        while (const dirent* entry = ::readdir(folder)) {
-            std::int32_t id = 0;
-            const std::string_view name(entry->d_name);
-            const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
-            if (error == std::errc() && end == name.data() + name.size() && id != pid) {
-                ids.push_back(id);
-            }
-        }
-        ::closedir(folder);
+bool isRefusedTarget(std::int32_t pid)
+{
+    return pid < 2 || pid == static_cast<std::int32_t>(::getpid());
+}
+
+bool isStopped(std::int32_t pid)
+{
+    RawProcessRecord record;
+    char path[32];
+    *std::to_chars(path, path + 20, pid).ptr = '\0';
+    const auto file = std::string("/proc/") + path + "/stat";
+    std::FILE* stream = std::fopen(file.c_str(), "re");
+    if (stream == nullptr) {
+        return false;
+    }
+    char buffer[4096];
+    const std::size_t count = std::fread(buffer, 1, sizeof buffer, stream);
+    std::fclose(stream);
+    return LinuxProcessTableReader::parseStat(std::string_view(buffer, count), record)
+        && (record.state == 'T' || record.state == 't');
+}
+
+// Thread ids of the process; nice is per thread on Linux. The pid itself leads.
+std::vector<std::int32_t> threadIds(std::int32_t pid)
+{
+    std::vector<std::int32_t> ids { pid };
+    char digits[16];
+    *std::to_chars(digits, digits + 15, pid).ptr = '\0';
+    DIR* folder = ::opendir((std::string("/proc/") + digits + "/task").c_str());
+    if (folder == nullptr) {
         return ids;
     }
-
-    icu::UnicodeString folded(std::string_view text)
-    {
-        auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-        unicode.foldCase();
-        return unicode;
+    while (const dirent* entry = ::readdir(folder)) {
+        std::int32_t id = 0;
+        const std::string_view name(entry->d_name);
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+        if (error == std::errc() && end == name.data() + name.size() && id != pid) {
+            ids.push_back(id);
+        }
     }
+    ::closedir(folder);
+    return ids;
+}
 
-    bool containsIgnoringCase(std::string_view text, std::string_view needle)
-    {
-        return folded(text).indexOf(folded(needle)) >= 0;
-    }
+icu::UnicodeString folded(std::string_view text)
+{
+    auto unicode
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    unicode.foldCase();
+    return unicode;
+}
 
-    // The error output as UTF-8 (invalid bytes replaced), white space and line breaks trimmed at both ends.
-    std::string decodedTrimmed(std::string_view bytes)
-    {
-        auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-        text.trim();
-        std::string result;
-        text.toUTF8String(result);
-        return result;
-    }
+bool containsIgnoringCase(std::string_view text, std::string_view needle)
+{
+    return folded(text).indexOf(folded(needle)) >= 0;
+}
+
+// The error output as UTF-8 (invalid bytes replaced), white space and line breaks trimmed at both ends.
+std::string decodedTrimmed(std::string_view bytes)
+{
+    auto text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    text.trim();
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
 
 }
 
@@ -122,17 +148,7 @@ ActionResult ProcessCollector::suspend(
     if (ProcessProtectionPolicy::isProtectedFromFreeze(pid, name, extraProtectedPIDs)) {
         return failure(ProcessActionError::protectedProcess(pid, name));
     }
-    if (::kill(pid, SIGSTOP) != 0) {
-        const int error = errno;
-        if (error == EPERM || error == EACCES) {
-            return failure(ProcessActionError::permissionDenied(pid));
-        }
-        if (error == ESRCH) {
-            return failure(ProcessActionError::processNotFound(pid));
-        }
-        return failure(systemErrorFor(error));
-    }
-    return {};
+    return sendFreezeSignal(pid, SIGSTOP);
 }
 
 ActionResult ProcessCollector::resume(std::int32_t pid)
@@ -140,17 +156,7 @@ ActionResult ProcessCollector::resume(std::int32_t pid)
     if (isRefusedTarget(pid)) {
         return failure(ProcessActionError::cannotTerminateSelf());
     }
-    if (::kill(pid, SIGCONT) != 0) {
-        const int error = errno;
-        if (error == EPERM || error == EACCES) {
-            return failure(ProcessActionError::permissionDenied(pid));
-        }
-        if (error == ESRCH) {
-            return failure(ProcessActionError::processNotFound(pid));
-        }
-        return failure(systemErrorFor(error));
-    }
-    return {};
+    return sendFreezeSignal(pid, SIGCONT);
 }
 
 ActionResult ProcessCollector::setPriority(std::int32_t pid, ProcessPriorityTier tier)

@@ -10,18 +10,20 @@
 #include <csignal>
 #include <unordered_set>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-    // Text from the kernel is bytes; invalid UTF-8 sequences become U+FFFD.
-    std::string decodeUtf8Lossy(std::string_view bytes)
-    {
-        std::string text;
-        icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
-            .toUTF8String(text);
-        return text;
-    }
+// Text from the kernel is bytes; invalid UTF-8 sequences become U+FFFD.
+std::string decodeUtf8Lossy(std::string_view bytes)
+{
+    std::string text;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
+        .toUTF8String(text);
+    return text;
+}
 
 }
 
@@ -145,18 +147,22 @@ ProcessCollector::Sample ProcessCollector::sample(
             const auto& before = previous->second;
             const std::uint64_t elapsed = now - before.wallNanos;
             if (cpuTotal >= before.cpuNanos) {
-                cpuPercentRaw = static_cast<double>(cpuTotal - before.cpuNanos) / static_cast<double>(elapsed) * 100;
+                cpuPercentRaw
+                    = static_cast<double>(cpuTotal - before.cpuNanos) / static_cast<double>(elapsed) * 100;
             }
             if (record.ioRead) {
-                readRate = ProcessRateCalculator::computeBytesPerSec(readTotal, before.diskReadBytes, elapsed);
-                writeRate = ProcessRateCalculator::computeBytesPerSec(writeTotal, before.diskWriteBytes, elapsed);
+                readRate
+                    = ProcessRateCalculator::computeBytesPerSec(readTotal, before.diskReadBytes, elapsed);
+                writeRate
+                    = ProcessRateCalculator::computeBytesPerSec(writeTotal, before.diskWriteBytes, elapsed);
             }
             if (packageDeltaNJ) {
                 if (intervalCpuNanos > 0 && cpuTotal > before.cpuNanos) {
-                    const double share
-                        = static_cast<double>(cpuTotal - before.cpuNanos) / static_cast<double>(intervalCpuNanos);
+                    const double share = static_cast<double>(cpuTotal - before.cpuNanos)
+                        / static_cast<double>(intervalCpuNanos);
                     energyTotal = before.energyNJ
-                        + static_cast<std::uint64_t>(static_cast<double>(*packageDeltaNJ) * std::min(share, 1.0));
+                        + static_cast<std::uint64_t>(
+                            static_cast<double>(*packageDeltaNJ) * std::min(share, 1.0));
                 }
                 watts = ProcessRateCalculator::computeWatts(energyTotal, before.energyNJ, elapsed);
             }
@@ -184,12 +190,13 @@ ProcessCollector::Sample ProcessCollector::sample(
                     std::chrono::duration<double>(static_cast<double>(record.startTicks) / ticksPerSecond));
         }
 
-        result.processes.emplace_back(record.pid, record.ppid, record.effectiveUid, std::move(name), path.path,
-            app ? app->bundleIdentifier : std::nullopt, app ? app->isRegularApp : path.isAppBundle,
+        result.processes.emplace_back(record.pid, record.ppid, record.effectiveUid, std::move(name),
+            path.path, app ? app->bundleIdentifier : std::nullopt, app ? app->isRegularApp : path.isAppBundle,
             resolveUserName(record.effectiveUid), statusFor(record.state, cpuPercentRaw), cpuPercentRaw,
             cpuPercentNormalized, record.residentPages * pageSize, record.virtualBytes, threads, readTotal,
             writeTotal, static_cast<double>(ticksToNanos(record.userTicks)) / 1e9,
-            static_cast<double>(ticksToNanos(record.systemTicks)) / 1e9, startTime, readRate, writeRate, watts);
+            static_cast<double>(ticksToNanos(record.systemTicks)) / 1e9, startTime, readRate, writeRate,
+            watts);
     }
 
     if (pruning) {

@@ -15,11 +15,13 @@
 #include <unordered_set>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Lists the processes of this machine with per-process rates (the instance side), and acts on local
 // processes (the static side: signals, priorities, administrator escalation).
-class ProcessCollector {
+class ProcessCollector
+{
 public:
     struct Sample {
         std::vector<ProcessEntry> processes; // in kernel table order
@@ -47,8 +49,8 @@ public:
     using ActionResult = std::expected<void, ProcessActionError>;
 
     static ActionResult terminate(std::int32_t pid, bool force);
-    static ActionResult suspend(
-        std::int32_t pid, const std::string& name, const std::unordered_set<std::int32_t>& extraProtectedPIDs = {});
+    static ActionResult suspend(std::int32_t pid, const std::string& name,
+        const std::unordered_set<std::int32_t>& extraProtectedPIDs = {});
     static ActionResult resume(std::int32_t pid);
     // Applies the tier's nice value to every thread of the process.
     static ActionResult setPriority(std::int32_t pid, ProcessPriorityTier tier);
@@ -56,7 +58,8 @@ public:
     static ActionResult terminateWithAdminPrivileges(std::int32_t pid, bool force);
     static ActionResult setPriorityWithAdminPrivileges(std::int32_t pid, ProcessPriorityTier tier);
 
-    // The result of the administrator prompt's child, mapped by exit status and error text (exposed for tests).
+    // The result of the administrator prompt's child, mapped by exit status and error text (exposed for
+    // tests).
     enum class AdminAction { terminate, priority };
     static ActionResult mapAdministratorOutcome(
         AdminAction action, std::int32_t pid, int exitStatus, std::string_view standardError);
@@ -87,7 +90,8 @@ private:
         bool isAppBundle = false;
     };
 
-    const CachedPath& cachedPathInfo(const ProcessKey& key, const std::optional<std::string>& fallbackBundlePath);
+    const CachedPath& cachedPathInfo(
+        const ProcessKey& key, const std::optional<std::string>& fallbackBundlePath);
     const std::string& resolveUserName(std::uint32_t uid);
     std::uint64_t ticksToNanos(std::uint64_t ticks) const;
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 
-namespace orvantis::ProcessRateCalculator {
+namespace orvantis::ProcessRateCalculator
+{
 
 // Bytes per second between two cumulative counters; 0 for no elapsed time or a counter that went back.
-inline std::uint64_t computeBytesPerSec(std::uint64_t current, std::uint64_t previous, std::uint64_t elapsedNanos)
+inline std::uint64_t computeBytesPerSec(
+    std::uint64_t current, std::uint64_t previous, std::uint64_t elapsedNanos)
 {
     if (elapsedNanos == 0 || current < previous) {
         return 0;
@@ -20,12 +22,14 @@ inline std::uint64_t computeBytesPerSec(std::uint64_t current, std::uint64_t pre
 }
 
 // Watts between two cumulative energy counters in nanojoules (nanojoules per nanosecond are watts).
-inline double computeWatts(std::uint64_t currentEnergyNJ, std::uint64_t previousEnergyNJ, std::uint64_t elapsedNanos)
+inline double computeWatts(
+    std::uint64_t currentEnergyNJ, std::uint64_t previousEnergyNJ, std::uint64_t elapsedNanos)
 {
     if (elapsedNanos == 0 || currentEnergyNJ < previousEnergyNJ) {
         return 0;
     }
-    const double watts = static_cast<double>(currentEnergyNJ - previousEnergyNJ) / static_cast<double>(elapsedNanos);
+    const double watts
+        = static_cast<double>(currentEnergyNJ - previousEnergyNJ) / static_cast<double>(elapsedNanos);
     return watts < 0 ? 0 : watts;
 }
 

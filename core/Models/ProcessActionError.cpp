@@ -2,16 +2,18 @@
 
 #include <fmt/format.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-    ProcessActionError make(ProcessActionError::Kind kind)
-    {
-        ProcessActionError error;
-        error.kind = kind;
-        return error;
-    }
+ProcessActionError make(ProcessActionError::Kind kind)
+{
+    ProcessActionError error;
+    error.kind = kind;
+    return error;
+}
 
 }
 
@@ -60,44 +62,54 @@ ProcessActionError ProcessActionError::systemError(std::int32_t code, std::strin
     return error;
 }
 
-ProcessActionError ProcessActionError::cannotTerminateSelf() { return make(Kind::cannotTerminateSelf); }
+ProcessActionError ProcessActionError::cannotTerminateSelf()
+{
+    return make(Kind::cannotTerminateSelf);
+}
 
-ProcessActionError ProcessActionError::userCanceled() { return make(Kind::userCanceled); }
+ProcessActionError ProcessActionError::userCanceled()
+{
+    return make(Kind::userCanceled);
+}
 
 std::string ProcessActionError::localizedMessage(ResolvedLanguage language) const
 {
     const bool pl = language == ResolvedLanguage::pl;
     switch (kind) {
     case Kind::permissionDenied:
-        return pl ? fmt::format("Brak uprawnień do wykonania akcji na procesie (PID {}). Ten proces należy do "
-                                "systemu lub innego użytkownika.",
-                        pid)
-                  : fmt::format(
-                        "Permission denied for process action (PID {}). It belongs to the system or another user.",
-                        pid);
+        return pl
+            ? fmt::format("Brak uprawnień do wykonania akcji na procesie (PID {}). Ten proces należy do "
+                          "systemu lub innego użytkownika.",
+                pid)
+            : fmt::format(
+                "Permission denied for process action (PID {}). It belongs to the system or another user.",
+                pid);
     case Kind::requiresAdminForPriority:
         return pl ? fmt::format("Podniesienie priorytetu procesu (PID {}) do poziomu {} wymaga uprawnień "
                                 "administratora (ograniczenie macOS/POSIX).",
-                        pid, localizedTitle(tier, language))
+                   pid, localizedTitle(tier, language))
                   : fmt::format("Raising process priority (PID {}) to {} requires administrator privileges "
                                 "(macOS/POSIX restriction).",
-                        pid, localizedTitle(tier, language));
+                      pid, localizedTitle(tier, language));
     case Kind::processNotFound:
         return pl ? fmt::format("Proces (PID {}) już nie istnieje.", pid)
                   : fmt::format("Process (PID {}) no longer exists.", pid);
     case Kind::sipProtected:
-        return pl ? fmt::format("Proces (PID {}) jest chroniony przez macOS System Integrity Protection (SIP) i nie "
-                                "może zostać zmodyfikowany nawet przez administratora.",
-                        pid)
-                  : fmt::format("Process (PID {}) is protected by macOS System Integrity Protection (SIP) and cannot "
-                                "be modified even as an administrator.",
-                        pid);
+        return pl ? fmt::format(
+                   "Proces (PID {}) jest chroniony przez macOS System Integrity Protection (SIP) i nie "
+                   "może zostać zmodyfikowany nawet przez administratora.",
+                   pid)
+                  : fmt::format(
+                      "Process (PID {}) is protected by macOS System Integrity Protection (SIP) and cannot "
+                      "be modified even as an administrator.",
+                      pid);
     case Kind::protectedProcess:
-        return pl ? fmt::format("Proces {} (PID {}) jest chroniony przed zamrożeniem, aby zapobiec zawieszeniu "
-                                "systemu.",
-                        name, pid)
-                  : fmt::format("Process {} (PID {}) is protected from freezing to prevent system instability.",
-                        name, pid);
+        return pl
+            ? fmt::format("Proces {} (PID {}) jest chroniony przed zamrożeniem, aby zapobiec zawieszeniu "
+                          "systemu.",
+                name, pid)
+            : fmt::format(
+                "Process {} (PID {}) is protected from freezing to prevent system instability.", name, pid);
     case Kind::systemError:
         return pl ? fmt::format("Nie udało się wykonać akcji na procesie (błąd {}: {}).", code, message)
                   : fmt::format("Failed to execute process action (error {}: {}).", code, message);

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The error of every process and container action. Only the payload fields of the case are
 // meaningful; the others keep their defaults, so equality compares like with like.

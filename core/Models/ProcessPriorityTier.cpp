@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvantis {
+namespace orvantis
+{
 
 std::string_view rawValue(ProcessPriorityTier tier)
 {
@@ -49,8 +50,7 @@ std::string_view localizedTitle(ProcessPriorityTier tier, ResolvedLanguage langu
     return "";
 }
 
-template <>
-std::optional<ProcessPriorityTier> fromRawValue<ProcessPriorityTier>(std::string_view word)
+template <> std::optional<ProcessPriorityTier> fromRawValue<ProcessPriorityTier>(std::string_view word)
 {
     for (const auto tier : allProcessPriorityTiers) {
         if (rawValue(tier) == word) {
@@ -60,7 +60,10 @@ std::optional<ProcessPriorityTier> fromRawValue<ProcessPriorityTier>(std::string
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& json, ProcessPriorityTier tier) { json = std::string(rawValue(tier)); }
+void to_json(nlohmann::json& json, ProcessPriorityTier tier)
+{
+    json = std::string(rawValue(tier));
+}
 
 void from_json(const nlohmann::json& json, ProcessPriorityTier& tier)
 {

@@ -10,7 +10,8 @@
 #include <optional>
 #include <string_view>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The scheduling priorities a user can give a process, highest first.
 enum class ProcessPriorityTier { high, normal, low, eco };
@@ -19,11 +20,13 @@ inline constexpr std::array<ProcessPriorityTier, 4> allProcessPriorityTiers { Pr
     ProcessPriorityTier::normal, ProcessPriorityTier::low, ProcessPriorityTier::eco };
 
 std::string_view rawValue(ProcessPriorityTier tier);
-inline std::string_view id(ProcessPriorityTier tier) { return rawValue(tier); }
+inline std::string_view id(ProcessPriorityTier tier)
+{
+    return rawValue(tier);
+}
 std::int32_t niceValue(ProcessPriorityTier tier);
 std::string_view localizedTitle(ProcessPriorityTier tier, ResolvedLanguage language);
-template <>
-std::optional<ProcessPriorityTier> fromRawValue<ProcessPriorityTier>(std::string_view word);
+template <> std::optional<ProcessPriorityTier> fromRawValue<ProcessPriorityTier>(std::string_view word);
 
 // Stored and exchanged as the raw value; any other JSON value is refused with nlohmann's type error.
 void to_json(nlohmann::json& json, ProcessPriorityTier tier);

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The raw counters of one process as the kernel keeps them; no rates, no names resolved.
 struct RawProcessRecord {
@@ -28,7 +29,8 @@ struct RawProcessRecord {
 // What the process sampler reads of the system. Call order within one sample: `readTable` first, then
 // `monotonicNanos` and `packageEnergyMicrojoules` once each, then `executablePath` for listed pids whose
 // path is not cached yet and `userName` for uids not cached yet. One caller at a time.
-class ProcessTableReader {
+class ProcessTableReader
+{
 public:
     virtual ~ProcessTableReader() = default;
 

@@ -10,7 +10,7 @@ FlightRecorderRingBuffer::FlightRecorderRingBuffer(int capacity)
 
 void FlightRecorderRingBuffer::append(FlightFrame frame)
 {
-    storage_[static_cast<std::size_t>(head_)] = std::move(frame);
+    storage_[static_cast<std::size_t>(head_)] = std::make_shared<const FlightFrame>(std::move(frame));
     head_ = (head_ + 1) % capacity_;
     if (internalCount_ < capacity_) {
         ++internalCount_;
@@ -27,6 +27,16 @@ void FlightRecorderRingBuffer::append(const std::vector<FlightFrame>& frames)
 std::vector<FlightFrame> FlightRecorderRingBuffer::snapshot(std::optional<std::int64_t> sinceMs) const
 {
     std::vector<FlightFrame> frames;
+    for (const auto& frame : sharedSnapshot(sinceMs)) {
+        frames.push_back(*frame);
+    }
+    return frames;
+}
+
+std::vector<std::shared_ptr<const FlightFrame>> FlightRecorderRingBuffer::sharedSnapshot(
+    std::optional<std::int64_t> sinceMs) const
+{
+    std::vector<std::shared_ptr<const FlightFrame>> frames;
     if (internalCount_ == 0) {
         return frames;
     }
@@ -35,7 +45,7 @@ std::vector<FlightFrame> FlightRecorderRingBuffer::snapshot(std::optional<std::i
     for (int visited = 0; visited < internalCount_; ++visited) {
         const auto& slot = storage_[static_cast<std::size_t>((start + visited) % capacity_)];
         if (slot && (!sinceMs || slot->timestampMs >= *sinceMs)) {
-            frames.push_back(*slot);
+            frames.push_back(slot);
         }
     }
     return frames;

@@ -3,6 +3,7 @@
 #include "core/Models/FlightFrame.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,11 +23,13 @@ public:
     void append(const std::vector<FlightFrame>& frames);
     // The frames oldest first, only those at or after sinceMs when given.
     std::vector<FlightFrame> snapshot(std::optional<std::int64_t> sinceMs = std::nullopt) const;
+    // The same frames shared rather than copied, so a caller holding a lock copies only pointers.
+    std::vector<std::shared_ptr<const FlightFrame>> sharedSnapshot(std::optional<std::int64_t> sinceMs) const;
     void clear();
 
 private:
     int capacity_;
-    std::vector<std::optional<FlightFrame>> storage_;
+    std::vector<std::shared_ptr<const FlightFrame>> storage_;
     int head_ = 0;
     int internalCount_ = 0;
 };

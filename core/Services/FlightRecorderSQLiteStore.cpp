@@ -42,7 +42,9 @@ constexpr const char* pruneBoundarySQL
 // Rows decoded per lock hold while the index is built (a few milliseconds each).
 constexpr int indexChunkRows = 512;
 // Rows deleted per lock hold while pruning, so a query never waits for a whole day's delete.
-constexpr int pruneChunkRows = 1024;
+constexpr int pruneChunkRows = 256;
+// Decoded frames are kept while one of the last few indexed answers used them.
+constexpr std::uint64_t decodedFrameAnswers = 3;
 // Builds restarted because another connection kept writing before the index gives up for now.
 constexpr int indexBuildAttempts = 3;
 
@@ -185,6 +187,7 @@ void FlightRecorderSQLiteStore::insertBatch(const std::vector<FlightFrame>& fram
     if (committed) {
         for (const auto& row : stored) {
             index_.upsert(row.hostId, row.timestampMs, row.cpuTotal);
+            decoded_.erase({ row.hostId, row.timestampMs });
         }
     }
 }
@@ -243,11 +246,11 @@ std::optional<std::vector<FlightFrame>> FlightRecorderSQLiteStore::queryThroughI
     const auto version = dataVersionLocked();
     if (!version || *version != indexDataVersion_) {
         // Another connection wrote to the file: the index may be wrong until it is rebuilt.
-        indexState_ = IndexState::absent;
-        index_.clear();
+        dropIndexLocked(IndexState::absent);
         return std::nullopt;
     }
-    const auto entries = index_.since(boundHostId(hostId), sinceMs);
+    const std::string host = boundHostId(hostId);
+    const auto entries = index_.since(host, sinceMs);
     // Without thinning every row is read anyway.
     if (entries.size() <= static_cast<std::size_t>(maxPoints)) {
         return std::nullopt;
@@ -258,13 +261,21 @@ std::optional<std::vector<FlightFrame>> FlightRecorderSQLiteStore::queryThroughI
     if (!fetch) {
         return std::nullopt;
     }
+    const std::uint64_t answer = ++indexedQueries_;
     std::vector<FlightFrame> frames;
     frames.reserve(positions.size());
     for (const std::size_t position : positions) {
+        const std::int64_t timestampMs = entries[position].timestampMs;
+        auto cached = decoded_.find({ host, timestampMs });
+        if (cached != decoded_.end()) {
+            cached->second.lastUsedBy = answer;
+            frames.push_back(cached->second.frame);
+            continue;
+        }
         sqlite3_reset(fetch.get());
         sqlite3_clear_bindings(fetch.get());
         bindText(fetch.get(), 1, hostId);
-        sqlite3_bind_int64(fetch.get(), 2, entries[position].timestampMs);
+        sqlite3_bind_int64(fetch.get(), 2, timestampMs);
         std::optional<FlightFrame> frame;
         if (sqlite3_step(fetch.get()) == SQLITE_ROW) {
             if (auto decoded = decodeFlightFramePayload(columnBytes(fetch.get(), 0))) {
@@ -272,13 +283,21 @@ std::optional<std::vector<FlightFrame>> FlightRecorderSQLiteStore::queryThroughI
             }
         }
         if (!frame) {
-            indexState_ = IndexState::absent;
-            index_.clear();
+            dropIndexLocked(IndexState::absent);
             return std::nullopt;
         }
+        decoded_.insert_or_assign({ host, timestampMs }, DecodedFrame { *frame, answer });
         frames.push_back(std::move(*frame));
     }
+    std::erase_if(decoded_, [&](const auto& item) { return item.second.lastUsedBy + decodedFrameAnswers <= answer; });
     return frames;
+}
+
+void FlightRecorderSQLiteStore::dropIndexLocked(IndexState state)
+{
+    indexState_ = state;
+    index_.clear();
+    decoded_.clear();
 }
 
 std::optional<std::int64_t> FlightRecorderSQLiteStore::dataVersionLocked()
@@ -301,12 +320,16 @@ void FlightRecorderSQLiteStore::pruneOlderThan(std::int64_t cutoffMs)
             return;
         }
         std::optional<std::int64_t> stepCutoff;
-        Statement boundary(db_, pruneBoundarySQL);
-        if (boundary) {
-            sqlite3_bind_int64(boundary.get(), 1, cutoffMs);
-            sqlite3_bind_int64(boundary.get(), 2, pruneChunkRows);
-            if (sqlite3_step(boundary.get()) == SQLITE_ROW) {
-                stepCutoff = sqlite3_column_int64(boundary.get(), 0);
+        {
+            // Finalized before the delete: a statement left open keeps a read transaction, and the
+            // checkpoints then cannot recycle the write-ahead log, which grows by every deleted page.
+            Statement boundary(db_, pruneBoundarySQL);
+            if (boundary) {
+                sqlite3_bind_int64(boundary.get(), 1, cutoffMs);
+                sqlite3_bind_int64(boundary.get(), 2, pruneChunkRows);
+                if (sqlite3_step(boundary.get()) == SQLITE_ROW) {
+                    stepCutoff = sqlite3_column_int64(boundary.get(), 0);
+                }
             }
         }
         // Many rows of one millisecond (several hosts) can make a step delete nothing: finish then.
@@ -330,6 +353,7 @@ bool FlightRecorderSQLiteStore::pruneStepLocked(std::int64_t cutoffMs)
         return false;
     }
     index_.eraseOlderThan(cutoffMs);
+    std::erase_if(decoded_, [&](const auto& item) { return item.first.second < cutoffMs; });
     return true;
 }
 
@@ -423,14 +447,12 @@ void FlightRecorderSQLiteStore::buildWindowIndex(std::stop_token stop)
             auto stored = version ? storedHostsLocked() : std::nullopt;
             if (!stored) {
                 // An unreadable file stays unreadable: no further attempts.
-                indexState_ = IndexState::unavailable;
-                index_.clear();
+                dropIndexLocked(IndexState::unavailable);
                 return;
             }
             hosts = std::move(*stored);
-            indexState_ = IndexState::building;
+            dropIndexLocked(IndexState::building);
             indexDataVersion_ = *version;
-            index_.clear();
         }
         bool restart = false;
         for (const auto& host : hosts) {
@@ -439,19 +461,16 @@ void FlightRecorderSQLiteStore::buildWindowIndex(std::stop_token stop)
             while (!finished && !restart) {
                 std::lock_guard guard(lock_);
                 if (stop.stop_requested()) {
-                    indexState_ = IndexState::absent;
-                    index_.clear();
+                    dropIndexLocked(IndexState::absent);
                     return;
                 }
                 const auto version = dataVersionLocked();
                 if (!version || *version != indexDataVersion_) {
-                    indexState_ = IndexState::absent;
-                    index_.clear();
+                    dropIndexLocked(IndexState::absent);
                     restart = true;
                 } else if (!indexChunkLocked(host, cursor, finished)) {
                     // A damaged file stays damaged: no further attempts.
-                    indexState_ = IndexState::unavailable;
-                    index_.clear();
+                    dropIndexLocked(IndexState::unavailable);
                     return;
                 }
             }

@@ -2,10 +2,11 @@
 
 #include "core/Models/FlightFrame.hpp"
 #include "core/Services/FlightFrameIndex.hpp"
+#include "core/Services/TicketLock.hpp"
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -64,13 +65,22 @@ private:
     bool pruneStepLocked(std::int64_t cutoffMs);
     bool indexChunkLocked(const std::string& hostId, std::int64_t& cursor, bool& finished);
     std::optional<std::vector<std::string>> storedHostsLocked();
+    void dropIndexLocked(IndexState state);
 
-    mutable std::mutex lock_;
+    // Frames decoded for recent indexed answers: the next answer mostly picks the same peaks.
+    struct DecodedFrame {
+        FlightFrame frame;
+        std::uint64_t lastUsedBy = 0;
+    };
+
+    mutable TicketLock lock_;
     sqlite3* db_ = nullptr;
     std::filesystem::path databaseURL_;
     FlightFrameIndex index_;
     IndexState indexState_ = IndexState::absent;
     std::int64_t indexDataVersion_ = 0;
+    std::map<std::pair<std::string, std::int64_t>, DecodedFrame> decoded_;
+    std::uint64_t indexedQueries_ = 0;
 };
 
 }

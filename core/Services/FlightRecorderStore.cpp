@@ -112,9 +112,21 @@ void FlightRecorderStore::record(const FlightFrame& frame)
 std::vector<FlightFrame> FlightRecorderStore::ringSnapshot(const std::string& hostId,
     std::optional<std::int64_t> sinceMs)
 {
-    std::lock_guard guard(lock_);
-    auto found = buffersByHost_.find(hostId);
-    return found == buffersByHost_.end() ? std::vector<FlightFrame>() : found->second.snapshot(sinceMs);
+    std::vector<std::shared_ptr<const FlightFrame>> shared;
+    {
+        std::lock_guard guard(lock_);
+        auto found = buffersByHost_.find(hostId);
+        if (found != buffersByHost_.end()) {
+            shared = found->second.sharedSnapshot(sinceMs);
+        }
+    }
+    // Copied after the lock is released, so record() never waits for it.
+    std::vector<FlightFrame> frames;
+    frames.reserve(shared.size());
+    for (const auto& frame : shared) {
+        frames.push_back(*frame);
+    }
+    return frames;
 }
 
 // Stored frames followed by the ring frames newer than the last of them (not written yet, or written

@@ -1,5 +1,7 @@
 #include "core/Services/FrozenProcessJournal.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -8,100 +10,74 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-    std::int64_t epochMilliseconds(Instant instant)
-    {
-        const double seconds = std::chrono::duration<double>(instant.time_since_epoch()).count();
-        return std::llround(seconds * 1000.0);
+std::int64_t epochMilliseconds(Instant instant)
+{
+    const double seconds = std::chrono::duration<double>(instant.time_since_epoch()).count();
+    return std::llround(seconds * 1000.0);
+}
+
+bool isInt32(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
     }
-
-    bool isInt32(const nlohmann::json& value)
-    {
-        if (value.is_number_unsigned()) {
-            return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
-        }
-        if (value.is_number_integer()) {
-            const auto number = value.get<std::int64_t>();
-            return number >= INT32_MIN && number <= INT32_MAX;
-        }
-        return false;
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        return number >= INT32_MIN && number <= INT32_MAX;
     }
+    return false;
+}
 
-    bool isInt64(const nlohmann::json& value)
-    {
-        if (value.is_number_unsigned()) {
-            return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
-        }
-        return value.is_number_integer();
+bool isInt64(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
     }
+    return value.is_number_integer();
+}
 
-    std::optional<std::string> readWholeFile(const std::filesystem::path& path, bool& missing)
-    {
-        missing = false;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            missing = errno == ENOENT;
-            return std::nullopt;
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t count = ::write(fd, data.data(), data.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
         }
-        std::string contents;
-        char buffer[8192];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                ::close(fd);
-                return std::nullopt;
-            }
-            if (count == 0) {
-                break;
-            }
-            contents.append(buffer, static_cast<std::size_t>(count));
+        if (count <= 0) {
+            return false;
         }
+        data.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Creates the folder and any missing parents, private to the user like the data folder.
+void createFolder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(folder, ignored)) {
+        return;
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        createFolder(folder.parent_path());
+    }
+    ::mkdir(folder.c_str(), 0700);
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
         ::close(fd);
-        return contents;
     }
-
-    bool writeAll(int fd, std::string_view data)
-    {
-        while (!data.empty()) {
-            const ssize_t count = ::write(fd, data.data(), data.size());
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                return false;
-            }
-            data.remove_prefix(static_cast<std::size_t>(count));
-        }
-        return true;
-    }
-
-    // Creates the folder and any missing parents, private to the user like the data folder.
-    void createFolder(const std::filesystem::path& folder)
-    {
-        std::error_code ignored;
-        if (std::filesystem::is_directory(folder, ignored)) {
-            return;
-        }
-        if (folder.has_parent_path() && folder.parent_path() != folder) {
-            createFolder(folder.parent_path());
-        }
-        ::mkdir(folder.c_str(), 0700);
-    }
-
-    void syncFolder(const std::filesystem::path& folder)
-    {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+}
 
 }
 
@@ -165,9 +141,10 @@ std::optional<std::vector<FrozenProcessRecord>> FrozenProcessJournal::decode(std
 
 FrozenProcessJournal::ReadResult FrozenProcessJournal::readUnsafe() const
 {
-    bool missing = false;
-    const auto contents = readWholeFile(fileURL_, missing);
+    const auto contents = linux_text::readFile(fileURL_);
     if (!contents) {
+        std::error_code error;
+        const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(fileURL_, error));
         return { .records = {}, .unreadable = !missing };
     }
     auto records = decode(*contents);
@@ -186,7 +163,8 @@ void FrozenProcessJournal::setAsideUnsafe() const
     ::rename(fileURL_.c_str(), aside.c_str());
 }
 
-void FrozenProcessJournal::saveUnsafe(const std::vector<FrozenProcessRecord>& records, bool setAsideFirst) const
+void FrozenProcessJournal::saveUnsafe(
+    const std::vector<FrozenProcessRecord>& records, bool setAsideFirst) const
 {
     if (records.empty()) {
         if (setAsideFirst) {
@@ -219,7 +197,8 @@ void FrozenProcessJournal::saveUnsafe(const std::vector<FrozenProcessRecord>& re
     syncFolder(folder);
 }
 
-void FrozenProcessJournal::recordFrozen(std::int32_t pid, std::optional<Instant> startTime, const std::string& name)
+void FrozenProcessJournal::recordFrozen(
+    std::int32_t pid, std::optional<Instant> startTime, const std::string& name)
 {
     std::lock_guard guard(lock_);
     auto [records, unreadable] = readUnsafe();
@@ -257,7 +236,8 @@ void FrozenProcessJournal::clearAll()
     ::unlink(fileURL_.c_str());
 }
 
-bool FrozenProcessJournal::matchesStartTime(const FrozenProcessRecord& record, std::optional<Instant> currentStartTime)
+bool FrozenProcessJournal::matchesStartTime(
+    const FrozenProcessRecord& record, std::optional<Instant> currentStartTime)
 {
     if (!record.startTimeEpochMs || !currentStartTime) {
         return true;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // One process this program froze. The start time tells a reused pid from the frozen process.
 struct FrozenProcessRecord {
@@ -24,7 +25,8 @@ struct FrozenProcessRecord {
 // The on-disk list of frozen local processes, so that they can be resumed after a quit or a crash.
 // Every operation reads the file afresh under the instance's lock; nothing is cached. No operation
 // reports an error: an unwritable journal stays as it was, an unreadable one reads as empty.
-class FrozenProcessJournal {
+class FrozenProcessJournal
+{
 public:
     static constexpr const char* fileName = "frozen_pids.json";
 

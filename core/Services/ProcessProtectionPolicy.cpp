@@ -6,29 +6,36 @@
 
 #include <unistd.h>
 
-namespace orvantis::ProcessProtectionPolicy {
+namespace orvantis::ProcessProtectionPolicy
+{
 
 const std::unordered_set<std::string>& protectedProcessNames()
 {
-    static const std::unordered_set<std::string> names { "launchd", "kernel_task", "windowserver", "loginwindow",
-        "dock", "finder", "systemuiserver", "controlcenter", "notificationcenter", "coreaudiod", "audioanalyticsd",
-        "bluetoothd", "usereventagent", "diskarbitrationd", "mds", "notifyd", "cfprefsd", "system", "registry",
-        "smss", "csrss", "wininit", "services", "lsass", "svchost", "winlogon", "dwm", "explorer", "audiosrv",
-        "audiodg", "fontdrvhost", "systemd", "init", "kthreadd", "gnome-shell", "kwin_wayland", "kwin_x11", "xorg",
-        "xwayland", "dbus-daemon", "sshd", "pipewire", "pulseaudio" };
+    static const std::unordered_set<std::string> names { "launchd", "kernel_task", "windowserver",
+        "loginwindow", "dock", "finder", "systemuiserver", "controlcenter", "notificationcenter",
+        "coreaudiod", "audioanalyticsd", "bluetoothd", "usereventagent", "diskarbitrationd", "mds", "notifyd",
+        "cfprefsd", "system", "registry", "smss", "csrss", "wininit", "services", "lsass", "svchost",
+        "winlogon", "dwm", "explorer", "audiosrv", "audiodg", "fontdrvhost", "systemd", "init", "kthreadd",
+        "gnome-shell", "kwin_wayland", "kwin_x11", "xorg", "xwayland", "dbus-daemon", "sshd", "pipewire",
+        "pulseaudio" };
     return names;
 }
 
-namespace {
+namespace
+{
 
-    // White space and line breaks as Unicode counts them, the control breaks included.
-    bool isSpaceOrLineBreak(UChar32 c) { return u_isUWhiteSpace(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85; }
+// White space and line breaks as Unicode counts them, the control breaks included.
+bool isSpaceOrLineBreak(UChar32 c)
+{
+    return u_isUWhiteSpace(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85;
+}
 
 }
 
 std::string normalizedName(std::string_view name)
 {
-    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
+    auto text
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
     std::int32_t start = 0;
     std::int32_t end = text.length();
     while (start < end && isSpaceOrLineBreak(text.char32At(start))) {

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace orvantis::ProcessProtectionPolicy {
+namespace orvantis::ProcessProtectionPolicy
+{
 
 // System processes of macOS, Windows and Linux whose freezing would destabilise the machine, lower case.
 const std::unordered_set<std::string>& protectedProcessNames();

@@ -2,9 +2,12 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -12,7 +15,23 @@
 
 extern char** environ;
 
-namespace orvantis::test {
+namespace orvantis::test
+{
+
+namespace
+{
+
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}
 
 ChildProcess ChildProcess::fork(const std::function<int()>& body)
 {
@@ -40,11 +59,7 @@ ChildProcess ChildProcess::fork(const std::function<int()>& body)
 
 ChildProcess ChildProcess::spawn(const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    auto argv = argumentVector(arguments);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -133,11 +148,7 @@ std::string runForOutput(const std::vector<std::string>& arguments)
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return {};
     }
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    auto argv = argumentVector(arguments);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -156,6 +167,87 @@ std::string runForOutput(const std::vector<std::string>& arguments)
     }
     ::close(pipeEnds[0]);
     return output;
+}
+
+ChildProcess sleeper(int extraThreads, bool ownSession)
+{
+    auto child = ChildProcess::fork([extraThreads, ownSession] {
+        if (ownSession) {
+            ::setsid();
+        }
+        std::vector<std::thread> threads;
+        for (int index = 0; index < extraThreads; ++index) {
+            threads.emplace_back([] {
+                for (;;) {
+                    ::pause();
+                }
+            });
+        }
+        for (;;) {
+            ::pause();
+        }
+        return 0;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline
+        && (threadNiceValues(child.pid()).size() < static_cast<std::size_t>(extraThreads) + 1
+            || (ownSession && ::getsid(child.pid()) != child.pid()))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return child;
+}
+
+std::vector<int> threadNiceValues(pid_t pid)
+{
+    std::vector<int> values;
+    std::error_code error;
+    for (const auto& task :
+        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int number = 3; number <= 19; ++number) {
+            fields >> field;
+        }
+        values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+std::string outputOfChild(const std::function<bool()>& prepare, const std::function<std::string()>& body)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return "pipe failed";
+    }
+    auto child = ChildProcess::fork([&] {
+        ::close(pipeEnds[0]);
+        const std::string text = prepare() ? body() : "could not prepare the child: " + std::to_string(errno);
+        return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
+    });
+    ::close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeEnds[0]);
+    child.wait(std::chrono::seconds(30));
+    return output;
+}
+
+std::function<bool()> becomeUser(uid_t uid, gid_t gid)
+{
+    return [uid, gid] {
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0
+            && ::setresuid(uid, uid, uid) == 0;
+    };
 }
 
 }

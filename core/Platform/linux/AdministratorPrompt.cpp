@@ -11,16 +11,18 @@
 
 extern char** environ;
 
-namespace orvantis::AdministratorPrompt {
+namespace orvantis::AdministratorPrompt
+{
 
-namespace {
+namespace
+{
 
-    std::mutex pathLock;
-    std::filesystem::path& configuredPath()
-    {
-        static std::filesystem::path path = "/usr/bin/pkexec";
-        return path;
-    }
+std::mutex pathLock;
+std::filesystem::path& configuredPath()
+{
+    static std::filesystem::path path = "/usr/bin/pkexec";
+    return path;
+}
 
 }
 
@@ -85,10 +87,13 @@ std::expected<Outcome, std::string> run(const std::vector<std::string>& programA
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
-            return std::unexpected(std::string("cannot wait for ") + tool.string() + ": " + ::strerrordesc_np(errno));
+            return std::unexpected(
+                std::string("cannot wait for ") + tool.string() + ": " + ::strerrordesc_np(errno));
         }
     }
-    outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : status;
+    outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status)
+        : WIFSIGNALED(status)              ? WTERMSIG(status)
+                                           : status;
     return outcome;
 }
 

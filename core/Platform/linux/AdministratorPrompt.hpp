@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace orvantis::AdministratorPrompt {
+namespace orvantis::AdministratorPrompt
+{
 
 // What the prompt's child reported: its exit status (the signal number when a signal ended it) and its
 // whole error output.

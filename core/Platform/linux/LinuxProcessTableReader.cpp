@@ -1,10 +1,12 @@
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <dirent.h>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -13,89 +15,75 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-    constexpr std::size_t descriptorsPerProcess = 4;
+constexpr std::size_t descriptorsPerProcess = 4;
 
-    template <typename Number>
-    bool parseNumber(std::string_view text, Number& value)
-    {
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return error == std::errc() && end == text.data() + text.size();
+template <typename Number> bool parseNumber(std::string_view text, Number& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Splits off the next space-separated field.
+std::string_view nextField(std::string_view& rest)
+{
+    const auto start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
     }
+    rest.remove_prefix(start);
+    const auto end = rest.find(' ');
+    const auto field = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    return field;
+}
 
-    // Splits off the next space-separated field.
-    std::string_view nextField(std::string_view& rest)
-    {
-        const auto start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            rest = {};
-            return {};
-        }
-        rest.remove_prefix(start);
-        const auto end = rest.find(' ');
-        const auto field = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-        return field;
-    }
+ssize_t readAt(int fd, char* buffer, std::size_t size)
+{
+    ssize_t count;
+    do {
+        count = ::pread(fd, buffer, size, 0);
+    } while (count < 0 && errno == EINTR);
+    return count;
+}
 
-    ssize_t readAt(int fd, char* buffer, std::size_t size)
-    {
-        ssize_t count;
-        do {
-            count = ::pread(fd, buffer, size, 0);
-        } while (count < 0 && errno == EINTR);
-        return count;
+// Room for our kept descriptors: the soft limit is raised to the hard one (no privilege needed), and a
+// quarter of it, at least 1024, stays free for the rest of the program.
+std::size_t descriptorBudget()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
     }
+    const rlim_t ceiling = limit.rlim_max == RLIM_INFINITY ? rlim_t(1) << 20 : limit.rlim_max;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < ceiling) {
+        rlimit raised = limit;
+        raised.rlim_cur = ceiling;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    const auto soft = static_cast<std::size_t>(limit.rlim_cur == RLIM_INFINITY ? ceiling : limit.rlim_cur);
+    const std::size_t reserve = std::max<std::size_t>(1024, soft / 4);
+    return soft > reserve ? soft - reserve : 0;
+}
 
-    std::optional<std::string> readSmallFile(const std::filesystem::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return std::nullopt;
-        }
-        char buffer[4096];
-        const ssize_t count = readAt(fd, buffer, sizeof buffer);
-        ::close(fd);
-        if (count < 0) {
-            return std::nullopt;
-        }
-        return std::string(buffer, static_cast<std::size_t>(count));
+// "PID" or "PID/leaf", relative to /proc.
+void formatPidPath(char (&path)[48], std::int32_t pid, std::string_view leaf)
+{
+    char* end = std::to_chars(path, path + 16, pid).ptr;
+    if (!leaf.empty()) {
+        *end++ = '/';
+        end = std::copy(leaf.begin(), leaf.end(), end);
     }
-
-    // Room for our kept descriptors: the soft limit is raised to the hard one (no privilege needed), and a
-    // quarter of it, at least 1024, stays free for the rest of the program.
-    std::size_t descriptorBudget()
-    {
-        rlimit limit {};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            return 0;
-        }
-        const rlim_t ceiling = limit.rlim_max == RLIM_INFINITY ? rlim_t(1) << 20 : limit.rlim_max;
-        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < ceiling) {
-            rlimit raised = limit;
-            raised.rlim_cur = ceiling;
-            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
-                limit = raised;
-            }
-        }
-        const auto soft = static_cast<std::size_t>(limit.rlim_cur == RLIM_INFINITY ? ceiling : limit.rlim_cur);
-        const std::size_t reserve = std::max<std::size_t>(1024, soft / 4);
-        return soft > reserve ? soft - reserve : 0;
-    }
-
-    // "PID" or "PID/leaf", relative to /proc.
-    void formatPidPath(char (&path)[48], std::int32_t pid, std::string_view leaf)
-    {
-        char* end = std::to_chars(path, path + 16, pid).ptr;
-        if (!leaf.empty()) {
-            *end++ = '/';
-            end = std::copy(leaf.begin(), leaf.end(), end);
-        }
-        *end = '\0';
-    }
+    *end = '\0';
+}
 
 }
 
@@ -131,7 +119,7 @@ LinuxProcessTableReader::~LinuxProcessTableReader()
 
 std::uint64_t LinuxProcessTableReader::readBootTimeSeconds(const std::filesystem::path& root)
 {
-    const auto text = readSmallFile(root / "proc" / "stat");
+    const auto text = linux_text::readFile(root / "proc" / "stat");
     if (!text) {
         return 0;
     }
@@ -184,7 +172,8 @@ bool LinuxProcessTableReader::parseStat(std::string_view text, RawProcessRecord&
         && parseNumber(fields[24], record.residentPages);
 }
 
-bool LinuxProcessTableReader::parseIo(std::string_view text, std::uint64_t& readBytes, std::uint64_t& writeBytes)
+bool LinuxProcessTableReader::parseIo(
+    std::string_view text, std::uint64_t& readBytes, std::uint64_t& writeBytes)
 {
     bool haveRead = false;
     bool haveWrite = false;
@@ -293,7 +282,8 @@ bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcess
             entry.startTicks = record.startTicks;
             entry.ioUnreadable = false;
         }
-        struct stat status {};
+        struct stat status {
+        };
         listed = ::fstat(entry.dirFd, &status) == 0;
         record.effectiveUid = status.st_uid;
     }
@@ -371,7 +361,8 @@ bool LinuxProcessTableReader::readTable(std::vector<RawProcessRecord>& records)
         std::vector<std::jthread> threads;
         const std::size_t slice = (count + workers - 1) / workers;
         for (std::size_t worker = 1; worker < workers; ++worker) {
-            threads.emplace_back(readRange, std::min(count, worker * slice), std::min(count, (worker + 1) * slice));
+            threads.emplace_back(
+                readRange, std::min(count, worker * slice), std::min(count, (worker + 1) * slice));
         }
         readRange(0, std::min(count, slice));
     }
@@ -428,12 +419,13 @@ std::uint64_t LinuxProcessTableReader::monotonicNanos()
 {
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL
+        + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 std::optional<std::uint64_t> LinuxProcessTableReader::packageEnergyMicrojoules()
 {
-    const auto text = readSmallFile(root_ / "sys/class/powercap/intel-rapl:0/energy_uj");
+    const auto text = linux_text::readFile(root_ / "sys/class/powercap/intel-rapl:0/energy_uj");
     if (!text) {
         return std::nullopt;
     }
@@ -445,14 +437,15 @@ std::optional<std::uint64_t> LinuxProcessTableReader::packageEnergyMicrojoules()
     return parseNumber(value, microjoules) ? std::optional(microjoules) : std::nullopt;
 }
 
-std::optional<Instant> LinuxProcessTableReader::processStartTime(std::int32_t pid, const std::filesystem::path& root)
+std::optional<Instant> LinuxProcessTableReader::processStartTime(
+    std::int32_t pid, const std::filesystem::path& root)
 {
     if (pid < 1) {
         return std::nullopt;
     }
     char leaf[48];
     formatPidPath(leaf, pid, "stat");
-    const auto text = readSmallFile(root / "proc" / leaf);
+    const auto text = linux_text::readFile(root / "proc" / leaf);
     RawProcessRecord record;
     if (!text || !parseStat(*text, record)) {
         return std::nullopt;
@@ -462,8 +455,8 @@ std::optional<Instant> LinuxProcessTableReader::processStartTime(std::int32_t pi
     if (bootSeconds == 0 || ticks <= 0) {
         return std::nullopt;
     }
-    const auto sinceBoot = std::chrono::duration<double>(
-        static_cast<double>(record.startTicks) / static_cast<double>(ticks));
+    const auto sinceBoot
+        = std::chrono::duration<double>(static_cast<double>(record.startTicks) / static_cast<double>(ticks));
     return Instant(std::chrono::seconds(bootSeconds))
         + std::chrono::duration_cast<Instant::duration>(sinceBoot);
 }

@@ -7,15 +7,17 @@
 #include <filesystem>
 #include <unordered_map>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Reads the process table from /proc below `root` ("/" on a live system, a recorded tree in tests).
 // Per process: `stat` (name between the first "(" and the last ")"), `statm` (resident pages), the owner of
-// /proc/PID (the effective uid, what `ps` uses: far cheaper than `status`), and `io`. To keep a sample of a few thousand processes
-// cheap, each process's files stay open between samples while the descriptor budget allows, and large
-// tables are read on a few threads. A kept descriptor is bound to its process: once that process is
-// gone it fails, so a reused pid is always read afresh.
-class LinuxProcessTableReader : public ProcessTableReader {
+// /proc/PID (the effective uid, what `ps` uses: far cheaper than `status`), and `io`. To keep a sample of a
+// few thousand processes cheap, each process's files stay open between samples while the descriptor budget
+// allows, and large tables are read on a few threads. A kept descriptor is bound to its process: once that
+// process is gone it fails, so a reused pid is always read afresh.
+class LinuxProcessTableReader : public ProcessTableReader
+{
 public:
     struct Options {
         bool keepFilesOpen = true;

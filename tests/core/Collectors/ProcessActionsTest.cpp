@@ -6,8 +6,8 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
@@ -16,47 +16,10 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 using Kind = ProcessActionError::Kind;
-
-ChildProcess sleeper(int extraThreads = 0, bool ownSession = false)
-{
-    return ChildProcess::fork([extraThreads, ownSession] {
-        if (ownSession) {
-            ::setsid();
-        }
-        std::vector<std::thread> threads;
-        for (int index = 0; index < extraThreads; ++index) {
-            threads.emplace_back([] {
-                for (;;) {
-                    ::pause();
-                }
-            });
-        }
-        for (;;) {
-            ::pause();
-        }
-        return 0;
-    });
-}
-
-// Nice value of every thread of a process, from field 19 of each task's stat.
-std::vector<int> threadNiceValues(pid_t pid)
-{
-    std::vector<int> values;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        for (int number = 3; number <= 19; ++number) {
-            fields >> field;
-        }
-        values.push_back(std::stoi(field));
-    }
-    return values;
-}
 
 std::string describe(const ProcessCollector::ActionResult& result)
 {
@@ -66,31 +29,11 @@ std::string describe(const ProcessCollector::ActionResult& result)
 // Runs `body` in a child switched to the unprivileged user `nobody` and returns what it wrote.
 std::string asNobody(const std::function<std::string()>& body)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return "pipe failed";
-    }
-    auto child = ChildProcess::fork([&] {
-        ::close(pipeEnds[0]);
-        std::string text = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
-                && ::setresuid(65534, 65534, 65534) == 0
-            ? body()
-            : "could not become nobody";
-        return ::write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1;
-    });
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipeEnds[0]);
-    child.wait();
-    return output;
+    return outputOfChild(becomeUser(65534, 65534), body);
 }
 
-class ProcessActions : public ::testing::Test {
+class ProcessActions : public ::testing::Test
+{
 protected:
     void TearDown() override { AdministratorPrompt::setToolPathForTesting("/usr/bin/pkexec"); }
 
@@ -126,11 +69,13 @@ TEST_F(ProcessActions, RefusesKernelAndOwnPidsBeforeAnyCall)
         EXPECT_EQ(ProcessCollector::terminate(pid, false).error().kind, Kind::cannotTerminateSelf);
         EXPECT_EQ(ProcessCollector::terminate(pid, true).error().kind, Kind::cannotTerminateSelf);
         EXPECT_EQ(ProcessCollector::resume(pid).error().kind, Kind::cannotTerminateSelf);
-        EXPECT_EQ(ProcessCollector::terminateWithAdminPrivileges(pid, true).error().kind, Kind::cannotTerminateSelf);
+        EXPECT_EQ(ProcessCollector::terminateWithAdminPrivileges(pid, true).error().kind,
+            Kind::cannotTerminateSelf);
         if (pid < 2) {
             EXPECT_EQ(ProcessCollector::setPriority(pid, ProcessPriorityTier::low).error().kind,
                 Kind::cannotTerminateSelf);
-            EXPECT_EQ(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::low).error().kind,
+            EXPECT_EQ(
+                ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::low).error().kind,
                 Kind::cannotTerminateSelf);
         }
     }
@@ -200,18 +145,15 @@ TEST_F(ProcessActions, ProtectedProcessesAreNotFrozen)
             ProcessActionError::protectedProcess(c.pid, c.name));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(processState(pid), 'S') << "nothing was signalled";
+    EXPECT_PRED1(isAwake, processState(pid)) << "nothing was signalled";
 }
 
 TEST_F(ProcessActions, PriorityReachesEveryThread)
 {
     auto child = sleeper(2);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (threadNiceValues(child.pid()).size() < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     ASSERT_EQ(threadNiceValues(child.pid()).size(), 3u);
-    for (const auto tier : { ProcessPriorityTier::eco, ProcessPriorityTier::high, ProcessPriorityTier::low }) {
+    for (const auto tier :
+        { ProcessPriorityTier::eco, ProcessPriorityTier::high, ProcessPriorityTier::low }) {
         ASSERT_TRUE(ProcessCollector::setPriority(child.pid(), tier));
         EXPECT_EQ(threadNiceValues(child.pid()), std::vector<int>(3, niceValue(tier))) << rawValue(tier);
     }
@@ -222,10 +164,6 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsThePermissionErrors)
     // Owned by root, in a session of its own: within one session anyone may send SIGCONT.
     auto target = sleeper(0, true);
     const pid_t pid = target.pid();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::getsid(pid) != pid && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     const auto output = asNobody([pid] {
         std::string text;
         for (const auto& result : {
@@ -234,14 +172,17 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsThePermissionErrors)
                  ProcessCollector::suspend(pid, "sleeper"),
                  ProcessCollector::resume(pid),
                  ProcessCollector::setPriority(pid, ProcessPriorityTier::eco),
-                 ProcessCollector::setPriority(static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::high),
-                 ProcessCollector::setPriority(static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::eco),
+                 ProcessCollector::setPriority(
+                     static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::high),
+                 ProcessCollector::setPriority(
+                     static_cast<std::int32_t>(::getpid()), ProcessPriorityTier::eco),
              }) {
             text += describe(result) + "\n";
         }
         return text;
     });
-    const auto denied = ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en) + "\n";
+    const auto denied
+        = ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en) + "\n";
     const auto expected = denied + denied + denied + denied
         + ProcessActionError::requiresAdminForPriority(pid, ProcessPriorityTier::eco)
               .localizedMessage(ResolvedLanguage::en)
@@ -250,14 +191,15 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsThePermissionErrors)
     // Raising one's own priority needs the administrator too; lowering it does not.
     EXPECT_NE(output.find("to High (-5) requires administrator privileges"), std::string::npos) << output;
     EXPECT_TRUE(output.ends_with("\nok\n")) << output;
-    EXPECT_EQ(processState(pid), 'S');
+    EXPECT_PRED1(isAwake, processState(pid));
 }
 
 TEST_F(ProcessActions, AdministratorOutcomesMapByStatusAndText)
 {
     using Action = ProcessCollector::AdminAction;
     const auto ok = ProcessCollector::ActionResult {};
-    const auto fail = [](ProcessActionError error) { return ProcessCollector::ActionResult(std::unexpected(error)); };
+    const auto fail
+        = [](ProcessActionError error) { return ProcessCollector::ActionResult(std::unexpected(error)); };
     const struct {
         Action action;
         int status;
@@ -266,26 +208,30 @@ TEST_F(ProcessActions, AdministratorOutcomesMapByStatusAndText)
     } cases[] = {
         { Action::terminate, 0, "noise", ok },
         { Action::terminate, 126, "", fail(ProcessActionError::userCanceled()) },
-        { Action::terminate, 1, "execution error: User canceled. (-128)", fail(ProcessActionError::userCanceled()) },
+        { Action::terminate, 1, "execution error: User canceled. (-128)",
+            fail(ProcessActionError::userCanceled()) },
         { Action::priority, 1, "error -128", fail(ProcessActionError::userCanceled()) },
         { Action::terminate, 1, "the USER CANCELED it", fail(ProcessActionError::userCanceled()) },
         { Action::terminate, 1, "kill: (77): No such process\n", ok },
         { Action::priority, 1, "renice: failed to get priority for 77 (process ID): no such process",
             fail(ProcessActionError::processNotFound(77)) },
-        { Action::terminate, 1, "kill: (77): Operation not permitted", fail(ProcessActionError::sipProtected(77)) },
+        { Action::terminate, 1, "kill: (77): Operation not permitted",
+            fail(ProcessActionError::sipProtected(77)) },
         { Action::priority, 1, "OPERATION NOT PERMITTED", fail(ProcessActionError::sipProtected(77)) },
         { Action::terminate, 127, "Error executing command as another user: No authentication agent found.\n",
             fail(ProcessActionError::systemError(
                 127, "Error executing command as another user: No authentication agent found.")) },
         { Action::terminate, 127,
             "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n",
-            fail(ProcessActionError::systemError(
-                127, "Error executing command as another user: Not authorized\n\nThis incident has been reported.")) },
+            fail(ProcessActionError::systemError(127,
+                "Error executing command as another user: Not authorized\n\nThis incident has been "
+                "reported.")) },
         { Action::priority, 1, "  \n\t", fail(ProcessActionError::systemError(1, "osascript error")) },
         { Action::terminate, 3, "bad \xff", fail(ProcessActionError::systemError(3, "bad \uFFFD")) },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ProcessCollector::mapAdministratorOutcome(c.action, 77, c.status, c.text), c.expected) << c.text;
+        EXPECT_EQ(ProcessCollector::mapAdministratorOutcome(c.action, 77, c.status, c.text), c.expected)
+            << c.text;
     }
     EXPECT_EQ(ProcessActionError::systemError(-1, "x").localizedMessage(ResolvedLanguage::en),
         "Failed to execute process action (error -1: x).");
@@ -302,9 +248,12 @@ TEST_F(ProcessActions, ThePromptGetsTheCommandAndItsExitStatusCounts)
     auto child = sleeper(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     standIn(127, "Error executing command as another user: No authentication agent found.");
-    EXPECT_EQ(ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), ProcessPriorityTier::high).error(),
-        ProcessActionError::systemError(127, "Error executing command as another user: No authentication agent found."));
-    std::string expected = "--disable-internal-agent\n/usr/bin/renice\n-n\n-5\n-p\n" + std::to_string(child.pid()) + "\n";
+    EXPECT_EQ(
+        ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), ProcessPriorityTier::high).error(),
+        ProcessActionError::systemError(
+            127, "Error executing command as another user: No authentication agent found."));
+    std::string expected
+        = "--disable-internal-agent\n/usr/bin/renice\n-n\n-5\n-p\n" + std::to_string(child.pid()) + "\n";
     const auto arguments = recordedArguments();
     EXPECT_TRUE(arguments.starts_with(expected)) << arguments;
     EXPECT_EQ(std::count(arguments.begin(), arguments.end(), '\n'), 7) << "both threads";
@@ -313,7 +262,8 @@ TEST_F(ProcessActions, ThePromptGetsTheCommandAndItsExitStatusCounts)
 TEST_F(ProcessActions, TheCommandsWorkWhenThePromptRunsThem)
 {
     // A stand-in that grants at once: it runs the command it is given.
-    const auto script = temp.write("grant", "#!/bin/sh\n[ \"$1\" = --disable-internal-agent ] || exit 9\nshift\nexec \"$@\"\n");
+    const auto script = temp.write(
+        "grant", "#!/bin/sh\n[ \"$1\" = --disable-internal-agent ] || exit 9\nshift\nexec \"$@\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     AdministratorPrompt::setToolPathForTesting(script);
 
@@ -334,7 +284,8 @@ TEST_F(ProcessActions, TheCommandsWorkWhenThePromptRunsThem)
 TEST_F(ProcessActions, LargeErrorOutputIsDrainedWhileWaiting)
 {
     // 1 MiB of error output: a child writing into a pipe nobody reads would block for ever.
-    const auto script = temp.write("noisy", "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x >&2\nexit 5\n");
+    const auto script
+        = temp.write("noisy", "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x >&2\nexit 5\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     AdministratorPrompt::setToolPathForTesting(script);
     const auto result = ProcessCollector::terminateWithAdminPrivileges(4321, false);

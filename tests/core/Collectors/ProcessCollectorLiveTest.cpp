@@ -17,7 +17,8 @@
 using namespace orvantis;
 using namespace orvantis::test;
 
-namespace {
+namespace
+{
 
 [[noreturn]] void spin()
 {
@@ -45,8 +46,8 @@ std::map<std::int32_t, PsRow> psRows(const std::vector<pid_t>& pids)
     for (const pid_t pid : pids) {
         list += (list.empty() ? "" : ",") + std::to_string(pid);
     }
-    const auto output
-        = runForOutput({ "ps", "-o", "pid=,ppid=,euid=,user=,stat=,nlwp=,rss=,vsz=,etimes=,comm=", "-p", list });
+    const auto output = runForOutput(
+        { "ps", "-o", "pid=,ppid=,euid=,user=,stat=,nlwp=,rss=,vsz=,etimes=,comm=", "-p", list });
     std::map<std::int32_t, PsRow> rows;
     std::istringstream lines(output);
     std::string line;
@@ -54,8 +55,8 @@ std::map<std::int32_t, PsRow> psRows(const std::vector<pid_t>& pids)
         std::istringstream fields(line);
         std::int32_t pid = 0;
         PsRow row;
-        fields >> pid >> row.ppid >> row.euid >> row.user >> row.stat >> row.threads >> row.rssKiB >> row.vszKiB
-            >> row.elapsedSeconds;
+        fields >> pid >> row.ppid >> row.euid >> row.user >> row.stat >> row.threads >> row.rssKiB
+            >> row.vszKiB >> row.elapsedSeconds;
         std::getline(fields, row.comm);
         row.comm.erase(0, row.comm.find_first_not_of(' '));
         rows[pid] = row;
@@ -164,11 +165,12 @@ TEST(ProcessCollectorLive, AgreesWithPsAndProcOnRealChildren)
     const auto sample = collector.sample({});
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     const double oneTruth = static_cast<double>(runtimeNanos(spinner.pid()) - oneBefore) / 1e9 / wall * 100;
-    const double twoTruth = static_cast<double>(runtimeNanos(twoThreads.pid()) - twoBefore) / 1e9 / wall * 100;
+    const double twoTruth
+        = static_cast<double>(runtimeNanos(twoThreads.pid()) - twoBefore) / 1e9 / wall * 100;
     const auto sampledAt = std::chrono::system_clock::now();
 
-    const std::vector<pid_t> pids { sleeper.pid(), spinner.pid(), twoThreads.pid(), writer.pid(), stopped.pid(),
-        zombie.pid(), odd.pid() };
+    const std::vector<pid_t> pids { sleeper.pid(), spinner.pid(), twoThreads.pid(), writer.pid(),
+        stopped.pid(), zombie.pid(), odd.pid() };
     const auto rows = psRows(pids);
     ASSERT_EQ(rows.size(), pids.size());
     for (const pid_t pid : pids) {

@@ -10,12 +10,14 @@
 using namespace orvantis;
 using orvantis::test::TemporaryFolder;
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t second = 1'000'000'000;
 
 // A reader of a recorded /proc tree whose clock the test moves.
-class SteppedReader : public LinuxProcessTableReader {
+class SteppedReader : public LinuxProcessTableReader
+{
 public:
     using LinuxProcessTableReader::LinuxProcessTableReader;
     std::uint64_t monotonicNanos() override { return now; }
@@ -33,14 +35,24 @@ struct FakeProcess {
     std::uint64_t startTicks = 500;
     std::uint64_t virtualBytes = 1 << 20;
     std::uint64_t residentPages = 10;
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> io = std::pair<std::uint64_t, std::uint64_t> { 0, 0 };
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> io
+        = std::pair<std::uint64_t, std::uint64_t> { 0, 0 };
     std::optional<std::string> exe = std::nullopt;
 };
 
 // A /proc tree under a temporary folder, with the traps real systems have.
-class FakeProc {
+class FakeProc
+{
 public:
-    FakeProc() { temp.write("proc/stat", "cpu  1 2 3 4\nbtime 1700000000\nprocesses 5\n"); }
+    // btime sits after the per-CPU lines, beyond the first 4 KiB on a machine with many CPUs.
+    FakeProc()
+    {
+        std::string stat = "cpu  1 2 3 4 5 6 7 8 9 10\n";
+        for (int cpu = 0; cpu < 128; ++cpu) {
+            stat += fmt::format("cpu{} 1234567 0 765432 98765432 1234 0 4321 0 0 0\n", cpu);
+        }
+        temp.write("proc/stat", stat + "intr 0\nctxt 0\nbtime 1700000000\nprocesses 5\n");
+    }
 
     void put(const FakeProcess& p)
     {
@@ -48,8 +60,8 @@ public:
         temp.write(folder + "/stat",
             fmt::format("{} ({}) {} {} {} {} 0 -1 4194560 10 0 0 0 {} {} 0 0 20 0 {} 0 {} {} {} "
                         "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n",
-                p.pid, p.comm, p.state, p.ppid, p.pid, p.pid, p.userTicks, p.systemTicks, p.threads, p.startTicks,
-                p.virtualBytes, p.residentPages));
+                p.pid, p.comm, p.state, p.ppid, p.pid, p.pid, p.userTicks, p.systemTicks, p.threads,
+                p.startTicks, p.virtualBytes, p.residentPages));
         const auto io = temp.path() / folder / "io";
         if (p.io) {
             temp.write(folder + "/io",
@@ -69,7 +81,8 @@ public:
     void remove(std::int32_t pid) { std::filesystem::remove_all(temp.path() / "proc" / std::to_string(pid)); }
     void chown(std::int32_t pid, uid_t uid)
     {
-        ASSERT_EQ(::chown((temp.path() / "proc" / std::to_string(pid)).c_str(), uid, 0), 0) << "tests run as root";
+        ASSERT_EQ(::chown((temp.path() / "proc" / std::to_string(pid)).c_str(), uid, 0), 0)
+            << "tests run as root";
     }
     void putEnergy(std::uint64_t microjoules)
     {
@@ -86,7 +99,8 @@ struct Harness {
         reader = owned.get();
         collector = std::make_unique<ProcessCollector>(cores, std::move(owned));
     }
-    ProcessCollector::Sample at(std::uint64_t nanos, const std::unordered_map<std::int32_t, RunningAppMetadata>& apps = {})
+    ProcessCollector::Sample at(
+        std::uint64_t nanos, const std::unordered_map<std::int32_t, RunningAppMetadata>& apps = {})
     {
         reader->now = nanos;
         return collector->sample(apps);
@@ -281,13 +295,21 @@ TEST(ProcessCollector, KernelStatesAndThresholds)
 TEST(ProcessCollector, AReusedPidInheritsNothing)
 {
     FakeProc proc;
-    proc.put({ .pid = 700, .comm = "old", .userTicks = 5000, .startTicks = 100, .io = { { 9'000'000, 9'000'000 } },
+    proc.put({ .pid = 700,
+        .comm = "old",
+        .userTicks = 5000,
+        .startTicks = 100,
+        .io = { { 9'000'000, 9'000'000 } },
         .exe = "/usr/bin/old-tool" });
     Harness harness(proc);
     EXPECT_EQ(find(harness.at(second), 700).name, "old-tool");
 
     // The pid now names a younger process with small counters.
-    proc.put({ .pid = 700, .comm = "new", .userTicks = 7000, .startTicks = 900, .io = { { 9'500'000, 10 } },
+    proc.put({ .pid = 700,
+        .comm = "new",
+        .userTicks = 7000,
+        .startTicks = 900,
+        .io = { { 9'500'000, 10 } },
         .exe = "/usr/bin/new-tool" });
     const auto& entry = find(harness.at(2 * second), 700);
     EXPECT_EQ(entry.name, "new-tool");
@@ -377,7 +399,8 @@ TEST(ProcessCollector, ReadsTheSameWithFilesClosedBetweenSamplesAndOnSeveralThre
 {
     FakeProc proc;
     for (std::int32_t pid = 1000; pid < 1040; ++pid) {
-        proc.put({ .pid = pid, .comm = fmt::format("p ({})", pid), .userTicks = static_cast<std::uint64_t>(pid) });
+        proc.put(
+            { .pid = pid, .comm = fmt::format("p ({})", pid), .userTicks = static_cast<std::uint64_t>(pid) });
     }
     Harness kept(proc);
     Harness closed(proc, 8, { .keepFilesOpen = false });

@@ -24,21 +24,25 @@ TEST(ProcessActionError, MessagesInBothLanguages)
         { ProcessActionError::processNotFound(99999), "Process (PID 99999) no longer exists.",
             "Proces (PID 99999) już nie istnieje." },
         { ProcessActionError::sipProtected(3),
-            "Process (PID 3) is protected by macOS System Integrity Protection (SIP) and cannot be modified even "
+            "Process (PID 3) is protected by macOS System Integrity Protection (SIP) and cannot be modified "
+            "even "
             "as an administrator.",
             "Proces (PID 3) jest chroniony przez macOS System Integrity Protection (SIP) i nie może zostać "
             "zmodyfikowany nawet przez administratora." },
         { ProcessActionError::protectedProcess(812, "  Finder.exe "),
             "Process   Finder.exe  (PID 812) is protected from freezing to prevent system instability.",
-            "Proces   Finder.exe  (PID 812) jest chroniony przed zamrożeniem, aby zapobiec zawieszeniu systemu." },
+            "Proces   Finder.exe  (PID 812) jest chroniony przed zamrożeniem, aby zapobiec zawieszeniu "
+            "systemu." },
         { ProcessActionError::systemError(-1, "cannot start /usr/bin/pkexec: No such file or directory"),
-            "Failed to execute process action (error -1: cannot start /usr/bin/pkexec: No such file or directory).",
+            "Failed to execute process action (error -1: cannot start /usr/bin/pkexec: No such file or "
+            "directory).",
             "Nie udało się wykonać akcji na procesie (błąd -1: cannot start /usr/bin/pkexec: No such file or "
             "directory)." },
         { ProcessActionError::cannotTerminateSelf(),
             "Cannot terminate Orvantis itself or a kernel process (PID ≤ 1).",
             "Nie można zakończyć własnego procesu Orvantis ani procesu jądra (PID ≤ 1)." },
-        { ProcessActionError::userCanceled(), "Operation canceled by user.", "Operacja anulowana przez użytkownika." },
+        { ProcessActionError::userCanceled(), "Operation canceled by user.",
+            "Operacja anulowana przez użytkownika." },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.localizedMessage(ResolvedLanguage::en), c.english);

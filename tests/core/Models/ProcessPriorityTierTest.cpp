@@ -45,6 +45,7 @@ TEST(ProcessPriorityTier, JsonCarriesTheRawValue)
 {
     EXPECT_EQ(nlohmann::json(ProcessPriorityTier::eco).dump(), "\"eco\"");
     EXPECT_EQ(nlohmann::json::parse("\"low\"").get<ProcessPriorityTier>(), ProcessPriorityTier::low);
-    EXPECT_THROW((void)nlohmann::json::parse("\"Low\"").get<ProcessPriorityTier>(), nlohmann::json::type_error);
+    EXPECT_THROW(
+        (void)nlohmann::json::parse("\"Low\"").get<ProcessPriorityTier>(), nlohmann::json::type_error);
     EXPECT_THROW((void)nlohmann::json::parse("10").get<ProcessPriorityTier>(), nlohmann::json::type_error);
 }

@@ -1,7 +1,7 @@
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 
 #include "tests/support/FlightFrameSamples.hpp"
-#include "tests/support/ProcessRunner.hpp"
+#include "tests/support/ChildProgram.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <charconv>
@@ -54,7 +54,7 @@ struct ThinningCase {
 std::vector<std::vector<std::int64_t>> referenceDownsample(const std::vector<ThinningCase>& cases)
 {
     static const char* script = R"(import sys
-for line in sys.stdin.read().splitlines():
+for line in open(sys.argv[1]).read().splitlines():
     words = line.split()
     max_points = int(words[0])
     values = [float(v) for v in words[1:]]
@@ -85,7 +85,9 @@ for line in sys.stdin.read().splitlines():
         }
         input += '\n';
     }
-    const auto result = test::runProgram({ "python3", "-c", script }, input);
+    test::TemporaryFolder folder;
+    const auto casesFile = folder.write("cases.txt", input);
+    const auto result = test::runProgram({ "python3", "-c", script, casesFile.string() });
     EXPECT_EQ(result.exitCode, 0);
     std::vector<std::vector<std::int64_t>> answers;
     std::istringstream lines(result.output);
@@ -402,4 +404,25 @@ TEST(FlightRecorderSQLiteStore, PruneOfManyRowsSharingMillisecondsFinishes)
     EXPECT_TRUE(store.query("host-7", 0, 0).empty());
     EXPECT_EQ(store.query("local", 0, 0).size(), 100u);
     EXPECT_EQ(store.query("local", 0, 10), store.queryDecodingEveryRow("local", 0, 10));
+}
+
+// A prune in many steps must let the write-ahead log be recycled, or the log grows by every page deleted.
+TEST(FlightRecorderSQLiteStore, PruneKeepsTheWriteAheadLogSmall)
+{
+    test::TemporaryFolder folder;
+    const auto path = folder.path() / "f.sqlite";
+    const auto log = path.string() + "-wal";
+    FlightRecorderSQLiteStore store(path);
+    for (int batch = 0; batch < 60; ++batch) {
+        std::vector<FlightFrame> frames;
+        for (int i = 0; i < 500; ++i) {
+            frames.push_back(test::leanFlightFrame(batch * 500 + i));
+        }
+        store.insertBatch(frames);
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 12u << 20);
+    const auto logBefore = std::filesystem::file_size(log);
+    store.pruneOlderThan(30'000);
+    EXPECT_TRUE(store.query("local", 0, 0).empty());
+    EXPECT_LE(std::filesystem::file_size(log), std::max<std::uintmax_t>(logBefore, 6u << 20));
 }

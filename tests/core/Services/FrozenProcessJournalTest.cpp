@@ -10,7 +10,8 @@
 using namespace orvantis;
 using orvantis::test::TemporaryFolder;
 
-namespace {
+namespace
+{
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -18,7 +19,10 @@ std::string readFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Instant atMilliseconds(std::int64_t milliseconds) { return Instant(std::chrono::milliseconds(milliseconds)); }
+Instant atMilliseconds(std::int64_t milliseconds)
+{
+    return Instant(std::chrono::milliseconds(milliseconds));
+}
 
 std::vector<std::filesystem::path> setAsideFiles(const std::filesystem::path& folder)
 {
@@ -53,7 +57,8 @@ TEST(FrozenProcessJournal, RoundTripKeepsOneRecordPerPidNewestLast)
     EXPECT_EQ(records[1].pid, 100);
     EXPECT_EQ(records[1].startTimeEpochMs, 1'700'000'005'000);
     EXPECT_EQ(records[1].name, "again");
-    const auto beforeMs = std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count();
+    const auto beforeMs
+        = std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count();
     EXPECT_GE(records[1].frozenAtEpochMs, beforeMs - 1);
     EXPECT_LE(records[1].frozenAtEpochMs, beforeMs + 60'000);
 
@@ -63,7 +68,8 @@ TEST(FrozenProcessJournal, RoundTripKeepsOneRecordPerPidNewestLast)
         "[{\"pid\":200,\"name\":\"zażółć\",\"frozenAtEpochMs\":" + std::to_string(records[0].frozenAtEpochMs)
             + "},{\"pid\":100,\"startTimeEpochMs\":1700000005000,\"name\":\"again\",\"frozenAtEpochMs\":"
             + std::to_string(records[1].frozenAtEpochMs) + "}]");
-    struct stat folderStatus {};
+    struct stat folderStatus {
+    };
     ASSERT_EQ(::stat(folder.c_str(), &folderStatus), 0);
     EXPECT_EQ(folderStatus.st_mode & 0777, 0700u);
 }

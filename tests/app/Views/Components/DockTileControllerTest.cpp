@@ -1,0 +1,160 @@
+#include "app/Views/Components/DockTileController.hpp"
+#include "tests/app/State/StoreTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+namespace orvantis {
+namespace {
+
+using test::RecordingDockSink;
+
+struct Controller {
+    RecordingDockSink sink;
+    DockTileController controller { std::make_unique<RecordingDockSink>(sink) };
+    std::vector<RecordingDockSink::Frame>& frames() { return *sink.frames; }
+};
+
+QColor pixel(const QImage& image, double x, double yUp)
+{
+    return image.pixelColor(int(x), image.height() - 1 - int(yUp));
+}
+
+// Geometry of a 128 × 128 meter: tile from 10.24, panel inset 10 %.
+struct Layout {
+    double tile = 128 - 2 * 10.24;
+    double panelX = 10.24 + tile * 0.1;
+    double panelW = tile * 0.8;
+    double barBottom = panelX + panelW * 0.22 + panelW * 0.04;
+    double barHeight = panelX + panelW - panelW * 0.14 - barBottom;
+    double barWidth = panelW * 0.25;
+    double cpuLeft = panelX + panelW / 2 - (2 * barWidth + panelW * 0.13) / 2;
+};
+
+TEST(DockTileMeter, StatusDotShowsThePauseState)
+{
+    test::widgetApp();
+    const Layout layout;
+    const double dot = std::max(layout.tile * 0.075, 4.0);
+    const double dotX = layout.panelX + layout.panelW - dot - layout.panelW * 0.08 + dot / 2;
+    const double dotY = layout.panelX + layout.panelW - dot - layout.panelW * 0.07 + dot / 2;
+    DockTileMeterView meter;
+    meter.isPaused = true;
+    const QColor amber = pixel(meter.render({ 128, 128 }), dotX, dotY);
+    EXPECT_NEAR(amber.redF(), 0.96, 0.02);
+    EXPECT_NEAR(amber.greenF(), 0.68, 0.02);
+    meter.isPaused = false;
+    const QColor green = pixel(meter.render({ 128, 128 }), dotX, dotY);
+    EXPECT_NEAR(green.redF(), 0.18, 0.02);
+    EXPECT_NEAR(green.greenF(), 0.88, 0.02);
+}
+
+TEST(DockTileMeter, BarsFillFromTheBottom)
+{
+    test::widgetApp();
+    const Layout layout;
+    DockTileMeterView meter;
+    meter.cpuRatio = 0.5;
+    const QImage image = meter.render({ 128, 128 });
+    const double x = layout.cpuLeft + layout.barWidth / 2;
+    const QColor low = pixel(image, x, layout.barBottom + layout.barHeight * 0.12);
+    const QColor high = pixel(image, x, layout.barBottom + layout.barHeight * 0.85);
+    // The fill is saturated blue; the empty track above it is a faint grey over the dark panel.
+    EXPECT_GT(low.blueF() - low.redF(), 0.4) << "filled near the bottom";
+    EXPECT_LT(high.blueF() - high.redF(), 0.4) << "empty near the top";
+}
+
+TEST(DockTileMeter, ColoursChangeAtTheThresholds)
+{
+    struct Case {
+        double ratio;
+        QColor bottom;
+    };
+    const std::vector<Case> cpu { { 0.0, QColor::fromRgbF(0.1f, 0.52f, 0.98f) }, { 0.549, QColor::fromRgbF(0.1f, 0.52f, 0.98f) },
+        { 0.55, QColor::fromRgbF(0.16f, 0.64f, 1.0f) }, { 0.85, QColor::fromRgbF(0.96f, 0.42f, 0.22f) },
+        { 1.0, QColor::fromRgbF(0.96f, 0.42f, 0.22f) } };
+    for (const Case& c : cpu) {
+        EXPECT_EQ(DockTileMeterView::cpuBarColors(c.ratio).first, c.bottom) << c.ratio;
+    }
+    EXPECT_EQ(DockTileMeterView::memoryBarColors(0.84).first, QColor::fromRgbF(0.48f, 0.3f, 0.96f));
+    EXPECT_EQ(DockTileMeterView::memoryBarColors(0.85).first, QColor::fromRgbF(0.86f, 0.28f, 0.56f));
+}
+
+TEST(DockTileMeter, TinySurfacesDrawNothing)
+{
+    test::widgetApp();
+    DockTileMeterView meter;
+    meter.cpuRatio = 1;
+    const QImage image = meter.render({ 8, 40 });
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_EQ(qAlpha(image.pixel(x, y)), 0);
+        }
+    }
+}
+
+TEST(DockTileControllerTest, FirstUpdateDrawsAtOnceThenAnimatesInFiveSteps)
+{
+    test::widgetApp();
+    Controller c;
+    c.controller.update(40, 20, false);
+    ASSERT_EQ(c.frames().size(), 1u);
+    EXPECT_DOUBLE_EQ(c.frames()[0].cpuRatio, 0.4);
+
+    c.controller.update(40.7, 20, false);
+    EXPECT_EQ(c.frames().size(), 1u) << "below 0.8 points: nothing drawn";
+
+    QElapsedTimer timer;
+    timer.start();
+    c.controller.update(90, 20, false);
+    EXPECT_EQ(c.frames().size(), 2u) << "the first step is immediate";
+    // The filtered update drew nothing, so the animation starts from the 40 % shown.
+    EXPECT_NEAR(c.frames()[1].cpuRatio, 0.4 + (0.9 - 0.4) * (1 - std::pow(0.8, 2.2)), 1e-9);
+    ASSERT_TRUE(test::waitUntil([&] { return !c.controller.isAnimating(); }));
+    EXPECT_GE(timer.elapsed(), 4 * 45 - 10);
+    ASSERT_EQ(c.frames().size(), 6u);
+    EXPECT_DOUBLE_EQ(c.frames().back().cpuRatio, 0.9);
+    for (std::size_t i = 2; i < c.frames().size(); ++i) {
+        EXPECT_GT(c.frames()[i].cpuRatio, c.frames()[i - 1].cpuRatio);
+    }
+
+    c.controller.update(90, 20, true);
+    EXPECT_EQ(c.frames().size(), 7u) << "a pause change alone always redraws";
+    EXPECT_TRUE(c.frames().back().isPaused);
+}
+
+TEST(DockTileControllerTest, DisablingRestoresTheIconAndReEnablingShowsTheLatestValues)
+{
+    test::widgetApp();
+    Controller c;
+    c.controller.update(10, 10, false);
+    c.controller.update(80, 10, false);
+    c.controller.setEnabled(false);
+    EXPECT_FALSE(c.controller.isAnimating());
+    EXPECT_EQ(*c.sink.restores, 1);
+    const std::size_t drawn = c.frames().size();
+    c.controller.update(std::nan(""), 250, false);
+    EXPECT_EQ(c.frames().size(), drawn);
+    EXPECT_EQ(c.controller.displayedCPU(), 0);
+    EXPECT_EQ(c.controller.displayedRAM(), 100);
+    c.controller.setEnabled(true);
+    EXPECT_EQ(c.frames().back().cpuRatio, 0);
+    EXPECT_EQ(c.frames().back().ramRatio, 1);
+}
+
+TEST(DockTileControllerTest, TheApplicationIconIsTheMeterUntilDetached)
+{
+    test::widgetApp();
+    QGuiApplication::setWindowIcon(QIcon());
+    DockTileController controller;
+    controller.update(50, 50, false);
+    const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(sizes.front(), QSize(128, 128));
+    controller.setEnabled(false);
+    EXPECT_TRUE(QGuiApplication::windowIcon().isNull());
+}
+
+}
+}
