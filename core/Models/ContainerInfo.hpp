@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,3 +35,13 @@ struct ContainerInfo {
 };
 
 }
+
+template <>
+struct std::hash<orvantis::ContainerPortMapping> {
+    std::size_t operator()(const orvantis::ContainerPortMapping& port) const noexcept;
+};
+
+template <>
+struct std::hash<orvantis::ContainerInfo> {
+    std::size_t operator()(const orvantis::ContainerInfo& container) const noexcept;
+};

@@ -32,8 +32,9 @@ using ProcessActionResult = std::expected<void, ProcessActionError>;
 // - The actions and fetches may come from other threads at any time after connect(), overlapping a
 //   running sample; each implementation must tolerate that.
 // - disconnect() is the last call; it may still run while a new backend of the same host connects.
-// connect() and nextSample() throw on failure and end early, throwing, when `stop` is requested.
-// The actions never throw; they answer ProcessActionError values.
+// connect() and nextSample() may throw on failure. A requested `stop` cuts their waits short: a
+// backend that cannot finish without the wait throws, one that can (this machine's) goes on at once.
+// The actions and fetches never throw; they answer ProcessActionError values, none or an empty list.
 class TelemetryBackend {
 public:
     virtual ~TelemetryBackend() = default;

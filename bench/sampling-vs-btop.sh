@@ -1,0 +1,56 @@
+#!/bin/bash
+# Whole-process CPU time of Orvantis's sampling loop (a sample every second, processes every 2 s,
+# ports every 3 s, slow metrics every 30 s) beside btop at a 1 s refresh, over the same 60 s on this
+# machine. Both are measured from outside, from utime + stime in /proc/PID/stat, after a 3 s start.
+# Last line: orvantis_cpu_s=… btop_cpu_s=… ratio=… (ratio = Orvantis / btop; the target is ≤ 0.5).
+# Usage: bench/sampling-vs-btop.sh [SECONDS]   (default 60)
+set -euo pipefail
+seconds=${1:-60}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVANTIS_BENCH_BUILD:-$here/build/bench}
+
+if ! command -v btop >/dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get install -y -q btop >/dev/null 2>&1 \
+    || { "${sudo_cmd[@]}" apt-get update -q >/dev/null && "${sudo_cmd[@]}" apt-get install -y -q btop >/dev/null; }
+fi
+command -v tmux >/dev/null || { echo "tmux is needed to give btop a terminal" >&2; exit 1; }
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j4 --target bench_local_backend >/dev/null
+
+work=$(mktemp -d)
+tsock=orv-btop-$$
+orvantis_pid=
+cleanup() {
+  tmux -L "$tsock" kill-server 2>/dev/null || true
+  [ -n "$orvantis_pid" ] && kill "$orvantis_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# btop 1.2 has no interval flag: a private HOME whose config sets the 1 s refresh.
+mkdir -p "$work/home/.config/btop"
+echo 'update_ms = 1000' > "$work/home/.config/btop/btop.conf"
+TERM=xterm-256color LANG=C.UTF-8 tmux -L "$tsock" new-session -d -s btop -x 200 -y 50 \
+  "HOME=$work/home XDG_CONFIG_HOME=$work/home/.config exec btop --utf-force"
+btop_pid=$(tmux -L "$tsock" list-panes -t btop -F '#{pane_pid}')
+
+ORVANTIS_SAMPLING_LOOP_SECONDS=$((seconds + 10)) "$build/bench/bench_local_backend" \
+  --benchmark_filter='^samplingLoop' >"$work/orvantis.log" 2>&1 &
+orvantis_pid=$!
+
+ticks() { awk '{ l = $0; sub(/.*\) /, "", l); split(l, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
+sleep 3
+o0=$(ticks "$orvantis_pid"); b0=$(ticks "$btop_pid")
+sleep "$seconds"
+o1=$(ticks "$orvantis_pid"); b1=$(ticks "$btop_pid")
+rss() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status"; }
+echo "orvantis sampling loop (pid $orvantis_pid): RSS $(rss "$orvantis_pid") kB"
+echo "btop (pid $btop_pid): RSS $(rss "$btop_pid") kB"
+echo "processes on this machine at the end: $(ls -d /proc/[0-9]* | wc -l)"
+LC_ALL=C awk -v o="$((o1 - o0))" -v b="$((b1 - b0))" -v t="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN {
+  printf "over %s s: orvantis %.2f%% of a core, btop %.2f%% of a core\n", s, 100 * o / t / s, 100 * b / t / s
+  printf "orvantis_cpu_s=%.2f btop_cpu_s=%.2f ratio=%s\n", o / t, b / t, (b > 0 ? sprintf("%.3f", o / b) : "inf") }'
