@@ -44,11 +44,6 @@ int OrvantisApp::run(QApplication& application)
 
     OrvantisApp app(delegate);
     delegate.applicationDidFinishLaunching();
-    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &app, [] {
-        if (AppDelegate::applicationShouldTerminateAfterLastWindowClosed()) {
-            QCoreApplication::quit();
-        }
-    });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &app,
         [&delegate, &app] { delegate.applicationWillTerminate(app.storeIfMade()); });
     app.showScenes();
@@ -88,7 +83,14 @@ void OrvantisApp::openMainWindow()
         // The start-up task runs once per new window content, after it is on screen.
         QTimer::singleShot(0, window, [this] { runStartUpTask(); });
     });
-    connect(window, &MainWindowView::disappeared, this, [this] { store().setIsMainWindowVisible(false); });
+    connect(window, &MainWindowView::disappeared, this, [this] {
+        store().setIsMainWindowVisible(false);
+        // The main window is the only regular window (the palette, the HUD and the popup are panels), so
+        // its closing is the last window closing; Qt's own rule would count the tray icon's window too.
+        if (AppDelegate::applicationShouldTerminateAfterLastWindowClosed()) {
+            QCoreApplication::quit();
+        }
+    });
     window->show();
 }
 

@@ -171,12 +171,18 @@ bool GlobalHotKeyManager::nativeEventFilter(const QByteArray& eventType, void* m
         return false;
     }
     const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->detail != keycode_ || key->event != root_) {
+    if (key->detail != keycode_) {
         return false;
     }
     if (type == XCB_KEY_RELEASE) {
+        // The release may reach the window that took the focus meanwhile (the palette): it still ends
+        // the press, and it is ours to swallow.
+        const bool ours = key->event == root_ || repeatFilter_.isHeld();
         repeatFilter_.release(key->time);
-        return true;
+        return ours;
+    }
+    if (key->event != root_) {
+        return false;
     }
     const auto clean = static_cast<std::uint16_t>(key->state & ~(XCB_MOD_MASK_LOCK | numLockMaskInUse));
     if (clean != XCB_MOD_MASK_1) {

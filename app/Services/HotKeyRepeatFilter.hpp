@@ -24,6 +24,8 @@ public:
         lastReleaseTime_ = time;
     }
 
+    bool isHeld() const { return held_; }
+
     void reset() { *this = HotKeyRepeatFilter {}; }
 
 private:

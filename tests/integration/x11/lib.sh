@@ -7,6 +7,8 @@ set -uo pipefail
 # The leak check belongs to the unit tests; here Xlib's process-long allocations would fail every quit.
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM
+# The automatic update check a start schedules goes to a closed local port, never outside.
+export ORVANTIS_UPDATE_FEED_URL=http://127.0.0.1:9/manifest.json
 
 T=$(mktemp -d /tmp/orvantis-x-XXXXXX)
 chmod 700 "$T"
@@ -15,6 +17,7 @@ export XDG_RUNTIME_DIR="$T/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+MAIN_SHELL=$BASHPID
 PASS=0
 FAIL=0
 STARTED=()
@@ -39,8 +42,17 @@ start_app() {
   STARTED+=("$APP_PID")
 }
 
-# The visible main window of a process (title "Orvantis").
-main_window() { xdotool search --onlyvisible --pid "$1" --name '^Orvantis$' 2>/dev/null | head -1; }
+# The visible main window of a process: titled "Orvantis" like its tray icon's window, which is told apart
+# by its override type.
+main_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" --name '^Orvantis$' 2>/dev/null); do
+    if ! xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q OVERRIDE; then
+      echo "$w"
+      return
+    fi
+  done
+}
 wait_main_window() { wait_for "[ -n \"\$(main_window $1)\" ]" "${2:-300}"; }
 visible_title() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 alive() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
@@ -59,6 +71,8 @@ wait_exit() {
 }
 
 finish() {
+  # Only the test's own shell cleans up, never a subshell that happens to run the trap.
+  [ "$BASHPID" = "$MAIN_SHELL" ] || return 0
   local p
   for p in "${STARTED[@]}"; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
   for p in "${STARTED[@]}"; do wait "$p" 2>/dev/null; done

@@ -57,7 +57,7 @@ run_once() { # run_once "how"
 
   if [ "$how" = ctrl-q ]; then
     xdotool windowactivate --sync "$W" >/dev/null 2>&1
-    xdotool key --window "$W" --clearmodifiers ctrl+q
+    xdotool key ctrl+q
   else
     kill -TERM "$A"
   fi

@@ -19,7 +19,7 @@ wait_for "xprop -id $W WM_STATE | grep -q Normal" 60
 check "A's window is restored" "xprop -id $W WM_STATE | grep -q Normal"
 wait_for "[ \"\$(xdotool getactivewindow)\" = $W ]" 60
 check "A's window is active" "[ \"\$(xdotool getactivewindow)\" = $W ]"
-check "one Orvantis window on screen" "[ \$(xdotool search --onlyvisible --name '^Orvantis\$' | wc -l) = 1 ]"
+check "B mapped no window of its own" "[ \$(xdotool search --onlyvisible --classname '^Orvantis\$' | wc -l) = 2 ]"
 
 # With its window closed (keep running is on by default) A opens a new one for the next launch.
 "$ORVANTIS_X_PROBE" close "$W"
