@@ -1,5 +1,7 @@
 #include "app/State/TelemetryBackendFactory.hpp"
 
+#include "core/Remote/LocalMacTelemetryBackend.hpp"
+
 #include <stdexcept>
 
 namespace orvantis {
@@ -8,15 +10,23 @@ namespace {
 
 class StandardTelemetryBackendFactory final : public TelemetryBackendFactory {
 public:
-    std::shared_ptr<TelemetryBackend> makeLocal(const HardwareInfo&) override
+    std::shared_ptr<TelemetryBackend> makeLocal(const HardwareInfo& hardware) override
     {
-        throw std::logic_error("the local backend is not built yet");
+        return std::make_shared<LocalMacTelemetryBackend>(hardware);
     }
-    void updateRunningApps(TelemetryBackend&, const RunningAppsMap&) override { }
+
+    void updateRunningApps(TelemetryBackend& localBackend, const RunningAppsMap& apps) override
+    {
+        if (auto* local = dynamic_cast<LocalMacTelemetryBackend*>(&localBackend)) {
+            local->updateRunningApps(LocalMacTelemetryBackend::RunningApps(apps.begin(), apps.end()));
+        }
+    }
+
     std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig&) override
     {
-        throw std::logic_error("the ssh backend is not built yet");
+        throw std::logic_error("the ssh backend is not part of this build yet");
     }
+
     bool isPermanentAuthOrConfigError(const std::exception_ptr&) const override { return false; }
 };
 
