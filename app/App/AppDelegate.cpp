@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <utility>
 
-namespace orvantis {
+namespace orvantis
+{
 
 AppDelegate::AppDelegate(QString instanceFolder, QObject* parent)
     : QObject(parent)
@@ -31,12 +32,14 @@ bool AppDelegate::applicationWillFinishLaunching()
         exitCode_ = 0;
         return false;
     case SingleInstance::Role::unanswered:
-        std::fprintf(stderr, "Orvantis: another copy is running but does not answer; try again when it has quit.\n");
+        std::fprintf(
+            stderr, "Orvantis: another copy is running but does not answer; try again when it has quit.\n");
         exitCode_ = 1;
         return false;
     case SingleInstance::Role::unavailable:
         // Without a private runtime folder there is no way to find another copy: run on alone.
-        std::fprintf(stderr, "Orvantis: no private runtime folder at %s; another copy will not be detected.\n",
+        std::fprintf(stderr,
+            "Orvantis: no private runtime folder at %s; another copy will not be detected.\n",
             qPrintable(instance_.folder()));
         return true;
     }
@@ -64,9 +67,15 @@ void AppDelegate::requestReopen()
     }
 }
 
-bool AppDelegate::takePendingReopen() { return std::exchange(pendingReopen_, false); }
+bool AppDelegate::takePendingReopen()
+{
+    return std::exchange(pendingReopen_, false);
+}
 
-bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() { return isUpdating || !keepRunningInMenuBar; }
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
+{
+    return isUpdating || !keepRunningInMenuBar;
+}
 
 void AppDelegate::applicationWillTerminate(TelemetryStore* store)
 {

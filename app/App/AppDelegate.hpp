@@ -6,13 +6,15 @@
 
 #include <functional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 class TelemetryStore;
 
 // Keeps the program to one running copy, decides whether closing the last window quits, and does the
 // work at quit. Its static members are touched on the main thread only.
-class AppDelegate final : public QObject {
+class AppDelegate final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -12,14 +12,17 @@
 
 #include <cmath>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr QSize popupSize { 380, 460 };
 
 // The popup window where the menu-bar dashboard lives; it tells the store while it is open.
-class MenuBarPopup final : public QWidget {
+class MenuBarPopup final : public QWidget
+{
 public:
     explicit MenuBarPopup(TelemetryStore& store)
         : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
@@ -48,7 +51,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool dark = palette().color(QPalette::Window).lightness() < 128;
-        painter.fillPath(Glass::roundedRect(box, 16), dark ? QColor(24, 26, 34, 240) : QColor(246, 247, 250, 240));
+        painter.fillPath(
+            Glass::roundedRect(box, 16), dark ? QColor(24, 26, 34, 240) : QColor(246, 247, 250, 240));
         Glass::strokeInside(painter, box, 16, Theme::withOpacity(Theme::primaryLabel(), 0.1), 1);
     }
 

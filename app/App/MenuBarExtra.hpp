@@ -12,14 +12,16 @@
 class QAction;
 class QMenu;
 
-namespace orvantis {
+namespace orvantis
+{
 
 class TelemetryStore;
 
 // The menu-bar extra as a tray item: its icon shows the rounded total CPU percentage, its tooltip the
 // label "CPU n%", a click opens or closes the popup where the menu-bar dashboard lives, and its menu
 // offers Quit. Without a tray host nothing shows; the icon appears once a host starts.
-class MenuBarExtra final : public QObject {
+class MenuBarExtra final : public QObject
+{
     Q_OBJECT
 
 public:

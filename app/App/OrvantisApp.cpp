@@ -12,7 +12,8 @@
 #include <QApplication>
 #include <QTimer>
 
-namespace orvantis {
+namespace orvantis
+{
 
 OrvantisApp::OrvantisApp(AppDelegate& delegate, QObject* parent)
     : QObject(parent)
@@ -129,7 +130,8 @@ void OrvantisApp::reopenMainWindow()
 
 void OrvantisApp::toggleQuickZelkon()
 {
-    QuickZelkonPanelController::shared().toggle(store(), [this] { reopenMainWindow(); },
+    QuickZelkonPanelController::shared().toggle(
+        store(), [this] { reopenMainWindow(); },
         [this] { store().setIsHudVisible(!store().isHudVisible()); });
 }
 

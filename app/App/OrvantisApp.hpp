@@ -10,7 +10,8 @@
 
 class QApplication;
 
-namespace orvantis {
+namespace orvantis
+{
 
 class AppDelegate;
 class MenuBarExtra;
@@ -18,7 +19,8 @@ class TelemetryStore;
 
 // The application: its one store, the main window and the menu-bar extra, and the two shell actions the
 // other parts call back into (bring the main window forward, open or close the quick palette).
-class OrvantisApp final : public QObject {
+class OrvantisApp final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr std::array quitSignalNumbers { SIGTERM, SIGINT, SIGHUP };
 
@@ -35,7 +37,8 @@ QuitSignals::~QuitSignals()
     if (!notifier_) {
         return;
     }
-    struct sigaction restore {};
+    struct sigaction restore {
+    };
     restore.sa_handler = SIG_DFL;
     sigemptyset(&restore.sa_mask);
     for (int number : quitSignalNumbers) {
@@ -57,7 +60,8 @@ bool QuitSignals::install()
     }
     notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::drain);
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = forwardQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -5,12 +5,14 @@
 
 #include <memory>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Turns SIGTERM, SIGINT and SIGHUP into one main-thread signal, so a logout or a kill takes the same
 // quit path as the Quit command. The handler only writes a byte into a pipe; the notifier reads it on
 // the main thread.
-class QuitSignals final : public QObject {
+class QuitSignals final : public QObject
+{
     Q_OBJECT
 
 public:

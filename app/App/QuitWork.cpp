@@ -4,7 +4,8 @@
 #include "core/Services/FlightRecorderStore.hpp"
 #include "core/Services/FrozenProcessJournal.hpp"
 
-namespace orvantis {
+namespace orvantis
+{
 
 int runQuitWork(FrozenProcessJournal& journal, FlightRecorderStore* recorder)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace orvantis {
+namespace orvantis
+{
 
 class FrozenProcessJournal;
 class FlightRecorderStore;

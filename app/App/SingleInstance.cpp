@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-constexpr int maximumMessageBytes = static_cast<int>(std::char_traits<char>::length(SingleInstance::reopenMessage)) + 1;
+constexpr int maximumMessageBytes
+    = static_cast<int>(std::char_traits<char>::length(SingleInstance::reopenMessage)) + 1;
 constexpr int silentPeerTimeoutMs = 2000;
 
 // A folder only this user can enter, made when missing; false when it is someone else's or not a folder.
@@ -26,7 +29,8 @@ bool ensurePrivateFolder(const QString& path)
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         return false;
     }
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
         return false;
     }
@@ -35,7 +39,8 @@ bool ensurePrivateFolder(const QString& path)
 
 bool peerIsSameUser(const QLocalSocket& socket)
 {
-    struct ucred credentials {};
+    struct ucred credentials {
+    };
     socklen_t length = sizeof credentials;
     const auto fd = static_cast<int>(socket.socketDescriptor());
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
@@ -50,12 +55,16 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance() { release(); }
+SingleInstance::~SingleInstance()
+{
+    release();
+}
 
 QString SingleInstance::defaultFolder()
 {
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat info {};
+    struct stat info {
+    };
     const bool runtimeIsOwn = !runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
         && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
     if (!runtimeIsOwn) {
@@ -65,9 +74,15 @@ QString SingleInstance::defaultFolder()
     return QDir(runtime).filePath(QStringLiteral("Orvantis"));
 }
 
-QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("instance.lock")); }
+QString SingleInstance::lockPath() const
+{
+    return QDir(folder_).filePath(QStringLiteral("instance.lock"));
+}
 
-QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("instance.socket")); }
+QString SingleInstance::socketPath() const
+{
+    return QDir(folder_).filePath(QStringLiteral("instance.socket"));
+}
 
 SingleInstance::Role SingleInstance::claim(int patienceMs)
 {

@@ -8,13 +8,15 @@
 
 #include <memory>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Keeps the program to one running copy per user. A lock file in the user's runtime folder decides who
 // is first (two launches at the same moment cannot both win, and a lock left by a crashed copy is taken
 // over); the first copy listens on a local socket beside it, and a later launch hands it the reopen
 // message and quits.
-class SingleInstance final : public QObject {
+class SingleInstance final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -10,9 +10,11 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr xcb_keysym_t spaceKeysym = 0x20;
 constexpr xcb_keysym_t numLockKeysym = 0xff7f;
@@ -116,8 +118,9 @@ bool GlobalHotKeyManager::grab()
     numLockMaskInUse = numLockMask(connection_);
     bool allGrabbed = true;
     for (std::uint16_t extra : lockVariants(numLockMaskInUse)) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_,
-            static_cast<std::uint16_t>(XCB_MOD_MASK_1 | extra), keycode_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        const xcb_void_cookie_t cookie
+            = xcb_grab_key_checked(connection_, 1, root_, static_cast<std::uint16_t>(XCB_MOD_MASK_1 | extra),
+                keycode_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
             // BadAccess: another client holds this combination.
             std::free(error);

@@ -9,12 +9,14 @@
 
 struct xcb_connection_t;
 
-namespace orvantis {
+namespace orvantis
+{
 
 // The system-wide hot key Alt+Space: a passive grab on the X root window, so it reaches this program
 // whichever window has the focus. A key another program already holds is not reported; the press then
 // does nothing. Without an X11 connection (Wayland, offscreen) nothing is grabbed. Main thread only.
-class GlobalHotKeyManager final : public QAbstractNativeEventFilter {
+class GlobalHotKeyManager final : public QAbstractNativeEventFilter
+{
 public:
     static GlobalHotKeyManager& shared();
 

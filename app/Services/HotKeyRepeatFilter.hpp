@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Tells a real press of the hot key from the presses the keyboard's auto-repeat makes while it is held.
 // With detectable auto-repeat the server sends press, press, …, release; without it every repeat is a
 // release and a press carrying the same time stamp.
-class HotKeyRepeatFilter {
+class HotKeyRepeatFilter
+{
 public:
     // True when this press should run the handler.
     bool press(std::uint32_t time)

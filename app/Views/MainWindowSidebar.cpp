@@ -11,15 +11,20 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr double logoSize = 36;
 constexpr double headerRadius = 14;
 constexpr QSizeF collapsedLabel { 54, 48 };
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }
 
@@ -42,7 +47,8 @@ SidebarHeaderButton::SidebarHeaderButton(TelemetryStore& store, QWidget* parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { store_.setSelectedSection(NavSection::systemInfo); });
+    connect(
+        this, &QAbstractButton::clicked, this, [this] { store_.setSelectedSection(NavSection::systemInfo); });
     connect(&store_, &TelemetryStore::selectedSectionChanged, this, [this] { update(); });
     connect(&store_, &TelemetryStore::hardwareChanged, this, [this] { update(); });
     connect(&store_, &TelemetryStore::languageSettingChanged, this, &SidebarHeaderButton::refresh);
@@ -50,7 +56,10 @@ SidebarHeaderButton::SidebarHeaderButton(TelemetryStore& store, QWidget* parent)
     refresh();
 }
 
-bool SidebarHeaderButton::isHighlighted() const { return store_.selectedSection() == NavSection::systemInfo; }
+bool SidebarHeaderButton::isHighlighted() const
+{
+    return store_.selectedSection() == NavSection::systemInfo;
+}
 
 void SidebarHeaderButton::refresh()
 {
@@ -63,7 +72,8 @@ QSize SidebarHeaderButton::sizeHint() const
 {
     // Padding: 8 (collapsed) or 10 (expanded) points on each side, 10 above.
     if (store_.isSidebarCollapsed()) {
-        return QSize(static_cast<int>(collapsedLabel.width()) + 16, static_cast<int>(collapsedLabel.height()) + 10);
+        return QSize(
+            static_cast<int>(collapsedLabel.width()) + 16, static_cast<int>(collapsedLabel.height()) + 10);
     }
     return QSize(SidebarPanel::expandedWidth - 20, static_cast<int>(logoSize) + 16 + 10);
 }
@@ -107,8 +117,8 @@ void SidebarHeaderButton::paintEvent(QPaintEvent*)
         const auto interaction = isDown() ? Glass::Interaction::pressed
             : hovered_                    ? Glass::Interaction::hovered
                                           : Glass::Interaction::idle;
-        Glass::paintGlass(painter, Glass::roundedRect(label, headerRadius), Theme::cpuUser(), collapsed ? 0.28 : 0.24,
-            interaction);
+        Glass::paintGlass(painter, Glass::roundedRect(label, headerRadius), Theme::cpuUser(),
+            collapsed ? 0.28 : 0.24, interaction);
     }
     if (collapsed) {
         paintAppZelkonLogo(painter, label.center() - QPointF(logoSize / 2, logoSize / 2), logoSize);
@@ -137,13 +147,14 @@ void SidebarHeaderButton::paintEvent(QPaintEvent*)
         QStringLiteral("Orvantis"));
     painter.setFont(brandFont);
     painter.setPen(Theme::secondaryLabel());
-    const QString brand = QFontMetricsF(brandFont).elidedText(
-        qText(store_.hardware().cpuBrand), Qt::ElideRight, textWidth);
+    const QString brand
+        = QFontMetricsF(brandFont).elidedText(qText(store_.hardware().cpuBrand), Qt::ElideRight, textWidth);
     painter.drawText(QRectF(textLeft, top + titleHeight + 1, textWidth, brandHeight),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, brand);
 
     const QColor infoColor = selected ? Theme::cpuUser() : Theme::withOpacity(Theme::secondaryLabel(), 0.75);
-    Symbols::paint(painter, QRectF(row.right() - infoWidth, row.center().y() - infoWidth / 2, infoWidth, infoWidth),
+    Symbols::paint(painter,
+        QRectF(row.right() - infoWidth, row.center().y() - infoWidth / 2, infoWidth, infoWidth),
         QStringLiteral("info.circle"), infoColor, infoFont.pixelSize());
 }
 

@@ -6,7 +6,8 @@
 
 class QVBoxLayout;
 
-namespace orvantis {
+namespace orvantis
+{
 
 class TelemetryStore;
 
@@ -14,7 +15,8 @@ class TelemetryStore;
 void paintAppZelkonLogo(QPainter& painter, const QPointF& topLeft, double size);
 
 // The first entry of the sidebar: opens the hardware page and is highlighted while it is shown.
-class SidebarHeaderButton final : public QAbstractButton {
+class SidebarHeaderButton final : public QAbstractButton
+{
     Q_OBJECT
 
 public:
@@ -41,7 +43,8 @@ private:
 
 // The sidebar panel: the header and the places of the host selector, the page list and the footer card,
 // on the thin material; 256 points wide, or 72 when collapsed.
-class SidebarPanel final : public QWidget {
+class SidebarPanel final : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -12,11 +12,16 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QToolButton* makeButton(QWidget* parent)
 {
@@ -79,7 +84,8 @@ MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()
     hudRow->setContentsMargins(0, 0, 0, 0);
     hudRow->setSpacing(4);
     hudButton_ = makeButton(hudGroup);
-    connect(hudButton_, &QToolButton::clicked, this, [this] { store_.setIsHudVisible(!store_.isHudVisible()); });
+    connect(
+        hudButton_, &QToolButton::clicked, this, [this] { store_.setIsHudVisible(!store_.isHudVisible()); });
     hudRow->addWidget(hudButton_);
     unlockButton_ = makeButton(hudGroup);
     unlockButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -106,17 +112,21 @@ QString MainWindowToolbar::hudSymbol() const
     return store_.isHudVisible() ? QStringLiteral("pip.exit") : QStringLiteral("pip.enter");
 }
 
-void MainWindowToolbar::addTrailingWidget(QWidget* widget) { addWidget(widget); }
+void MainWindowToolbar::addTrailingWidget(QWidget* widget)
+{
+    addWidget(widget);
+}
 
 void MainWindowToolbar::refreshTexts()
 {
-    sidebarToggle_->setToolTip(qText(store_.isSidebarCollapsed()
-            ? store_.text("Rozwiń panel boczny (⌘\\)", "Expand sidebar (⌘\\)")
-            : store_.text("Zwiń panel boczny do wąskiego paska (⌘\\)", "Collapse sidebar to narrow rail (⌘\\)")));
+    sidebarToggle_->setToolTip(
+        qText(store_.isSidebarCollapsed() ? store_.text("Rozwiń panel boczny (⌘\\)", "Expand sidebar (⌘\\)")
+                                          : store_.text("Zwiń panel boczny do wąskiego paska (⌘\\)",
+                                              "Collapse sidebar to narrow rail (⌘\\)")));
     hudButton_->setToolTip(qText(store_.text("Pływający HUD PiP (⌘⇧H)", "Floating HUD PiP (⌘⇧H)")));
     unlockButton_->setText(qText(store_.text("Odblokuj HUD", "Unlock HUD")));
-    unlockButton_->setToolTip(qText(
-        store_.text("Przywróć ikonki sterowania na pływającym HUD", "Restore control icons on Floating HUD")));
+    unlockButton_->setToolTip(qText(store_.text(
+        "Przywróć ikonki sterowania na pływającym HUD", "Restore control icons on Floating HUD")));
     refreshHud();
 }
 

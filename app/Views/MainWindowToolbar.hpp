@@ -6,14 +6,16 @@
 
 class QToolButton;
 
-namespace orvantis {
+namespace orvantis
+{
 
 class TelemetryStore;
 
 // The window's one toolbar on the thin material: the sidebar toggle on the leading side, then the quick
 // palette button and the floating-HUD group on the trailing side. Built once per window; the items
 // follow the store's signals.
-class MainWindowToolbar final : public QToolBar {
+class MainWindowToolbar final : public QToolBar
+{
     Q_OBJECT
 
 public:

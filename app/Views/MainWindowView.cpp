@@ -14,13 +14,19 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-class PagePlaceholder final : public QWidget {
+class PagePlaceholder final : public QWidget
+{
 public:
     PagePlaceholder(NavSection section, TelemetryStore& store)
         : section_(section)
@@ -53,7 +59,10 @@ private:
 
 }
 
-QWidget* makePagePlaceholder(NavSection section, TelemetryStore& store) { return new PagePlaceholder(section, store); }
+QWidget* makePagePlaceholder(NavSection section, TelemetryStore& store)
+{
+    return new PagePlaceholder(section, store);
+}
 
 QWidget* MainWindowView::detailContent(NavSection section)
 {
@@ -76,7 +85,8 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
     auto* content = new QWidget(this);
     content->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(content);
-    // 10 points around the sidebar on its leading side, above and below; the detail column starts at its edge.
+    // 10 points around the sidebar on its leading side, above and below; the detail column starts at its
+    // edge.
     row->setContentsMargins(10, 10, 0, 10);
     row->setSpacing(0);
     sidebar_ = new SidebarPanel(store_, content);

@@ -10,7 +10,8 @@
 
 class QVBoxLayout;
 
-namespace orvantis {
+namespace orvantis
+{
 
 class MainWindowToolbar;
 class SidebarPanel;
@@ -19,7 +20,8 @@ class TelemetryStore;
 // The main window: the backdrop, the sidebar panel, the detail column with the page of the selected
 // section, the toolbar and the alert for failed actions. It holds no state of its own: every choice it
 // shows is the store's, and it follows the store's signals.
-class MainWindowView final : public QMainWindow {
+class MainWindowView final : public QMainWindow
+{
     Q_OBJECT
 
 public:

@@ -8,13 +8,16 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr QSize panelSize { 680, 420 };
 
-class PalettePanel final : public QWidget {
+class PalettePanel final : public QWidget
+{
 public:
     PalettePanel()
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -31,7 +34,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool dark = palette().color(QPalette::Window).lightness() < 128;
-        painter.fillPath(Glass::roundedRect(box, 22), dark ? QColor(24, 26, 34, 235) : QColor(246, 247, 250, 235));
+        painter.fillPath(
+            Glass::roundedRect(box, 22), dark ? QColor(24, 26, 34, 235) : QColor(246, 247, 250, 235));
         Glass::strokeInside(painter, box, 22, Theme::withOpacity(Theme::primaryLabel(), 0.1), 1);
     }
 };

@@ -5,13 +5,15 @@
 
 #include <functional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 class TelemetryStore;
 
 // The one quick palette panel: a frameless window kept above the others, shown on the screen under the
 // pointer. The palette's own view fills it once it exists; until then the panel is empty.
-class QuickZelkonPanelController final {
+class QuickZelkonPanelController final
+{
 public:
     static constexpr const char* panelTitle = "Quick Zelkon";
 

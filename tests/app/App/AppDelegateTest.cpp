@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 TEST(AppDelegate, EarlyReopenRequestsCollapseIntoOneServedWhenTheHookArrives)
 {
@@ -29,7 +31,8 @@ TEST(AppDelegate, TheLastWindowQuitsOnlyWhileUpdatingOrWithoutKeepRunning)
         bool keepRunning;
         bool quits;
     };
-    const Case cases[] = { { false, true, false }, { false, false, true }, { true, true, true }, { true, false, true } };
+    const Case cases[]
+        = { { false, true, false }, { false, false, true }, { true, true, true }, { true, false, true } };
     for (const Case& item : cases) {
         AppDelegate::isUpdating = item.updating;
         AppDelegate::keepRunningInMenuBar = item.keepRunning;

@@ -9,8 +9,10 @@
 
 #include <limits>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 std::optional<CPUSnapshot> cpuAt(double total)
 {

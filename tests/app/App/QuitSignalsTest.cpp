@@ -8,8 +8,10 @@
 
 #include <csignal>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 TEST(QuitSignals, TerminateInterruptAndHangUpEachReachTheMainThreadOnce)
 {
@@ -32,11 +34,13 @@ TEST(QuitSignals, TheDefaultActionsReturnWhenTheObjectGoes)
     {
         QuitSignals quitSignals;
         ASSERT_TRUE(quitSignals.install());
-        struct sigaction current {};
+        struct sigaction current {
+        };
         ::sigaction(SIGTERM, nullptr, &current);
         EXPECT_NE(current.sa_handler, SIG_DFL);
     }
-    struct sigaction current {};
+    struct sigaction current {
+    };
     ::sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
     // A second object can install again.

@@ -13,8 +13,10 @@
 #include <csignal>
 #include <filesystem>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 

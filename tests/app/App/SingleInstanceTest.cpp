@@ -15,12 +15,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using Role = SingleInstance::Role;
 
-class SingleInstanceTest : public ::testing::Test {
+class SingleInstanceTest : public ::testing::Test
+{
 protected:
     void SetUp() override { test::widgetApp(); }
     QString folder() const { return QString::fromStdString((temporary.path() / "Orvantis").string()); }
@@ -40,7 +43,8 @@ TEST_F(SingleInstanceTest, TheSecondLaunchHandsOverTheReopenMessageAndTheFirstHe
     QTest::qWait(50);
     EXPECT_EQ(reopened.count(), 1);
 
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(::stat(first.socketPath().toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0U) << "the socket is the user's alone";
 }
@@ -81,7 +85,8 @@ TEST_F(SingleInstanceTest, OnlyTheExactMessageCounts)
 TEST_F(SingleInstanceTest, ALockLeftByADeadCopyIsTakenOverAndReleasingLetsTheNextLaunchLead)
 {
     ASSERT_EQ(::mkdir(folder().toLocal8Bit().constData(), 0700), 0);
-    const QString lockPath = QString::fromStdString((temporary.path() / "Orvantis" / "instance.lock").string());
+    const QString lockPath
+        = QString::fromStdString((temporary.path() / "Orvantis" / "instance.lock").string());
     // A copy that ends without unlocking (as after kill -9) leaves its lock and its socket file behind.
     test::ChildProcess crashed = test::ChildProcess::fork([&]() -> int {
         QLockFile lock(lockPath);
@@ -115,7 +120,8 @@ TEST_F(SingleInstanceTest, TheFolderIsMadePrivateAndAFileInItsPlaceIsRefused)
     ASSERT_EQ(::mkdir(folder().toLocal8Bit().constData(), 0755), 0);
     SingleInstance instance(folder());
     ASSERT_EQ(instance.claim(), Role::primary);
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(::stat(folder().toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700U);
 

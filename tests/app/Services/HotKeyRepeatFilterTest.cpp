@@ -1,5 +1,5 @@
-#include "app/Services/GlobalHotKeyManager.hpp"
 #include "app/Services/HotKeyRepeatFilter.hpp"
+#include "app/Services/GlobalHotKeyManager.hpp"
 
 #include "tests/app/support/WidgetTestSupport.hpp"
 
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 struct KeyEvent {
     bool press;
@@ -28,12 +30,15 @@ TEST(HotKeyRepeatFilter, AHeldKeyRunsTheHandlerOnceWhicheverWayTheServerRepeats)
         { "one tap", { { true, 100 }, { false, 180 } }, 1 },
         { "two taps", { { true, 100 }, { false, 180 }, { true, 400 }, { false, 470 } }, 2 },
         // Detectable auto-repeat: presses only, one release at the end.
-        { "held, detectable repeat", { { true, 100 }, { true, 600 }, { true, 633 }, { true, 666 }, { false, 700 } }, 1 },
+        { "held, detectable repeat",
+            { { true, 100 }, { true, 600 }, { true, 633 }, { true, 666 }, { false, 700 } }, 1 },
         // Classic auto-repeat: a release and a press with the same time stamp per repeat.
         { "held, classic repeat",
-            { { true, 100 }, { false, 600 }, { true, 600 }, { false, 633 }, { true, 633 }, { false, 900 } }, 1 },
+            { { true, 100 }, { false, 600 }, { true, 600 }, { false, 633 }, { true, 633 }, { false, 900 } },
+            1 },
         { "held, then tapped again",
-            { { true, 100 }, { false, 600 }, { true, 600 }, { false, 900 }, { true, 1500 }, { false, 1560 } }, 2 },
+            { { true, 100 }, { false, 600 }, { true, 600 }, { false, 900 }, { true, 1500 }, { false, 1560 } },
+            2 },
         // Time stamp 0 is a real server time too.
         { "first press at time 0", { { true, 0 }, { false, 50 } }, 1 },
     };

@@ -15,11 +15,12 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 2000)
+template <typename Condition> bool eventually(Condition condition, int timeoutMs = 2000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -38,7 +39,8 @@ QString pageTitle(const MainWindowView& window)
     return label ? label->text() : QString();
 }
 
-class MainWindowViewTest : public ::testing::Test {
+class MainWindowViewTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -176,8 +178,8 @@ TEST_F(MainWindowViewTest, TextsFollowTheLanguageAndTheFixedOnesStay)
         const char* alertTitle;
     };
     const Case cases[] = {
-        { AppLanguage::polish, "Przegląd", "Zwiń panel boczny do wąskiego paska (⌘\\)", "Pływający HUD PiP (⌘⇧H)",
-            "Nie można wykonać operacji" },
+        { AppLanguage::polish, "Przegląd", "Zwiń panel boczny do wąskiego paska (⌘\\)",
+            "Pływający HUD PiP (⌘⇧H)", "Nie można wykonać operacji" },
         { AppLanguage::english, "Overview", "Collapse sidebar to narrow rail (⌘\\)", "Floating HUD PiP (⌘⇧H)",
             "Action Failed" },
     };

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 struct ViewStore {
     TemporaryFolder folder;
@@ -25,8 +26,8 @@ struct ViewStore {
         environment.backends = standardTelemetryBackendFactory();
         environment.clock = bootTimeSessionClock();
         environment.collectSystemProfile = [] {
-            return SystemProfile("test", "test", std::nullopt, std::nullopt, "Debian 12", "", "6.1", 4096, std::nullopt,
-                std::nullopt, std::nullopt);
+            return SystemProfile("test", "test", std::nullopt, std::nullopt, "Debian 12", "", "6.1", 4096,
+                std::nullopt, std::nullopt, std::nullopt);
         };
         HardwareInfo hardware(std::move(cpuBrand), 8, 8, 16ULL << 30, {}, {}, 0, 0, 0, "x86_64", Instant {});
         store = std::make_unique<TelemetryStore>(hardware, std::move(environment));

@@ -42,12 +42,13 @@ start_app() {
   STARTED+=("$APP_PID")
 }
 
-# The visible main window of a process: titled "Orvantis" like its tray icon's window, which is told apart
-# by its override type.
+# The visible main window of a process. Its tray icon's window carries the same title, so the main
+# window is told by its size (at least the minimum of 1080 x 700).
 main_window() {
-  local w
+  local w WIDTH HEIGHT
   for w in $(xdotool search --onlyvisible --pid "$1" --name '^Orvantis$' 2>/dev/null); do
-    if ! xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q OVERRIDE; then
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
+    if [ "${WIDTH:-0}" -ge 1080 ] && [ "${HEIGHT:-0}" -ge 700 ]; then
       echo "$w"
       return
     fi

@@ -18,7 +18,8 @@ print(btime * 1000 + ticks * 1000 // os.sysconf("SC_CLK_TCK") + offset)
 PY
 }
 stopped_sleep() {
-  sleep 300 &
+  # exec: the process is sleep itself, and no copy of this shell's exit trap waits behind it.
+  (trap - EXIT; exec sleep 300) &
   local p=$!
   STARTED+=("$p")
   kill -STOP "$p"
@@ -56,7 +57,8 @@ run_once() { # run_once "how"
   check "[$how] the duplicate resumes nothing" "[ \"\$(state_of $same)\" = T ]"
 
   if [ "$how" = ctrl-q ]; then
-    xdotool windowactivate --sync "$W" >/dev/null 2>&1
+    xdotool windowactivate "$W" >/dev/null 2>&1
+    wait_for "[ \"\$(xdotool getactivewindow)\" = $W ]" 100
     xdotool key ctrl+q
   else
     kill -TERM "$A"

@@ -62,9 +62,16 @@ mkdir -p "$other/run" "$other/home"
 chmod 700 "$other/run"
 chown -R nobody:nogroup "$other"
 chmod 711 "$T"
-setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" \
-  XDG_CONFIG_HOME="$other/home/.config" XDG_DATA_HOME="$other/home/.local/share" \
-  "$ORVANTIS_APP" >"$T/nobody.log" 2>&1 &
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+program=$ORVANTIS_APP
+if ! as_nobody test -x "$program"; then
+  # The build folder may be closed to other users: the other user runs a copy.
+  program="$T/Orvantis"
+  cp "$ORVANTIS_APP" "$program"
+  chmod 755 "$program"
+fi
+as_nobody env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" XDG_CONFIG_HOME="$other/home/.config" \
+  XDG_DATA_HOME="$other/home/.local/share" "$program" >"$T/nobody.log" 2>&1 &
 N=$!
 STARTED+=("$N")
 wait_main_window "$N" 300
