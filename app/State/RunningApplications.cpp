@@ -1,6 +1,7 @@
 #include "app/State/RunningApplications.hpp"
 
 #include "app/Design/XdgDataFolders.hpp"
+#include "app/State/X11Properties.hpp"
 
 #include <QDirIterator>
 #include <QFile>
@@ -17,41 +18,6 @@ namespace orvantis {
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    // The offscreen platform also answers QX11Application, but without a connection.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return value;
-}
-
-std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    std::vector<std::uint32_t> values;
-    if (property == XCB_ATOM_NONE) {
-        return values;
-    }
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
-    if (reply != nullptr && reply->format == 32) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    return values;
-}
-
 QString windowClass(xcb_connection_t* connection, xcb_window_t window)
 {
     QString result;
@@ -65,12 +31,6 @@ QString windowClass(xcb_connection_t* connection, xcb_window_t window)
     }
     free(reply);
     return result;
-}
-
-std::vector<std::uint32_t> clientList(xcb_connection_t* connection)
-{
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    return cardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }
 
 // Processes that draw the desktop itself, never an application of their own.
@@ -186,20 +146,20 @@ RunningAppsMap readRunningApplications()
     if (connection == nullptr) {
         return apps;
     }
-    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
-    const xcb_atom_t typeAtom = atom(connection, "_NET_WM_WINDOW_TYPE");
-    const std::set<xcb_atom_t> shellTypes { atom(connection, "_NET_WM_WINDOW_TYPE_DOCK"),
-        atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP") };
+    const xcb_atom_t pidAtom = internAtom(connection, "_NET_WM_PID");
+    const xcb_atom_t typeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const std::set<xcb_atom_t> shellTypes { internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK"),
+        internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP") };
     static const DesktopEntries entries;
 
     for (const std::uint32_t window : clientList(connection)) {
-        const auto pids = cardinals(connection, window, pidAtom, XCB_ATOM_CARDINAL);
+        const auto pids = cardinalProperty(connection, window, pidAtom, XCB_ATOM_CARDINAL);
         if (pids.empty() || pids.front() < 1 || pids.front() > 0x7fffffff) {
             continue;
         }
         const auto pid = static_cast<std::int32_t>(pids.front());
         bool shellWindow = false;
-        for (const std::uint32_t type : cardinals(connection, window, typeAtom, XCB_ATOM_ATOM)) {
+        for (const std::uint32_t type : cardinalProperty(connection, window, typeAtom, XCB_ATOM_ATOM)) {
             shellWindow = shellWindow || shellTypes.contains(type);
         }
         const QString executable = executableName(pid);

@@ -151,6 +151,8 @@ TelemetryStore::TelemetryStore(HardwareInfo hardware, TelemetryStoreEnvironment 
     , clock_(environment.clock ? std::move(environment.clock) : bootTimeSessionClock())
     , collectSystemProfile_(environment.collectSystemProfile ? std::move(environment.collectSystemProfile)
                                                              : [] { return SystemProfile::collect(); })
+    , deleteHostPassword_(std::move(environment.deleteHostPassword))
+    , loadSSHConfigHosts_(std::move(environment.loadSSHConfigHosts))
     , updateManager_(std::make_shared<AppUpdateManager>(UpdateConfig::current(environment.environment),
           currentAppVersion(), std::make_shared<URLSessionUpdateTransport>()))
     , currentUID_(getuid())

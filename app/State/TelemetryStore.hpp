@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdint>
 #include <filesystem>
@@ -76,6 +77,9 @@ struct TelemetryStoreEnvironment {
     std::map<std::string, std::string> environment;
     // The system profile of this machine; collected when absent.
     std::function<SystemProfile()> collectSystemProfile;
+    // The ssh side of the saved hosts: forgetting a host's stored password, reading ~/.ssh/config.
+    std::function<void(const UUID&)> deleteHostPassword;
+    std::function<std::vector<RemoteHostConfig>()> loadSSHConfigHosts;
 
     static TelemetryStoreEnvironment standard();
 };
@@ -236,6 +240,58 @@ public:
         std::optional<std::map<Pid, ProcessEntry>> processMap, std::optional<std::vector<ProcessEntry>> topCPU,
         std::optional<std::vector<ProcessEntry>> topMemory, const std::optional<std::string>& remoteLabel);
 
+    // Process table.
+    void toggleSort(ProcessSortColumn column);
+    void toggleProcessExpanded(Pid pid);
+    void expandAllProcesses();
+    void collapseAllProcesses();
+    std::optional<ProcessRowNode> rowNode(Pid pid) const;
+    std::vector<ProcessEntry> childProcesses(Pid pid) const;
+    std::optional<ProcessEntry> selectedProcess() const;
+    std::optional<ProcessEntry> inspectedProcess() const;
+    void inspectProcess(Pid pid);
+    void jumpToProcess(Pid pid);
+    void loadDeveloperContext(const ProcessEntry& entry);
+    double displayCPU(const ProcessEntry& entry) const;
+    double displayCPU(const ProcessRowNode& node) const;
+    std::uint64_t displayMemoryBytes(const ProcessRowNode& node) const;
+    std::uint64_t displayDiskBytesPerSec(const ProcessRowNode& node) const;
+    double displayPowerWatts(const ProcessRowNode& node) const;
+    std::int64_t displayThreadCount(const ProcessRowNode& node) const;
+
+    // Process actions; each publishes its outcome later through the banner, the alert or a pending request.
+    void terminateProcess(const ProcessEntry& entry, bool force);
+    void terminateProcessGroup(const ProcessEntry& entry, bool force);
+    void terminateWithAdmin(const ProcessEntry& entry, bool force);
+    void suspendProcess(const ProcessEntry& entry);
+    void resumeProcess(const ProcessEntry& entry);
+    void setProcessPriority(const ProcessEntry& entry, ProcessPriorityTier tier);
+    void setProcessPriorityWithAdmin(const ProcessEntry& entry, ProcessPriorityTier tier);
+
+    // Ports, containers and one-off refreshes.
+    void controlContainer(const ContainerInfo& container, const std::string& action);
+    std::optional<ContainerInfo> container(const ListeningPortEntry& port) const;
+    ProcessEntry processEntry(const ListeningPortEntry& port) const;
+    void openPortInBrowser(const ListeningPortEntry& port);
+    void copyCurlCommand(const ListeningPortEntry& port);
+    void refreshDiskAndSMART();
+    void refreshListeningPorts();
+    void revealInFinder(const ProcessEntry& entry);
+    // Where the browser and the clipboard go; tests replace them.
+    std::function<void(const QUrl&)> openURL;
+
+    // Saved hosts and host switching.
+    std::string activeHostStorageKey() const;
+    bool isAppleHost() const;
+    std::vector<FlightFrame> flightFrames(FlightTimeWindow window, int maxPoints) const;
+    void addOrUpdateRemoteHost(const RemoteHostConfig& host);
+    void deleteRemoteHost(const UUID& id);
+    void connectToRemoteHost(const RemoteHostConfig& host);
+    void retryActiveRemoteConnection();
+    void switchToLocal();
+    // The hosts of the user's ssh configuration, each made into a new saved-host record.
+    std::vector<RemoteHostConfig> importSSHConfigHosts() const;
+
     // Operations of the process table, the actions and the refreshes.
     void recomputeDisplayedProcesses();
     void refreshContainers();
@@ -339,11 +395,21 @@ private:
     void saveUpdateSettings();
     std::vector<std::vector<double>> emptyPerCoreSeries(const HardwareInfo& forHardware) const;
     void runOnMainThreadLater(int delayMs, std::function<void(TelemetryStore&)> work);
+    // Process actions' internals.
+    void scheduleTerminationVerification(const ProcessEntry& entry, bool force);
+    void removeTerminatedProcessImmediately(Pid pid, bool isLocal);
+    void terminateLocalProcess(const ProcessEntry& entry, bool force);
+    void terminateRemoteProcess(const ProcessEntry& entry, bool force, bool useSudo);
+    void terminateLocalSignalled(const ProcessEntry& entry, bool force);
+    std::optional<UUID> hostAtCall() const { return activeRemoteHostID_; }
+    void persistRemoteHosts();
 
     std::shared_ptr<QSettings> settings_;
     std::shared_ptr<TelemetryBackendFactory> backends_;
     std::shared_ptr<SessionClock> clock_;
     std::function<SystemProfile()> collectSystemProfile_;
+    std::function<void(const UUID&)> deleteHostPassword_;
+    std::function<std::vector<RemoteHostConfig>()> loadSSHConfigHosts_;
     std::shared_ptr<AppUpdateManager> updateManager_;
     std::uint32_t currentUID_ = 0;
 

@@ -1,0 +1,387 @@
+#include "app/State/BackgroundThreads.hpp"
+#include "app/State/SamplingSession.hpp"
+#include "app/State/TelemetryStore.hpp"
+#include "app/State/WindowCloseRequest.hpp"
+#include "core/Collectors/ProcessCollector.hpp"
+#include "core/Platform/ProcessStateLetter.hpp"
+#include "core/Services/ProcessProtectionPolicy.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+namespace orvantis {
+
+namespace {
+
+using Kind = ProcessActionError::Kind;
+
+std::string pidText(const ProcessEntry& entry) { return fmt::format("{} (PID {})", entry.name, entry.pid); }
+
+// The kernel still knows the pid and it has not exited: an unreaped child is gone for the user.
+bool isStillRunning(Pid pid)
+{
+    return ProcessCollector::isProcessAlive(pid) && !isDeadProcessState(readProcessStateLetter(pid));
+}
+
+}
+
+void TelemetryStore::removeTerminatedProcessImmediately(Pid pid, bool isLocal)
+{
+    if (inspectedProcessID_ == pid) {
+        setInspectedProcessID(std::nullopt);
+    }
+    if (selectedProcessID_ == pid) {
+        setSelectedProcessID(std::nullopt);
+    }
+    processByPID_.erase(pid);
+    auto frozen = frozenByOrvantisPIDs_;
+    frozen.erase(pid);
+    setFrozenByOrvantisPIDs(std::move(frozen));
+    auto priorities = priorityByPID_;
+    priorities.erase(pid);
+    setPriorityByPID(std::move(priorities));
+    // The journal holds only this machine's processes.
+    if (isLocal) {
+        frozenJournal_.removeFrozen(pid);
+    }
+    const auto hasPid = [pid](const auto& item) { return item.pid == pid; };
+    if (std::ranges::any_of(processes_, hasPid)) {
+        auto remaining = processes_;
+        std::erase_if(remaining, hasPid);
+        setProcesses(std::move(remaining));
+    }
+    if (std::ranges::any_of(listeningPorts_, hasPid)) {
+        auto ports = listeningPorts_;
+        std::erase_if(ports, hasPid);
+        setListeningPorts(std::move(ports));
+    }
+    if (static_cast<std::int64_t>(processes_.size()) != processCount_) {
+        setProcessCount(static_cast<std::int64_t>(processes_.size()));
+    }
+    needsImmediateProcessRefresh_ = true;
+    needsImmediatePortsRefresh_ = true;
+    if (selectedSection_ == NavSection::processes) {
+        recomputeDisplayedProcesses();
+    }
+}
+
+void TelemetryStore::scheduleTerminationVerification(const ProcessEntry& entry, bool force)
+{
+    // Precise: a coarse timer may fire a few per cent early and judge the process before its time.
+    QTimer::singleShot(force ? 180 : 600, Qt::PreciseTimer, this, [this, entry, force] {
+        TelemetryStore& store = *this;
+        if (!isStillRunning(entry.pid)) {
+            // Another host shown by now: its lists stay as they are; this machine's journal still forgets the pid.
+            if (store.activeRemoteHostID_) {
+                store.frozenJournal_.removeFrozen(entry.pid);
+            } else {
+                store.removeTerminatedProcessImmediately(entry.pid, true);
+            }
+            store.showTerminationBanner(
+                store.lang() == ResolvedLanguage::pl ? fmt::format("Zakończono proces {}.", pidText(entry))
+                                                     : fmt::format("Terminated {}.", pidText(entry)),
+                true, std::nullopt);
+        } else if (force) {
+            store.setActionErrorMessage(ProcessActionError::sipProtected(entry.pid).localizedMessage(store.lang()));
+        } else {
+            store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
+                    ? fmt::format("Proces {} nadal działa po sygnale zamknięcia.", pidText(entry))
+                    : fmt::format("Process {} is still running after termination request.", pidText(entry)),
+                false, entry);
+        }
+    });
+}
+
+void TelemetryStore::terminateProcess(const ProcessEntry& entry, bool force)
+{
+    if (activeRemoteHostID_) {
+        terminateRemoteProcess(entry, force, false);
+    } else {
+        terminateLocalProcess(entry, force);
+    }
+}
+
+void TelemetryStore::terminateRemoteProcess(const ProcessEntry& entry, bool force, bool useSudo)
+{
+    if (!activeBackend_) {
+        // No session reaches the host (the store was stopped): nothing can be sent.
+        return;
+    }
+    if (entry.pid < 2) {
+        setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
+        return;
+    }
+    runInBackground([backend = activeBackend_, link = link_, entry, force, useSudo, host = hostAtCall()](std::stop_token) {
+        ProcessActionResult result = backend->terminateProcess(entry.pid, force, useSudo);
+        link->post([entry, force, useSudo, host, result = std::move(result)](TelemetryStore& store) {
+            const bool gone = result || (!useSudo && result.error().kind == Kind::processNotFound);
+            if (gone) {
+                // Rows of a host shown since then stay.
+                if (store.activeRemoteHostID_ == host) {
+                    store.removeTerminatedProcessImmediately(entry.pid, false);
+                }
+                if (result) {
+                    const bool pl = store.lang() == ResolvedLanguage::pl;
+                    store.showTerminationBanner(fmt::format("{} {}{}.", pl ? "Zakończono zdalny proces" : "Terminated remote process",
+                                                    pidText(entry), useSudo ? (pl ? " przez sudo" : " via sudo") : ""),
+                        true, std::nullopt);
+                }
+            } else if (!useSudo && result.error().kind == Kind::permissionDenied) {
+                store.setPendingAdminTermination(PendingAdminTermination { entry, force });
+            } else {
+                store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
+            }
+        });
+    });
+}
+
+void TelemetryStore::terminateLocalProcess(const ProcessEntry& entry, bool force)
+{
+    if (!force) {
+        const auto app = cachedRunningApps_.find(entry.pid);
+        if (app != cachedRunningApps_.end() && app->second.isRegularApp && requestWindowClose(entry.pid)) {
+            scheduleTerminationVerification(entry, false);
+            return;
+        }
+    }
+    terminateLocalSignalled(entry, force);
+}
+
+void TelemetryStore::terminateLocalSignalled(const ProcessEntry& entry, bool force)
+{
+    const ProcessCollector::ActionResult result = ProcessCollector::terminate(entry.pid, force);
+    if (result) {
+        scheduleTerminationVerification(entry, force);
+    } else if (result.error().kind == Kind::processNotFound) {
+        removeTerminatedProcessImmediately(entry.pid, true);
+        showTerminationBanner(lang() == ResolvedLanguage::pl
+                ? fmt::format("Proces {} został już zakończony.", pidText(entry))
+                : fmt::format("Process {} has already exited.", pidText(entry)),
+            true, std::nullopt);
+    } else if (result.error().kind == Kind::permissionDenied) {
+        setPendingAdminTermination(PendingAdminTermination { entry, force });
+    } else {
+        setActionErrorMessage(result.error().localizedMessage(lang()));
+    }
+}
+
+void TelemetryStore::terminateProcessGroup(const ProcessEntry& entry, bool force)
+{
+    std::vector<Pid> descendants;
+    if (const auto row = nodeByPID_.find(entry.pid); row != nodeByPID_.end()) {
+        descendants = row->second.allDescendantPIDs;
+    } else {
+        std::deque<Pid> queue;
+        for (const ProcessEntry& child : childProcesses(entry.pid)) {
+            queue.push_back(child.pid);
+        }
+        std::unordered_set<Pid> visited { entry.pid };
+        while (!queue.empty()) {
+            const Pid pid = queue.front();
+            queue.pop_front();
+            if (!visited.insert(pid).second) {
+                continue;
+            }
+            descendants.push_back(pid);
+            for (const ProcessEntry& child : childProcesses(pid)) {
+                queue.push_back(child.pid);
+            }
+        }
+    }
+    std::erase(descendants, entry.pid);
+    std::ranges::reverse(descendants);
+    if (!activeRemoteHostID_) {
+        for (const Pid pid : descendants) {
+            // terminate() refuses pids below 2 and this program itself, so no wild signal is sent.
+            (void)ProcessCollector::terminate(pid, force);
+        }
+        terminateLocalProcess(entry, force);
+        return;
+    }
+    if (!activeBackend_) {
+        return;
+    }
+    runInBackground([backend = activeBackend_, link = link_, descendants, entry, force](std::stop_token) {
+        for (const Pid pid : descendants) {
+            if (pid >= 2) {
+                (void)backend->terminateProcess(pid, force, false);
+            }
+        }
+        link->post([entry, force](TelemetryStore& store) { store.terminateProcess(entry, force); });
+    });
+}
+
+void TelemetryStore::terminateWithAdmin(const ProcessEntry& entry, bool force)
+{
+    if (activeRemoteHostID_) {
+        terminateRemoteProcess(entry, force, true);
+        return;
+    }
+    // The administrator prompt may stay open for minutes: its own thread.
+    runInBackground([link = link_, entry, force](std::stop_token) {
+        ProcessCollector::ActionResult result = ProcessCollector::terminateWithAdminPrivileges(entry.pid, force);
+        link->post([entry, force, result = std::move(result)](TelemetryStore& store) {
+            if (result) {
+                store.scheduleTerminationVerification(entry, force);
+            } else if (result.error().kind != Kind::userCanceled) {
+                store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
+            }
+        });
+    });
+}
+
+void TelemetryStore::suspendProcess(const ProcessEntry& entry)
+{
+    if (ProcessProtectionPolicy::isProtectedFromFreeze(entry.pid, entry.name)) {
+        setActionErrorMessage(ProcessActionError::protectedProcess(entry.pid, entry.name).localizedMessage(lang()));
+        return;
+    }
+    if (!activeBackend_) {
+        return;
+    }
+    const bool isLocal = !activeRemoteHostID_;
+    std::optional<Instant> startTime = entry.startTime;
+    if (!startTime && isLocal) {
+        startTime = ProcessCollector::processStartTime(entry.pid);
+    }
+    runInBackground([backend = activeBackend_, link = link_, entry, isLocal, startTime, host = hostAtCall()](std::stop_token) {
+        ProcessActionResult result = backend->suspendProcess(entry.pid, entry.name);
+        link->post([entry, isLocal, startTime, host, result = std::move(result)](TelemetryStore& store) {
+            if (!result) {
+                store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
+                return;
+            }
+            if (isLocal) {
+                store.frozenJournal_.recordFrozen(entry.pid, startTime, entry.name);
+            }
+            if (store.activeRemoteHostID_ == host) {
+                auto frozen = store.frozenByOrvantisPIDs_;
+                frozen.insert(entry.pid);
+                store.setFrozenByOrvantisPIDs(std::move(frozen));
+            }
+            store.needsImmediateProcessRefresh_ = true;
+            store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
+                    ? fmt::format("Zamrożono proces {}.", pidText(entry))
+                    : fmt::format("Frozen process {}.", pidText(entry)),
+                true, std::nullopt);
+        });
+    });
+}
+
+void TelemetryStore::resumeProcess(const ProcessEntry& entry)
+{
+    if (!activeBackend_) {
+        return;
+    }
+    const bool isLocal = !activeRemoteHostID_;
+    if (!isLocal && entry.pid < 2) {
+        setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
+        return;
+    }
+    runInBackground([backend = activeBackend_, link = link_, entry, isLocal, host = hostAtCall()](std::stop_token) {
+        ProcessActionResult result = backend->resumeProcess(entry.pid);
+        link->post([entry, isLocal, host, result = std::move(result)](TelemetryStore& store) {
+            if (!result) {
+                store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
+                return;
+            }
+            if (isLocal) {
+                store.frozenJournal_.removeFrozen(entry.pid);
+            }
+            if (store.activeRemoteHostID_ == host && store.frozenByOrvantisPIDs_.contains(entry.pid)) {
+                auto frozen = store.frozenByOrvantisPIDs_;
+                frozen.erase(entry.pid);
+                store.setFrozenByOrvantisPIDs(std::move(frozen));
+            }
+            store.needsImmediateProcessRefresh_ = true;
+            store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
+                    ? fmt::format("Wznowiono proces {}.", pidText(entry))
+                    : fmt::format("Resumed process {}.", pidText(entry)),
+                true, std::nullopt);
+        });
+    });
+}
+
+namespace {
+
+void recordPriority(TelemetryStore& store, Pid pid, ProcessPriorityTier tier)
+{
+    auto priorities = store.priorityByPID();
+    if (tier == ProcessPriorityTier::normal) {
+        priorities.erase(pid);
+    } else {
+        priorities[pid] = tier;
+    }
+    store.setPriorityByPID(std::move(priorities));
+}
+
+std::string priorityBanner(const TelemetryStore& store, const ProcessEntry& entry, ProcessPriorityTier tier, bool remoteSudo)
+{
+    const std::string_view title = localizedTitle(tier, store.lang());
+    if (store.lang() == ResolvedLanguage::pl) {
+        return remoteSudo ? fmt::format("Zmieniono priorytet zdalnego procesu {} → {} przez sudo.", pidText(entry), title)
+                          : fmt::format("Zmieniono priorytet procesu {} → {}.", pidText(entry), title);
+    }
+    return remoteSudo ? fmt::format("Changed priority for remote process {} → {} via sudo.", pidText(entry), title)
+                      : fmt::format("Changed priority for {} → {}.", pidText(entry), title);
+}
+
+}
+
+void TelemetryStore::setProcessPriority(const ProcessEntry& entry, ProcessPriorityTier tier)
+{
+    if (!activeBackend_) {
+        return;
+    }
+    if (activeRemoteHostID_ && entry.pid < 2) {
+        setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
+        return;
+    }
+    runInBackground([backend = activeBackend_, link = link_, entry, tier, host = hostAtCall()](std::stop_token) {
+        ProcessActionResult result = backend->setProcessPriority(entry.pid, tier, false);
+        link->post([entry, tier, host, result = std::move(result)](TelemetryStore& store) {
+            if (result) {
+                if (store.activeRemoteHostID_ == host) {
+                    recordPriority(store, entry.pid, tier);
+                }
+                store.showTerminationBanner(priorityBanner(store, entry, tier, false), true, std::nullopt);
+            } else if (result.error().kind == Kind::permissionDenied
+                || result.error().kind == Kind::requiresAdminForPriority) {
+                store.setPendingAdminPriority(PendingAdminPriority { entry, tier });
+            } else {
+                store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
+            }
+        });
+    });
+}
+
+void TelemetryStore::setProcessPriorityWithAdmin(const ProcessEntry& entry, ProcessPriorityTier tier)
+{
+    if (!activeBackend_) {
+        return;
+    }
+    const bool isRemote = activeRemoteHostID_.has_value();
+    if (isRemote && entry.pid < 2) {
+        setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
+        return;
+    }
+    // The administrator prompt may stay open for minutes: its own thread.
+    runInBackground([backend = activeBackend_, link = link_, entry, tier, isRemote, host = hostAtCall()](std::stop_token) {
+        ProcessActionResult result = backend->setProcessPriority(entry.pid, tier, true);
+        link->post([entry, tier, isRemote, host, result = std::move(result)](TelemetryStore& store) {
+            if (result) {
+                if (store.activeRemoteHostID_ == host) {
+                    recordPriority(store, entry.pid, tier);
+                }
+                store.showTerminationBanner(priorityBanner(store, entry, tier, isRemote), true, std::nullopt);
+            } else if (result.error().kind != Kind::userCanceled) {
+                store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
+            }
+        });
+    });
+}
+
+}

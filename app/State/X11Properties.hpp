@@ -1,0 +1,19 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace orvantis {
+
+// The application's X11 connection; none on another platform (the offscreen one included).
+xcb_connection_t* x11Connection();
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+// A window's 32-bit property values; empty when it is absent or of another format.
+std::vector<std::uint32_t> cardinalProperty(
+    xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// The managed top-level windows (EWMH _NET_CLIENT_LIST).
+std::vector<std::uint32_t> clientList(xcb_connection_t* connection);
+
+}

@@ -1,0 +1,226 @@
+#include "tests/app/State/LocalActionsBackend.hpp"
+#include "tests/support/ChildProcess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <csignal>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace orvantis {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::entryFor;
+using test::LocalStoreFixture;
+using test::runForOutput;
+using test::waitUntil;
+
+std::string psField(std::int32_t pid, const char* field)
+{
+    std::string text = runForOutput({ "/bin/ps", "-o", std::string(field) + "=", "-p", std::to_string(pid) });
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
+class ProcessActions : public ::testing::Test {
+protected:
+    LocalStoreFixture fixture;
+    std::unique_ptr<TelemetryStore> store = fixture.makeStore();
+
+    void SetUp() override { store->setLanguageSetting(AppLanguage::polish); }
+
+    ProcessEntry sampled(std::int32_t pid, const std::string& name)
+    {
+        fixture.applyProcesses(*store);
+        ProcessEntry entry = entryFor(*store, pid, name);
+        entry.name = name;
+        return entry;
+    }
+};
+
+TEST_F(ProcessActions, ATerminatedProcessDisappearsWithItsBanner)
+{
+    ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+    const ProcessEntry entry = sampled(child.pid(), "sleep");
+    store->inspectProcess(child.pid());
+    const auto started = std::chrono::steady_clock::now();
+    store->terminateProcess(entry, false);
+    ASSERT_TRUE(waitUntil([&] { return store->terminationBanner().has_value(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 600ms);
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Zakończono proces sleep (PID {}).", child.pid()));
+    EXPECT_TRUE(store->terminationBanner()->isSuccess);
+    EXPECT_FALSE(store->inspectedProcessID().has_value());
+    EXPECT_FALSE(std::ranges::any_of(store->processes(), [&](const ProcessEntry& p) { return p.pid == child.pid(); }));
+    EXPECT_FALSE(store->actionErrorMessage().has_value());
+
+    // Signalling it again finds it gone (reaped now).
+    const std::int32_t pid = child.pid();
+    EXPECT_EQ(child.wait(), -1);
+    store->terminateProcess(entry, true);
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Proces sleep (PID {}) został już zakończony.", pid));
+}
+
+TEST_F(ProcessActions, AProcessIgnoringTheRequestIsOfferedAForceQuit)
+{
+    ChildProcess child = ChildProcess::fork([] {
+        std::signal(SIGTERM, SIG_IGN);
+        for (;;) {
+            pause();
+        }
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return psField(child.pid(), "ignored") != "0000000000000000"; }));
+    const ProcessEntry entry = sampled(child.pid(), "stubborn");
+    store->setLanguageSetting(AppLanguage::english);
+    store->terminateProcess(entry, false);
+    ASSERT_TRUE(waitUntil([&] { return store->terminationBanner().has_value(); }));
+    const auto banner = *store->terminationBanner();
+    EXPECT_FALSE(banner.isSuccess);
+    EXPECT_EQ(banner.message,
+        fmt::format("Process stubborn (PID {}) is still running after termination request.", child.pid()));
+    ASSERT_TRUE(banner.retryForceEntry.has_value());
+    EXPECT_EQ(banner.retryForceEntry->pid, child.pid());
+
+    const auto started = std::chrono::steady_clock::now();
+    store->terminateProcess(*banner.retryForceEntry, true);
+    ASSERT_TRUE(waitUntil([&] { return store->terminationBanner()->id != banner.id; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 600ms);
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Terminated stubborn (PID {}).", child.pid()));
+    // The unreaped child counts as gone, so no protection alert.
+    EXPECT_FALSE(store->actionErrorMessage().has_value());
+}
+
+TEST_F(ProcessActions, FreezeAndResumeAreJournalledWithTheRealStartTime)
+{
+    ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+    ProcessEntry entry = sampled(child.pid(), "sleep");
+    entry.startTime.reset();
+    store->suspendProcess(entry);
+    ASSERT_TRUE(waitUntil([&] { return store->frozenByOrvantisPIDs().contains(child.pid()); }));
+    EXPECT_EQ(psField(child.pid(), "stat").front(), 'T');
+    const auto records = store->frozenJournal().loadAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].pid, child.pid());
+    EXPECT_TRUE(FrozenProcessJournal::matchesStartTime(records[0], ProcessCollector::processStartTime(child.pid())));
+
+    store->resumeProcess(entry);
+    ASSERT_TRUE(waitUntil([&] { return !store->frozenByOrvantisPIDs().contains(child.pid()); }));
+    EXPECT_EQ(psField(child.pid(), "stat").front(), 'S');
+    EXPECT_TRUE(store->frozenJournal().loadAll().empty());
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Wznowiono proces sleep (PID {}).", child.pid()));
+}
+
+TEST_F(ProcessActions, ProtectedProcessesAreNeverFrozen)
+{
+    store->suspendProcess(entryFor(*store, 1, "init"));
+    store->suspendProcess(entryFor(*store, getpid(), "tests"));
+    EXPECT_EQ(store->actionErrorMessage(),
+        fmt::format("Proces tests (PID {}) jest chroniony przed zamrożeniem, aby zapobiec zawieszeniu systemu.", getpid()));
+    std::this_thread::sleep_for(50ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store->frozenByOrvantisPIDs().empty());
+}
+
+TEST_F(ProcessActions, PriorityTiersSetTheNiceValue)
+{
+    ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+    const ProcessEntry entry = sampled(child.pid(), "sleep");
+    for (const auto& [tier, nice] : { std::pair { ProcessPriorityTier::low, "10" }, { ProcessPriorityTier::eco, "19" } }) {
+        store->setProcessPriority(entry, tier);
+        ASSERT_TRUE(waitUntil([&] { return store->priorityByPID().contains(child.pid()) && store->priorityByPID().at(child.pid()) == tier; }));
+        EXPECT_EQ(psField(child.pid(), "ni"), nice);
+    }
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Zmieniono priorytet procesu sleep (PID {}) → Eco (+19).", child.pid()));
+    store->setProcessPriority(entry, ProcessPriorityTier::normal);
+    ASSERT_TRUE(waitUntil([&] { return store->priorityByPID().empty(); }));
+}
+
+TEST_F(ProcessActions, KernelAndOwnPidsAreRefused)
+{
+    store->setLanguageSetting(AppLanguage::english);
+    for (const std::int32_t pid : { 0, 1, static_cast<std::int32_t>(getpid()) }) {
+        store->setActionErrorMessage(std::nullopt);
+        store->terminateProcess(entryFor(*store, pid, "x"), true);
+        EXPECT_EQ(store->actionErrorMessage(), "Cannot terminate Orvantis itself or a kernel process (PID ≤ 1).") << pid;
+    }
+}
+
+TEST_F(ProcessActions, ARemoteHostsProcessesGoThroughItsBackendOnly)
+{
+    // The "remote" backend of this test acts on this machine's processes, so the outcome is observable.
+    ChildProcess parent = ChildProcess::spawn({ "/bin/sh", "-c", "/bin/sleep 30; :" });
+    std::int32_t child = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string text = runForOutput({ "/usr/bin/pgrep", "-P", std::to_string(parent.pid()) });
+        std::from_chars(text.data(), text.data() + text.size(), child);
+        return child > 1;
+    }));
+    RemoteHostConfig host;
+    host.id = UUID::random();
+    host.displayName = "remote";
+    host.host = "10.0.0.9";
+    store->connectToRemoteHost(host);
+    store->setIsPaused(true);
+    store->setProcessDisplayMode(ProcessDisplayMode::tree);
+    const ProcessEntry entry = sampled(parent.pid(), "sh");
+    store->jumpToProcess(parent.pid());
+    ASSERT_TRUE(store->rowNode(parent.pid()).has_value());
+    EXPECT_EQ(store->rowNode(parent.pid())->allDescendantPIDs, std::vector<Pid> { child });
+
+    store->terminateProcessGroup(entry, true);
+    ASSERT_TRUE(waitUntil([&] { return store->terminationBanner().has_value(); }));
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Zakończono zdalny proces sh (PID {}).", parent.pid()));
+    EXPECT_TRUE(test::waitForState(child, "?ZX"));
+    EXPECT_FALSE(std::ranges::any_of(store->processes(), [&](const ProcessEntry& p) { return p.pid == parent.pid(); }));
+    // Nothing of a remote host reaches this machine's journal.
+    EXPECT_TRUE(store->frozenJournal().loadAll().empty());
+
+    // A remote pid below 2 is refused before the backend is asked.
+    store->setProcessPriority(entryFor(*store, 1, "init"), ProcessPriorityTier::low);
+    EXPECT_EQ(store->actionErrorMessage(), ProcessActionError::cannotTerminateSelf().localizedMessage(ResolvedLanguage::pl));
+}
+
+// Runs the store's side as the user "nobody" for a while; the saved uid keeps the way back to root.
+class ActingAsNobody {
+public:
+    ActingAsNobody() { active_ = ::setresuid(65534, 65534, 0) == 0; }
+    ~ActingAsNobody()
+    {
+        if (active_) {
+            (void)::setresuid(0, 0, 0);
+        }
+    }
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+TEST_F(ProcessActions, AnUnprivilegedUserGetsTheAdministratorRequests)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own the target and then give the rights up";
+    }
+    ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+    const ProcessEntry entry = sampled(child.pid(), "sleep");
+    {
+        const ActingAsNobody nobody;
+        ASSERT_TRUE(nobody.active());
+        store->terminateProcess(entry, true);
+        store->setProcessPriority(entry, ProcessPriorityTier::high);
+        ASSERT_TRUE(waitUntil([&] { return store->pendingAdminPriority().has_value(); }));
+    }
+    ASSERT_TRUE(store->pendingAdminTermination().has_value());
+    EXPECT_EQ(store->pendingAdminTermination()->entry.pid, child.pid());
+    EXPECT_TRUE(store->pendingAdminTermination()->force);
+    EXPECT_EQ(store->pendingAdminPriority()->entry.pid, child.pid());
+    EXPECT_EQ(store->pendingAdminPriority()->tier, ProcessPriorityTier::high);
+    EXPECT_FALSE(store->actionErrorMessage().has_value());
+    EXPECT_EQ(psField(child.pid(), "stat").front(), 'S');
+}
+}
+}

@@ -1,0 +1,71 @@
+#include "tests/app/State/LocalActionsBackend.hpp"
+#include "tests/support/ProgramOutput.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+// The store's container list and control against the Podman API service of the "podman" CTest fixture.
+namespace orvantis {
+namespace {
+
+std::string firstLine(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+TEST(StoreContainersPodman, ListsStopsAndRestartsThroughTheStore)
+{
+    const char* dir = std::getenv("ORVANTIS_PODMAN_DIR");
+    if (dir == nullptr) {
+        GTEST_SKIP() << "Podman peer not started: run through ctest (fixture \"podman\")";
+    }
+    const std::filesystem::path folder = dir;
+    if (std::filesystem::exists(folder / "unavailable")) {
+        GTEST_SKIP() << "Podman cannot run on this machine: " << firstLine(folder / "unavailable");
+    }
+    const auto podman = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "podman");
+        return test::programOutput(arguments,
+            { "CONTAINERS_CONF=" + (folder / "containers.conf").string(),
+                "CONTAINERS_STORAGE_CONF=" + (folder / "storage.conf").string() },
+            60);
+    };
+    const auto started = podman({ "run", "-d", "--init", "--name", "orv-store-web", "--network", "none",
+        "localhost/orv-test-busybox:1" });
+    ASSERT_TRUE(started.has_value());
+
+    // The store needs a GUI application; no display is needed for it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::LocalStoreFixture fixture;
+    fixture.factory->backend->containerSocket = firstLine(folder / "socket-path");
+    auto store = fixture.makeStore();
+    store->setLanguageSetting(AppLanguage::english);
+    const auto listed = [&] {
+        return std::ranges::find(store->containers(), std::string("orv-store-web"), &ContainerInfo::name);
+    };
+    store->refreshContainers();
+    ASSERT_TRUE(test::waitUntil([&] { return listed() != store->containers().end(); }, std::chrono::seconds(20)));
+    const ContainerInfo web = *listed();
+
+    store->controlContainer(web, "stop");
+    ASSERT_TRUE(test::waitUntil([&] { return store->terminationBanner().has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(store->terminationBanner()->message, "Stopped container orv-store-web.");
+    // The banner's follow-up refresh drops the stopped container from the list.
+    EXPECT_TRUE(test::waitUntil([&] { return listed() == store->containers().end(); }, std::chrono::seconds(20)));
+
+    store->controlContainer(web, "pause");
+    ASSERT_TRUE(test::waitUntil([&] { return store->terminationBanner()->message == "Restarted container orv-store-web."; },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(test::waitUntil([&] { return listed() != store->containers().end(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(store->actionErrorMessage().has_value());
+    podman({ "rm", "-f", "-t", "0", "orv-store-web" });
+}
+
+}
+}
