@@ -1,8 +1,9 @@
 #include "app/App/MenuBarExtra.hpp"
 
-#include "app/Design/Glass.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
+
+#include "app/Views/PanelSurface.hpp"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -45,16 +46,7 @@ protected:
         QWidget::hideEvent(event);
         store_.setIsMenuBarPopoverOpen(false);
     }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool dark = palette().color(QPalette::Window).lightness() < 128;
-        painter.fillPath(
-            Glass::roundedRect(box, 16), dark ? QColor(24, 26, 34, 240) : QColor(246, 247, 250, 240));
-        Glass::strokeInside(painter, box, 16, Theme::withOpacity(Theme::primaryLabel(), 0.1), 1);
-    }
+    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, 16, 240); }
 
 private:
     TelemetryStore& store_;

@@ -55,6 +55,9 @@ TelemetryStore& OrvantisApp::store()
 {
     if (!store_) {
         store_ = std::make_unique<TelemetryStore>(HardwareInfo::detect());
+        // Mirrored again by every start-up task; set here too so a window closed before its start-up
+        // task has run follows the saved setting.
+        AppDelegate::keepRunningInMenuBar = store_->keepRunningInMenuBar();
         connect(store_.get(), &TelemetryStore::languageSettingChanged, this, &OrvantisApp::refreshQuitText);
         refreshQuitText();
     }

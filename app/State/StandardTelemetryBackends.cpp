@@ -1,8 +1,8 @@
 #include "app/State/TelemetryBackendFactory.hpp"
 
 #include "core/Remote/LocalMacTelemetryBackend.hpp"
-
-#include <stdexcept>
+#include "core/Remote/SSHBackendError.hpp"
+#include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
 namespace orvantis {
 
@@ -22,12 +22,22 @@ public:
         }
     }
 
-    std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig&) override
+    // A fresh backend every time, also for the same host; the password comes from the keyring.
+    std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig& host) override
     {
-        throw std::logic_error("the ssh backend is not part of this build yet");
+        return std::make_shared<SSHRemoteTelemetryBackend>(host, std::nullopt);
     }
 
-    bool isPermanentAuthOrConfigError(const std::exception_ptr&) const override { return false; }
+    bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const override
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const SSHBackendError& sshError) {
+            return sshError.isPermanentAuthOrConfigError();
+        } catch (...) {
+            return false;
+        }
+    }
 };
 
 }

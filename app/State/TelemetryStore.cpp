@@ -4,6 +4,8 @@
 #include "app/State/RunningApplications.hpp"
 #include "app/State/SamplingSession.hpp"
 #include "app/State/StoreSettings.hpp"
+#include "core/Remote/SSHConfigParser.hpp"
+#include "core/Remote/SSHKeychainStore.hpp"
 #include "core/Services/DataFolder.hpp"
 #include "core/Updates/URLSessionUpdateTransport.hpp"
 
@@ -77,6 +79,14 @@ TelemetryStoreEnvironment TelemetryStoreEnvironment::standard()
     environment.makeDockTileSink = [] { return applicationIconSink(); };
     environment.environment = processEnvironment();
     environment.collectSystemProfile = [] { return SystemProfile::collect(); };
+    environment.deleteHostPassword = [](const UUID& id) { SSHKeychainStore::shared().deletePassword(id); };
+    environment.loadSSHConfigHosts = [] {
+        std::vector<RemoteHostConfig> hosts;
+        for (const auto& entry : SSHConfigParser::loadDefault()) {
+            hosts.push_back(entry.toRemoteHostConfig());
+        }
+        return hosts;
+    };
     return environment;
 }
 

@@ -1,4 +1,5 @@
 #include "ProbeReport.hpp"
+#include "RemoteProbe.hpp"
 #include "SampleReport.hpp"
 
 #include "core/Remote/LocalMacTelemetryBackend.hpp"
@@ -11,6 +12,9 @@
 int main(int argc, char** argv)
 {
     using namespace orvantis;
+    if (argc > 1 && std::string_view(argv[1]) == "--remote") {
+        return probe::runRemote(argc, argv);
+    }
     bool asJson = false;
     bool oneSample = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,11 +1,9 @@
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 
-#include "app/Design/Glass.hpp"
-#include "app/Design/Theme.hpp"
+#include "app/Views/PanelSurface.hpp"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 
 namespace orvantis
@@ -28,16 +26,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool dark = palette().color(QPalette::Window).lightness() < 128;
-        painter.fillPath(
-            Glass::roundedRect(box, 22), dark ? QColor(24, 26, 34, 235) : QColor(246, 247, 250, 235));
-        Glass::strokeInside(painter, box, 22, Theme::withOpacity(Theme::primaryLabel(), 0.1), 1);
-    }
+    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, 22, 235); }
 };
 
 }

@@ -9,6 +9,7 @@ mkdir -p "$state"
 chmod 700 "$state"
 pids=()
 cleanup_on_failure() {
+  for f in "$state"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; tail -5 "$f" >&2; }; done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup_on_failure ERR
@@ -39,9 +40,17 @@ wait_for 'xdpyinfo'
 
 # The stock configuration binds Alt+Space to openbox's window menu; the program's hot key needs it free.
 sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$state/openbox-rc.xml"
-setsid openbox --config-file "$state/openbox-rc.xml" </dev/null >"$state/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+# openbox now and then misses its start on a busy machine: one more try.
+for attempt in 1 2; do
+  setsid openbox --config-file "$state/openbox-rc.xml" </dev/null >>"$state/openbox.log" 2>&1 &
+  openbox_pid=$!
+  if wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' 100; then
+    break
+  fi
+  kill "$openbox_pid" 2>/dev/null || true
+  [ "$attempt" = 2 ] && { echo "openbox did not start" >&2; false; }
+done
+pids+=("$openbox_pid")
 
 setsid trayer --edge top --align right --widthtype request --height 24 </dev/null >"$state/trayer.log" 2>&1 &
 pids+=($!)

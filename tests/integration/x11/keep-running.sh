@@ -22,6 +22,8 @@ printf '[General]\nOrvantis.keepRunningInMenuBar=false\n' >"$XDG_CONFIG_HOME/Orv
 start_app B
 B=$APP_PID
 wait_main_window "$B"
+# As a person would: the window has been on screen a moment before it is closed.
+sleep 1
 "$ORVANTIS_X_PROBE" close "$(main_window "$B")"
 wait_exit "$B" 10
 check "with keep-running off closing the window ends the program with status 0 ($RC)" "[ $RC = 0 ]"

@@ -70,8 +70,9 @@ if ! as_nobody test -x "$program"; then
   cp "$ORVANTIS_APP" "$program"
   chmod 755 "$program"
 fi
-as_nobody env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" XDG_CONFIG_HOME="$other/home/.config" \
-  XDG_DATA_HOME="$other/home/.local/share" "$program" >"$T/nobody.log" 2>&1 &
+# Started directly (not through the function) so that $! is the program itself.
+setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" \
+  XDG_CONFIG_HOME="$other/home/.config" XDG_DATA_HOME="$other/home/.local/share" "$program" >"$T/nobody.log" 2>&1 &
 N=$!
 STARTED+=("$N")
 wait_main_window "$N" 300
@@ -79,3 +80,4 @@ check "another user's copy starts its own window" "alive $N && [ -n \"\$(main_wi
 check "this user's copy still runs" "alive $survivor"
 kill "$N"
 wait_exit "$N"
+check "the other user's copy has quit" "! alive $N"

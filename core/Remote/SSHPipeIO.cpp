@@ -1,0 +1,105 @@
+#include "core/Remote/SSHPipeIO.hpp"
+
+#include "core/Remote/SSHText.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace orvantis
+{
+
+void ignoreSIGPIPEOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+bool writeAllNoSigPipe(int fd, std::string_view data)
+{
+    if (fd < 0) {
+        return false;
+    }
+    ignoreSIGPIPEOnce();
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace
+{
+
+std::string_view withoutCarriageReturns(std::string_view line)
+{
+    while (!line.empty() && line.front() == '\r') {
+        line.remove_prefix(1);
+    }
+    while (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+}
+
+void runOutputReaderLoop(int fd, const std::shared_ptr<LineChannel>& channel)
+{
+    std::string pending;
+    std::vector<char> chunk(sshOutputReadSize);
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        const std::size_t searchFrom = pending.size();
+        pending.append(chunk.data(), static_cast<std::size_t>(count));
+        std::size_t consumed = 0;
+        for (std::size_t lineFeed = pending.find('\n', searchFrom); lineFeed != std::string::npos;
+             lineFeed = pending.find('\n', consumed)) {
+            // Decoded only once the line is whole, so a character split across reads survives.
+            const auto raw = std::string_view(pending).substr(consumed, lineFeed - consumed);
+            channel->yield(std::string(withoutCarriageReturns(decodeUTF8Lossy(raw))));
+            consumed = lineFeed + 1;
+        }
+        pending.erase(0, consumed);
+    }
+    if (!pending.empty()) {
+        channel->yield(decodeUTF8Lossy(pending));
+    }
+    channel->finish();
+    ::close(fd);
+}
+
+void runErrorReaderLoop(int fd, const std::shared_ptr<StderrBox>& box)
+{
+    std::vector<char> chunk(sshErrorReadSize);
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        // Each read is decoded on its own: a character cut by a read boundary becomes U+FFFD.
+        box->append(decodeUTF8Lossy(std::string_view(chunk.data(), static_cast<std::size_t>(count))));
+    }
+    box->markFinished();
+    ::close(fd);
+}
+
+}

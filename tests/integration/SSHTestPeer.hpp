@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/Remote/RemoteHostModels.hpp"
+#include "core/Remote/SSHRemoteTelemetryBackend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace orvantis::test
+{
+
+// The OpenSSH peer of tests/integration/peers/sshd-start.sh, found through ORVANTIS_SSHD_DIR.
+struct SSHPeer {
+    std::filesystem::path dir;
+    std::int64_t port = 0;
+
+    static SSHPeer fromEnvironment()
+    {
+        SSHPeer peer;
+        const char* dir = std::getenv("ORVANTIS_SSHD_DIR");
+        if (!dir) {
+            ADD_FAILURE() << "ORVANTIS_SSHD_DIR is not set; run through ctest (fixture sshd)";
+            return peer;
+        }
+        peer.dir = dir;
+        const auto text = peer.read("port");
+        std::from_chars(text.data(), text.data() + text.size(), peer.port);
+        if (peer.port == 0) {
+            ADD_FAILURE() << "the sshd fixture did not start (no port in " << peer.dir << ")";
+        }
+        return peer;
+    }
+
+    std::string read(const std::string& name) const
+    {
+        std::ifstream file(dir / name, std::ios::binary);
+        std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
+    std::string password() const { return read("password"); }
+
+    RemoteHostConfig keyHost() const
+    {
+        RemoteHostConfig config;
+        config.id = UUID::random();
+        config.displayName = "test peer";
+        config.host = "127.0.0.1";
+        config.port = port;
+        config.user = "orvssh";
+        config.identityFilePath = (dir / "client_ed25519").string();
+        return config;
+    }
+
+    RemoteHostConfig passwordHost() const
+    {
+        auto config = keyHost();
+        config.identityFilePath.clear();
+        return config;
+    }
+
+    SSHBackendOptions options(const std::string& wrapper = "ssh") const
+    {
+        SSHBackendOptions options;
+        options.sshProgram = (dir / wrapper).string();
+        return options;
+    }
+};
+
+// The password helper goes below $XDG_RUNTIME_DIR: give each test its own private one.
+inline std::filesystem::path privateRuntimeFolder()
+{
+    char pattern[] = "/tmp/orvantis-ssh-runtime-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+    return pattern;
+}
+
+// A test against the sshd peer, with its own private runtime folder for the password helper.
+class SSHPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        peer = SSHPeer::fromEnvironment();
+        runtime = privateRuntimeFolder();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    }
+    SSHPeer peer;
+    std::filesystem::path runtime;
+};
+
+}
