@@ -1,0 +1,193 @@
+#include "app/Views/MainWindowView.hpp"
+
+#include "app/Design/AmbientBackdrop.hpp"
+#include "app/Design/TextStyles.hpp"
+#include "app/Design/Theme.hpp"
+#include "app/State/TelemetryStore.hpp"
+#include "app/Views/MainWindowSidebar.hpp"
+#include "app/Views/MainWindowToolbar.hpp"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+namespace orvantis
+{
+
+namespace
+{
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class PagePlaceholder final : public QWidget
+{
+public:
+    PagePlaceholder(NavSection section, TelemetryStore& store)
+        : section_(section)
+        , store_(store)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setObjectName(QStringLiteral("pagePlaceholder"));
+        title_ = new QLabel(this);
+        title_->setTextFormat(Qt::PlainText);
+        QFont font = TextStyles::title3(QFont::Bold);
+        font.setPixelSize(26);
+        title_->setFont(font);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->addWidget(title_);
+        layout->addStretch(1);
+        connect(&store_, &TelemetryStore::languageSettingChanged, this, &PagePlaceholder::refresh);
+        refresh();
+    }
+
+    QString title() const { return title_->text(); }
+
+private:
+    void refresh() { title_->setText(qText(localizedTitle(section_, store_.lang()))); }
+
+    NavSection section_;
+    TelemetryStore& store_;
+    QLabel* title_ = nullptr;
+};
+
+}
+
+QWidget* makePagePlaceholder(NavSection section, TelemetryStore& store)
+{
+    return new PagePlaceholder(section, store);
+}
+
+QWidget* MainWindowView::detailContent(NavSection section)
+{
+    // Each page takes its place here as it is built.
+    return makePagePlaceholder(section, store_);
+}
+
+MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOpenMain, QWidget* parent)
+    : QMainWindow(parent)
+    , store_(store)
+{
+    setWindowTitle(QStringLiteral("Orvantis"));
+    setObjectName(QStringLiteral("mainWindow"));
+    setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+
+    toolbar_ = new MainWindowToolbar(store_, std::move(onOpenMain), this);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+
+    auto* content = new QWidget(this);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(content);
+    // 10 points around the sidebar on its leading side, above and below; the detail column starts at its
+    // edge.
+    row->setContentsMargins(10, 10, 0, 10);
+    row->setSpacing(0);
+    sidebar_ = new SidebarPanel(store_, content);
+    row->addWidget(sidebar_);
+
+    auto* detailHost = new QWidget(content);
+    detailHost->setAttribute(Qt::WA_TranslucentBackground);
+    detail_ = new QVBoxLayout(detailHost);
+    detail_->setContentsMargins(0, 0, 0, 0);
+    detail_->setSpacing(0);
+    row->addWidget(detailHost, 1);
+    setCentralWidget(content);
+
+    connect(&store_, &TelemetryStore::selectedSectionChanged, this, &MainWindowView::showSelectedPage);
+    connect(&store_, &TelemetryStore::actionErrorMessageChanged, this, &MainWindowView::presentActionError);
+    showSelectedPage();
+    presentActionError();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::showSelectedPage()
+{
+    const NavSection section = store_.selectedSection();
+    if (page_ && section == pageSection_) {
+        return;
+    }
+    // A new page each time: a page's modes, filters and pins start afresh whenever it is entered.
+    if (page_) {
+        detail_->removeWidget(page_);
+        delete page_;
+    }
+    page_ = detailContent(section);
+    page_->setParent(detail_->parentWidget());
+    pageSection_ = section;
+    detail_->addWidget(page_, 1);
+    page_->show();
+}
+
+void MainWindowView::presentActionError()
+{
+    const std::optional<std::string>& message = store_.actionErrorMessage();
+    if (!message) {
+        if (alert_) {
+            alert_->close();
+        }
+        return;
+    }
+    const QString title = qText(store_.text("Nie można wykonać operacji", "Action Failed"));
+    if (!alert_) {
+        alert_ = new QMessageBox(this);
+        alert_->setAttribute(Qt::WA_DeleteOnClose);
+        alert_->setWindowModality(Qt::WindowModal);
+        alert_->setIcon(QMessageBox::Warning);
+        alert_->setTextFormat(Qt::PlainText);
+        alert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        connect(alert_, &QMessageBox::finished, this, [this] { store_.setActionErrorMessage(std::nullopt); });
+    }
+    alert_->setWindowTitle(title);
+    alert_->setText(title);
+    alert_->setInformativeText(QString::fromStdString(*message));
+    // The message quotes outside text (process names, paths): never read it as markup.
+    if (auto* informative = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
+    if (!alert_->isVisible()) {
+        alert_->open();
+    }
+}
+
+void MainWindowView::paintEvent(QPaintEvent*)
+{
+    // The backdrop lies under the toolbar too.
+    QPainter painter(this);
+    AmbientBackdrop::paint(painter, rect(), palette().color(QPalette::Window).lightness() < 128);
+}
+
+void MainWindowView::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        emit appeared();
+    }
+}
+
+void MainWindowView::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && appeared_) {
+        appeared_ = false;
+        emit disappeared();
+    }
+}
+
+void MainWindowView::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        update();
+    }
+}
+
+}

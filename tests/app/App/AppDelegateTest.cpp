@@ -1,0 +1,47 @@
+#include "app/App/AppDelegate.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvantis
+{
+namespace
+{
+
+TEST(AppDelegate, EarlyReopenRequestsCollapseIntoOneServedWhenTheHookArrives)
+{
+    AppDelegate::onReopenMainWindow = nullptr;
+    AppDelegate::takePendingReopen();
+    AppDelegate::requestReopen();
+    AppDelegate::requestReopen();
+    EXPECT_TRUE(AppDelegate::takePendingReopen());
+    EXPECT_FALSE(AppDelegate::takePendingReopen());
+
+    int reopened = 0;
+    AppDelegate::onReopenMainWindow = [&reopened] { ++reopened; };
+    AppDelegate::requestReopen();
+    EXPECT_EQ(reopened, 1);
+    EXPECT_FALSE(AppDelegate::takePendingReopen());
+    AppDelegate::onReopenMainWindow = nullptr;
+}
+
+TEST(AppDelegate, TheLastWindowQuitsOnlyWhileUpdatingOrWithoutKeepRunning)
+{
+    struct Case {
+        bool updating;
+        bool keepRunning;
+        bool quits;
+    };
+    const Case cases[]
+        = { { false, true, false }, { false, false, true }, { true, true, true }, { true, false, true } };
+    for (const Case& item : cases) {
+        AppDelegate::isUpdating = item.updating;
+        AppDelegate::keepRunningInMenuBar = item.keepRunning;
+        EXPECT_EQ(AppDelegate::applicationShouldTerminateAfterLastWindowClosed(), item.quits)
+            << item.updating << item.keepRunning;
+    }
+    AppDelegate::isUpdating = false;
+    AppDelegate::keepRunningInMenuBar = true;
+}
+
+}
+}

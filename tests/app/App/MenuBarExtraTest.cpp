@@ -1,0 +1,66 @@
+#include "app/App/MenuBarExtra.hpp"
+
+#include "tests/app/support/ViewStore.hpp"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace orvantis
+{
+namespace
+{
+
+std::optional<CPUSnapshot> cpuAt(double total)
+{
+    CPUSnapshot snapshot;
+    snapshot.totalPercent = total;
+    return snapshot;
+}
+
+TEST(MenuBarExtra, TheLabelRoundsHalvesUpAndReadsZeroWithoutASample)
+{
+    struct Case {
+        std::optional<CPUSnapshot> cpu;
+        const char* label;
+    };
+    const Case cases[] = {
+        { std::nullopt, "CPU 0%" },
+        { cpuAt(0), "CPU 0%" },
+        { cpuAt(41.5), "CPU 42%" },
+        { cpuAt(41.49), "CPU 41%" },
+        { cpuAt(2.5), "CPU 3%" },
+        { cpuAt(99.5), "CPU 100%" },
+        { cpuAt(std::numeric_limits<double>::quiet_NaN()), "CPU 0%" },
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(MenuBarExtra::label(item.cpu), QString::fromLatin1(item.label));
+    }
+}
+
+TEST(MenuBarExtra, TheTooltipFollowsTheStoreAndThePopupTellsTheStoreWhileOpen)
+{
+    test::ViewStore views;
+    QAction quit;
+    MenuBarExtra extra(*views.store, &quit);
+    EXPECT_EQ(extra.trayIcon().toolTip(), "CPU 0%");
+    views.store->setCurrentCPU(cpuAt(63.7));
+    EXPECT_EQ(extra.trayIcon().toolTip(), "CPU 64%");
+    EXPECT_FALSE(extra.trayIcon().icon().isNull());
+    ASSERT_NE(extra.trayIcon().contextMenu(), nullptr);
+    EXPECT_TRUE(extra.trayIcon().contextMenu()->actions().contains(&quit));
+
+    extra.togglePopup();
+    ASSERT_NE(extra.popup(), nullptr);
+    EXPECT_TRUE(extra.popup()->isVisible());
+    EXPECT_TRUE(views.store->isMenuBarPopoverOpen());
+    extra.togglePopup();
+    EXPECT_FALSE(extra.popup()->isVisible());
+    EXPECT_FALSE(views.store->isMenuBarPopoverOpen());
+}
+
+}
+}
