@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unordered_set>
 
 namespace orvantis {
@@ -39,33 +37,6 @@ constexpr std::array<std::string_view, 22> nonHttpProcessKeywords { "controlcent
 constexpr std::array<std::string_view, 23> webProcessKeywords { "nginx", "caddy", "httpd", "apache", "traefik",
     "envoy", "node", "bun", "deno", "python", "uvicorn", "gunicorn", "dotnet", "java", "go", "ruby", "php", "vite",
     "next", "rails", "hugo", "docker", "orbstack" };
-
-// UTF-8 with invalid sequences replaced by U+FFFD.
-std::string decodedUTF8(std::string_view bytes)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
-        .toUTF8String(out);
-    return out;
-}
-
-std::string upperCased(std::string_view text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
-std::string lowerCased(std::string_view text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
 
 std::string_view lastPathComponent(std::string_view path)
 {
@@ -100,12 +71,12 @@ void addEnvironmentString(std::string_view text, std::vector<ProcessEnvVar>& env
     if (equals == std::string_view::npos || equals == 0) {
         return;
     }
-    std::string key = decodedUTF8(text.substr(0, equals));
+    std::string key = localized_text::repairedUTF8(text.substr(0, equals));
     if (!seenKeys.insert(key).second) {
         return;
     }
     const bool sensitive = ProcessDeveloperContextCollector::isSensitiveEnvKey(key);
-    environment.push_back(ProcessEnvVar { key, key, decodedUTF8(text.substr(equals + 1)), sensitive });
+    environment.push_back(ProcessEnvVar { key, key, localized_text::repairedUTF8(text.substr(equals + 1)), sensitive });
 }
 
 void sortEnvironment(std::vector<ProcessEnvVar>& environment)
@@ -173,7 +144,7 @@ std::optional<ProcessDeveloperContext> ProcessDeveloperContextCollector::collect
 
     ProcessDeveloperContext context;
     context.pid = pid;
-    context.workingDirectory = decodedUTF8(reader_->workingDirectory(pid));
+    context.workingDirectory = localized_text::repairedUTF8(reader_->workingDirectory(pid));
     const auto buffer = reader_->argumentsAndEnvironment(pid);
     auto parsed = parseProcArgs2Buffer(buffer);
     context.arguments = std::move(parsed.arguments);
@@ -219,7 +190,7 @@ ProcessDeveloperContextCollector::ArgumentsAndEnvironment ProcessDeveloperContex
         return piece;
     };
     for (std::int32_t n = 0; n < argc && i < bytes.size(); ++n) {
-        result.arguments.push_back(decodedUTF8(nextString()));
+        result.arguments.push_back(localized_text::repairedUTF8(nextString()));
     }
     std::unordered_set<std::string> seenKeys;
     while (i < bytes.size()) {
@@ -234,7 +205,7 @@ ProcessDeveloperContextCollector::ArgumentsAndEnvironment ProcessDeveloperContex
 
 bool ProcessDeveloperContextCollector::isSensitiveEnvKey(std::string_view key)
 {
-    const std::string upper = upperCased(key);
+    const std::string upper = localized_text::upperCased(key);
     if (upper == "PWD" || upper == "OLDPWD") {
         return false;
     }
@@ -252,7 +223,7 @@ std::optional<std::string> ProcessDeveloperContextCollector::extractProjectBadge
     if (directory == withoutOneTrailingSlash(homeDirectory)) {
         return std::nullopt;
     }
-    const std::string name = lowerCased(localized_text::trimmedWhitespace(processName));
+    const std::string name = localized_text::lowerCased(localized_text::trimmedWhitespace(processName));
     const std::string_view runtime = lastPathComponent(name);
     const bool isRuntime = std::ranges::any_of(devRuntimeNames, [&](std::string_view known) {
         return runtime == known
@@ -301,7 +272,7 @@ bool ProcessDeveloperContextCollector::isLikelyHttpPort(
     if (std::ranges::find(nonHttpPorts, port) != nonHttpPorts.end()) {
         return false;
     }
-    const std::string name = lowerCased(localized_text::trimmedWhitespace(processName));
+    const std::string name = localized_text::lowerCased(localized_text::trimmedWhitespace(processName));
     if (containsAny(name, nonHttpProcessKeywords)) {
         return false;
     }

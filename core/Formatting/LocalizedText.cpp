@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 #include <unicode/coll.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -92,6 +93,27 @@ std::string sortKey(std::string_view text)
     // The key ends in a NUL byte that takes no part in the ordering.
     key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
     return key;
+}
+
+std::string lowerCased(std::string_view text)
+{
+    std::string out;
+    unicode(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string upperCased(std::string_view text)
+{
+    std::string out;
+    unicode(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string repairedUTF8(std::string_view bytes)
+{
+    std::string out;
+    unicode(bytes).toUTF8String(out);
+    return out;
 }
 
 std::string_view trimmedWhitespace(std::string_view text)

@@ -21,6 +21,13 @@ std::string sortKey(std::string_view text);
 // Case-folded UTF-8, for repeated containment tests against one needle.
 std::string caseFolded(std::string_view text);
 
+// Unicode case mappings independent of the user's locale.
+std::string lowerCased(std::string_view text);
+std::string upperCased(std::string_view text);
+
+// The text with invalid UTF-8 sequences replaced by U+FFFD.
+std::string repairedUTF8(std::string_view bytes);
+
 // Trims Unicode white space and line breaks at both ends.
 std::string_view trimmedWhitespace(std::string_view text);
 

@@ -1,8 +1,9 @@
 #include "core/Models/ProcessForest.hpp"
 
+#include "core/Formatting/LocalizedText.hpp"
+
 #include <algorithm>
 #include <array>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unordered_set>
 
@@ -42,15 +43,6 @@ struct NodeTable {
         return found == byPid.end() ? std::nullopt : std::optional(found->second);
     }
 };
-
-std::string unicodeLowerCased(std::string_view text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
 
 std::string_view daemonRoot(std::string_view lowered)
 {
@@ -93,8 +85,8 @@ std::optional<std::string> outermostAppBundlePath(std::string_view path)
 
 bool sharesDaemonRootName(std::string_view childName, std::string_view parentName)
 {
-    const std::string child = unicodeLowerCased(childName);
-    const std::string parent = unicodeLowerCased(parentName);
+    const std::string child = localized_text::lowerCased(childName);
+    const std::string parent = localized_text::lowerCased(parentName);
     if (child == parent) {
         return true;
     }
