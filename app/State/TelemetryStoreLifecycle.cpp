@@ -1,7 +1,7 @@
 #include "app/State/BackgroundThreads.hpp"
 #include "app/State/RunningApplications.hpp"
 #include "app/State/TelemetryStore.hpp"
-#include "core/Collectors/ProcessCollector.hpp"
+#include "core/Services/FrozenProcessRecovery.hpp"
 
 #include <fmt/format.h>
 
@@ -53,14 +53,7 @@ void TelemetryStore::recoverOrphanedFrozenProcesses()
     if (records.empty()) {
         return;
     }
-    int resumed = 0;
-    for (const FrozenProcessRecord& record : records) {
-        if (ProcessCollector::isProcessAlive(record.pid)
-            && FrozenProcessJournal::matchesStartTime(record, ProcessCollector::processStartTime(record.pid))
-            && ProcessCollector::resume(record.pid)) {
-            ++resumed;
-        }
-    }
+    const int resumed = resumeJournalledProcesses(records);
     frozenJournal_.clearAll();
     frozenByOrvantisPIDs_.clear();
     emit frozenByOrvantisPIDsChanged();
@@ -74,12 +67,7 @@ void TelemetryStore::recoverOrphanedFrozenProcesses()
 
 void TelemetryStore::resumeAllLocallyFrozenProcesses()
 {
-    for (const FrozenProcessRecord& record : frozenJournal_.loadAll()) {
-        if (ProcessCollector::isProcessAlive(record.pid)
-            && FrozenProcessJournal::matchesStartTime(record, ProcessCollector::processStartTime(record.pid))) {
-            (void)ProcessCollector::resume(record.pid);
-        }
-    }
+    resumeJournalledProcesses(frozenJournal_.loadAll());
     frozenJournal_.clearAll();
     frozenByOrvantisPIDs_.clear();
     emit frozenByOrvantisPIDsChanged();
