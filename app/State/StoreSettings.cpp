@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
+
 namespace orvantis {
 
 namespace {
@@ -93,6 +95,13 @@ void removeSetting(QSettings& settings, const char* key)
 
 void writeRemoteHostsSetting(QSettings& settings, const std::vector<RemoteHostConfig>& hosts)
 {
+    std::string json;
+    try {
+        json = remoteHostsToJSON(hosts);
+    } catch (const std::exception&) {
+        // A text that is not UTF-8 cannot be encoded: the stored list stays as it was.
+        return;
+    }
     if (const auto data = readData(settings, settings_key::remoteHosts)) {
         const std::string_view text(data->constData(), static_cast<std::size_t>(data->size()));
         if (!remoteHostsFromJSON(text)) {
@@ -104,7 +113,7 @@ void writeRemoteHostsSetting(QSettings& settings, const std::vector<RemoteHostCo
             settings.setValue(asideKey, settings.value(QLatin1String(settings_key::remoteHosts)));
         }
     }
-    settings.setValue(QLatin1String(settings_key::remoteHosts), QByteArray::fromStdString(remoteHostsToJSON(hosts)));
+    settings.setValue(QLatin1String(settings_key::remoteHosts), QByteArray::fromStdString(json));
     settings.sync();
 }
 

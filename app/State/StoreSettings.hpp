@@ -59,6 +59,7 @@ void writeTextSetting(QSettings& settings, const char* key, std::string_view tex
 void writeFlagSetting(QSettings& settings, const char* key, bool flag);
 void removeSetting(QSettings& settings, const char* key);
 // Writes the host list; a stored list that cannot be read is first copied aside, so no saved host is lost.
+// A list that cannot be encoded writes nothing.
 void writeRemoteHostsSetting(QSettings& settings, const std::vector<RemoteHostConfig>& hosts);
 
 }

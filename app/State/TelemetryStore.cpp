@@ -80,13 +80,7 @@ TelemetryStoreEnvironment TelemetryStoreEnvironment::standard()
     environment.environment = processEnvironment();
     environment.collectSystemProfile = [] { return SystemProfile::collect(); };
     environment.deleteHostPassword = [](const UUID& id) { SSHKeychainStore::shared().deletePassword(id); };
-    environment.loadSSHConfigHosts = [] {
-        std::vector<RemoteHostConfig> hosts;
-        for (const auto& entry : SSHConfigParser::loadDefault()) {
-            hosts.push_back(entry.toRemoteHostConfig());
-        }
-        return hosts;
-    };
+    environment.loadSSHConfigHosts = [] { return SSHConfigParser::loadDefault(); };
     return environment;
 }
 

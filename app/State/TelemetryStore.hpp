@@ -15,6 +15,7 @@
 #include "core/Models/SystemProfile.hpp"
 #include "core/Models/TelemetryModels.hpp"
 #include "core/Remote/RemoteHostModels.hpp"
+#include "core/Remote/SSHConfigParser.hpp"
 #include "core/Remote/TelemetryTickBundle.hpp"
 #include "core/Services/FlightRecorderStore.hpp"
 #include "core/Services/FrozenProcessJournal.hpp"
@@ -79,7 +80,7 @@ struct TelemetryStoreEnvironment {
     std::function<SystemProfile()> collectSystemProfile;
     // The ssh side of the saved hosts: forgetting a host's stored password, reading ~/.ssh/config.
     std::function<void(const UUID&)> deleteHostPassword;
-    std::function<std::vector<RemoteHostConfig>()> loadSSHConfigHosts;
+    std::function<std::vector<SSHConfigEntry>()> loadSSHConfigHosts;
 
     static TelemetryStoreEnvironment standard();
 };
@@ -289,8 +290,8 @@ public:
     void connectToRemoteHost(const RemoteHostConfig& host);
     void retryActiveRemoteConnection();
     void switchToLocal();
-    // The hosts of the user's ssh configuration, each made into a new saved-host record.
-    std::vector<RemoteHostConfig> importSSHConfigHosts() const;
+    // The host entries of the user's ssh configuration; importing one saves `entry.toRemoteHostConfig()`.
+    std::vector<SSHConfigEntry> importSSHConfigHosts() const;
 
     // Operations of the process table, the actions and the refreshes.
     void recomputeDisplayedProcesses();
@@ -400,6 +401,10 @@ private:
     void removeTerminatedProcessImmediately(Pid pid, bool isLocal);
     void terminateLocalProcess(const ProcessEntry& entry, bool force);
     void terminateRemoteProcess(const ProcessEntry& entry, bool force, bool useSudo);
+    // Through the given backend of the given host, whichever host is shown when the request is made.
+    void terminateRemoteProcessOn(std::shared_ptr<TelemetryBackend> backend, std::optional<UUID> host,
+        const ProcessEntry& entry, bool force, bool useSudo);
+    void recordPriority(Pid pid, ProcessPriorityTier tier);
     void terminateLocalSignalled(const ProcessEntry& entry, bool force);
     std::optional<UUID> hostAtCall() const { return activeRemoteHostID_; }
     void persistRemoteHosts();
@@ -409,7 +414,7 @@ private:
     std::shared_ptr<SessionClock> clock_;
     std::function<SystemProfile()> collectSystemProfile_;
     std::function<void(const UUID&)> deleteHostPassword_;
-    std::function<std::vector<RemoteHostConfig>()> loadSSHConfigHosts_;
+    std::function<std::vector<SSHConfigEntry>()> loadSSHConfigHosts_;
     std::shared_ptr<AppUpdateManager> updateManager_;
     std::uint32_t currentUID_ = 0;
 

@@ -85,9 +85,9 @@ void TelemetryStore::switchToLocal()
     restartSamplingSession(std::nullopt);
 }
 
-std::vector<RemoteHostConfig> TelemetryStore::importSSHConfigHosts() const
+std::vector<SSHConfigEntry> TelemetryStore::importSSHConfigHosts() const
 {
-    return loadSSHConfigHosts_ ? loadSSHConfigHosts_() : std::vector<RemoteHostConfig> {};
+    return loadSSHConfigHosts_ ? loadSSHConfigHosts_() : std::vector<SSHConfigEntry> {};
 }
 
 }

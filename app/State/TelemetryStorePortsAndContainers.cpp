@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -169,17 +170,21 @@ void TelemetryStore::revealInFinder(const ProcessEntry& entry)
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << QStringList { file.toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        return;
-    }
-    // No file manager answers the call: open the folder that holds the file.
+    // Never waited for: starting a file manager on demand can take seconds. Only an error answer (no file
+    // manager at all) opens the folder that holds the file instead, so the user never gets both.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
-    if (openURL) {
-        openURL(folder);
-    } else {
-        QDesktopServices::openUrl(folder);
-    }
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (!finished->isError()) {
+            return;
+        }
+        if (openURL) {
+            openURL(folder);
+        } else {
+            QDesktopServices::openUrl(folder);
+        }
+    });
 }
 
 }

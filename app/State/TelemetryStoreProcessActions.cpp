@@ -37,27 +37,20 @@ void TelemetryStore::removeTerminatedProcessImmediately(Pid pid, bool isLocal)
         setSelectedProcessID(std::nullopt);
     }
     processByPID_.erase(pid);
-    auto frozen = frozenByOrvantisPIDs_;
-    frozen.erase(pid);
-    setFrozenByOrvantisPIDs(std::move(frozen));
-    auto priorities = priorityByPID_;
-    priorities.erase(pid);
-    setPriorityByPID(std::move(priorities));
+    // In-place removals: they notify also when the pid was in none of them.
+    frozenByOrvantisPIDs_.erase(pid);
+    emit frozenByOrvantisPIDsChanged();
+    priorityByPID_.erase(pid);
+    emit priorityByPIDChanged();
     // The journal holds only this machine's processes.
     if (isLocal) {
         frozenJournal_.removeFrozen(pid);
     }
     const auto hasPid = [pid](const auto& item) { return item.pid == pid; };
-    if (std::ranges::any_of(processes_, hasPid)) {
-        auto remaining = processes_;
-        std::erase_if(remaining, hasPid);
-        setProcesses(std::move(remaining));
-    }
-    if (std::ranges::any_of(listeningPorts_, hasPid)) {
-        auto ports = listeningPorts_;
-        std::erase_if(ports, hasPid);
-        setListeningPorts(std::move(ports));
-    }
+    std::erase_if(processes_, hasPid);
+    emit processesChanged();
+    std::erase_if(listeningPorts_, hasPid);
+    emit listeningPortsChanged();
     if (static_cast<std::int64_t>(processes_.size()) != processCount_) {
         setProcessCount(static_cast<std::int64_t>(processes_.size()));
     }
@@ -110,11 +103,17 @@ void TelemetryStore::terminateRemoteProcess(const ProcessEntry& entry, bool forc
         // No session reaches the host (the store was stopped): nothing can be sent.
         return;
     }
+    terminateRemoteProcessOn(activeBackend_, hostAtCall(), entry, force, useSudo);
+}
+
+void TelemetryStore::terminateRemoteProcessOn(std::shared_ptr<TelemetryBackend> backend, std::optional<UUID> host,
+    const ProcessEntry& entry, bool force, bool useSudo)
+{
     if (entry.pid < 2) {
         setActionErrorMessage(ProcessActionError::cannotTerminateSelf().localizedMessage(lang()));
         return;
     }
-    runInBackground([backend = activeBackend_, link = link_, entry, force, useSudo, host = hostAtCall()](std::stop_token) {
+    runInBackground([backend = std::move(backend), link = link_, entry, force, useSudo, host](std::stop_token) {
         ProcessActionResult result = backend->terminateProcess(entry.pid, force, useSudo);
         link->post([entry, force, useSudo, host, result = std::move(result)](TelemetryStore& store) {
             const bool gone = result || (!useSudo && result.error().kind == Kind::processNotFound);
@@ -204,13 +203,17 @@ void TelemetryStore::terminateProcessGroup(const ProcessEntry& entry, bool force
     if (!activeBackend_) {
         return;
     }
-    runInBackground([backend = activeBackend_, link = link_, descendants, entry, force](std::stop_token) {
+    runInBackground([backend = activeBackend_, link = link_, descendants, entry, force, host = hostAtCall()](std::stop_token) {
         for (const Pid pid : descendants) {
             if (pid >= 2) {
                 (void)backend->terminateProcess(pid, force, false);
             }
         }
-        link->post([entry, force](TelemetryStore& store) { store.terminateProcess(entry, force); });
+        // The process itself goes to the host its descendants went to, even when another host (this
+        // machine, say) is shown by now: the same pid there is an unrelated process.
+        link->post([backend, host, entry, force](TelemetryStore& store) {
+            store.terminateRemoteProcessOn(backend, host, entry, force, false);
+        });
     });
 }
 
@@ -258,9 +261,8 @@ void TelemetryStore::suspendProcess(const ProcessEntry& entry)
                 store.frozenJournal_.recordFrozen(entry.pid, startTime, entry.name);
             }
             if (store.activeRemoteHostID_ == host) {
-                auto frozen = store.frozenByOrvantisPIDs_;
-                frozen.insert(entry.pid);
-                store.setFrozenByOrvantisPIDs(std::move(frozen));
+                store.frozenByOrvantisPIDs_.insert(entry.pid);
+                emit store.frozenByOrvantisPIDsChanged();
             }
             store.needsImmediateProcessRefresh_ = true;
             store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
@@ -291,10 +293,9 @@ void TelemetryStore::resumeProcess(const ProcessEntry& entry)
             if (isLocal) {
                 store.frozenJournal_.removeFrozen(entry.pid);
             }
-            if (store.activeRemoteHostID_ == host && store.frozenByOrvantisPIDs_.contains(entry.pid)) {
-                auto frozen = store.frozenByOrvantisPIDs_;
-                frozen.erase(entry.pid);
-                store.setFrozenByOrvantisPIDs(std::move(frozen));
+            if (store.activeRemoteHostID_ == host) {
+                store.frozenByOrvantisPIDs_.erase(entry.pid);
+                emit store.frozenByOrvantisPIDsChanged();
             }
             store.needsImmediateProcessRefresh_ = true;
             store.showTerminationBanner(store.lang() == ResolvedLanguage::pl
@@ -307,17 +308,6 @@ void TelemetryStore::resumeProcess(const ProcessEntry& entry)
 
 namespace {
 
-void recordPriority(TelemetryStore& store, Pid pid, ProcessPriorityTier tier)
-{
-    auto priorities = store.priorityByPID();
-    if (tier == ProcessPriorityTier::normal) {
-        priorities.erase(pid);
-    } else {
-        priorities[pid] = tier;
-    }
-    store.setPriorityByPID(std::move(priorities));
-}
-
 std::string priorityBanner(const TelemetryStore& store, const ProcessEntry& entry, ProcessPriorityTier tier, bool remoteSudo)
 {
     const std::string_view title = localizedTitle(tier, store.lang());
@@ -329,6 +319,17 @@ std::string priorityBanner(const TelemetryStore& store, const ProcessEntry& entr
                       : fmt::format("Changed priority for {} → {}.", pidText(entry), title);
 }
 
+}
+
+// An in-place change of the marks: always notifies; "normal" is never kept.
+void TelemetryStore::recordPriority(Pid pid, ProcessPriorityTier tier)
+{
+    if (tier == ProcessPriorityTier::normal) {
+        priorityByPID_.erase(pid);
+    } else {
+        priorityByPID_[pid] = tier;
+    }
+    emit priorityByPIDChanged();
 }
 
 void TelemetryStore::setProcessPriority(const ProcessEntry& entry, ProcessPriorityTier tier)
@@ -345,7 +346,7 @@ void TelemetryStore::setProcessPriority(const ProcessEntry& entry, ProcessPriori
         link->post([entry, tier, host, result = std::move(result)](TelemetryStore& store) {
             if (result) {
                 if (store.activeRemoteHostID_ == host) {
-                    recordPriority(store, entry.pid, tier);
+                    store.recordPriority(entry.pid, tier);
                 }
                 store.showTerminationBanner(priorityBanner(store, entry, tier, false), true, std::nullopt);
             } else if (result.error().kind == Kind::permissionDenied
@@ -374,7 +375,7 @@ void TelemetryStore::setProcessPriorityWithAdmin(const ProcessEntry& entry, Proc
         link->post([entry, tier, isRemote, host, result = std::move(result)](TelemetryStore& store) {
             if (result) {
                 if (store.activeRemoteHostID_ == host) {
-                    recordPriority(store, entry.pid, tier);
+                    store.recordPriority(entry.pid, tier);
                 }
                 store.showTerminationBanner(priorityBanner(store, entry, tier, isRemote), true, std::nullopt);
             } else if (result.error().kind != Kind::userCanceled) {

@@ -102,6 +102,25 @@ TEST(StoreSettings, ABrokenHostListSurvivesTheNextSave)
     EXPECT_EQ(reread.remoteHosts[0], host);
 }
 
+TEST(StoreSettings, AHostThatCannotBeEncodedLeavesTheStoredListAlone)
+{
+    StoreFixture fixture;
+    auto store = fixture.makeStore();
+    RemoteHostConfig kept;
+    kept.id = UUID::random();
+    kept.displayName = "Kept";
+    kept.host = "10.0.0.7";
+    store->addOrUpdateRemoteHost(kept);
+    const QByteArray stored = fileBytes(fixture.settingsPath());
+
+    RemoteHostConfig broken = kept;
+    broken.id = UUID::random();
+    broken.displayName = "caf\xe9";
+    store->addOrUpdateRemoteHost(broken);
+    EXPECT_EQ(store->savedRemoteHosts(), (std::vector { kept, broken }));
+    EXPECT_EQ(fileBytes(fixture.settingsPath()), stored);
+}
+
 TEST(StoreSettings, ZeroLogicalCoresGiveOneSeries)
 {
     StoreFixture fixture;

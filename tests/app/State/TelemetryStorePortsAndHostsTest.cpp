@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace orvantis {
@@ -215,6 +220,60 @@ TEST_F(PortsAndHosts, FlightFramesOfEachHostStayApart)
     frames = store->flightFrames(FlightTimeWindow::oneMinute, 160);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FLOAT_EQ(frames[0].cpuTotal, 77);
+}
+
+
+// A file manager on the test's own session bus: answers and records what it is asked to show.
+class RecordingFileManager final : public QDBusVirtualObject {
+public:
+    QStringList shown;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("ShowItems")) {
+            return false;
+        }
+        shown += message.arguments().value(0).toStringList();
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+TEST_F(PortsAndHosts, RevealingAFileOpensItsFolderOnlyWhenNoFileManagerAnswers)
+{
+    test::TemporaryFolder busFolder;
+    const std::string address = "unix:path=" + (busFolder.path() / "bus").string();
+    ChildProcess daemon = ChildProcess::spawn(
+        { "/usr/bin/dbus-daemon", "--session", "--address=" + address, "--nofork", "--nopidfile" });
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(busFolder.path() / "bus"); }));
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    QDBusConnection session = QDBusConnection::sessionBus();
+    ASSERT_TRUE(session.isConnected());
+
+    ProcessEntry entry;
+    entry.executablePath = "/usr/bin/env";
+    store->revealInFinder(entry);
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector { QUrl::fromLocalFile("/usr/bin") });
+
+    RecordingFileManager manager;
+    ASSERT_TRUE(session.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
+    ASSERT_TRUE(session.registerService("org.freedesktop.FileManager1"));
+    opened.clear();
+    store->revealInFinder(entry);
+    ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList { "file:///usr/bin/env" });
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(opened.empty());
+
+    entry.executablePath.clear();
+    store->revealInFinder(entry);
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(manager.shown.size(), 1);
+    EXPECT_TRUE(opened.empty());
+    session.unregisterService("org.freedesktop.FileManager1");
+    session.unregisterObject("/org/freedesktop/FileManager1");
 }
 
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <charconv>
+#include <condition_variable>
 #include <csignal>
 #include <thread>
 
@@ -182,6 +185,139 @@ TEST_F(ProcessActions, ARemoteHostsProcessesGoThroughItsBackendOnly)
     // A remote pid below 2 is refused before the backend is asked.
     store->setProcessPriority(entryFor(*store, 1, "init"), ProcessPriorityTier::low);
     EXPECT_EQ(store->actionErrorMessage(), ProcessActionError::cannotTerminateSelf().localizedMessage(ResolvedLanguage::pl));
+}
+
+TEST_F(ProcessActions, MarksAndRemovalsNotifyEvenWhenNothingChanges)
+{
+    ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+    const ProcessEntry entry = sampled(child.pid(), "sleep");
+    QSignalSpy frozen(store.get(), &TelemetryStore::frozenByOrvantisPIDsChanged);
+    QSignalSpy priorities(store.get(), &TelemetryStore::priorityByPIDChanged);
+
+    // Each action twice: the second leaves the marks as they are and still tells the views.
+    const std::vector<std::pair<std::function<void()>, std::pair<int, int>>> steps {
+        { [&] { store->suspendProcess(entry); }, { 1, 0 } },
+        { [&] { store->suspendProcess(entry); }, { 2, 0 } },
+        { [&] { store->resumeProcess(entry); }, { 3, 0 } },
+        { [&] { store->resumeProcess(entry); }, { 4, 0 } },
+        { [&] { store->setProcessPriority(entry, ProcessPriorityTier::low); }, { 4, 1 } },
+        { [&] { store->setProcessPriority(entry, ProcessPriorityTier::low); }, { 4, 2 } },
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].first();
+        const auto [frozenCount, priorityCount] = steps[i].second;
+        ASSERT_TRUE(waitUntil([&] { return frozen.count() == frozenCount && priorities.count() == priorityCount; }))
+            << "step " << i << ": " << frozen.count() << " " << priorities.count();
+    }
+
+    // Removing a process that already exited: every list is told, also those that never held it.
+    QSignalSpy processes(store.get(), &TelemetryStore::processesChanged);
+    QSignalSpy ports(store.get(), &TelemetryStore::listeningPortsChanged);
+    frozen.clear();
+    priorities.clear();
+    ::kill(child.pid(), SIGKILL);
+    child.wait();
+    store->terminateProcess(entry, true);
+    EXPECT_EQ(frozen.count(), 1);
+    EXPECT_EQ(priorities.count(), 1);
+    EXPECT_EQ(processes.count(), 1);
+    EXPECT_EQ(ports.count(), 1);
+    EXPECT_TRUE(store->priorityByPID().empty());
+}
+
+// A remote host's backend that only records the pids it is asked to terminate, holding the calls until
+// let go.
+class HeldTerminationsBackend final : public TelemetryBackend {
+public:
+    std::pair<HardwareInfo, SystemProfile> connect(std::stop_token) override
+    {
+        return { test::testHardware(), test::testProfile() };
+    }
+    TelemetryTickBundle nextSample(bool, bool, bool, std::stop_token) override { return {}; }
+    ProcessActionResult terminateProcess(std::int32_t pid, bool, bool) override
+    {
+        std::unique_lock lock(mutex_);
+        terminated_.push_back(pid);
+        released_.wait(lock, [&] { return !holding_; });
+        return {};
+    }
+    ProcessActionResult suspendProcess(std::int32_t, const std::string&) override { return {}; }
+    ProcessActionResult resumeProcess(std::int32_t) override { return {}; }
+    ProcessActionResult setProcessPriority(std::int32_t, ProcessPriorityTier, bool) override { return {}; }
+    void disconnect() override { }
+
+    std::vector<std::int32_t> terminated()
+    {
+        std::scoped_lock lock(mutex_);
+        return terminated_;
+    }
+    void release()
+    {
+        {
+            std::scoped_lock lock(mutex_);
+            holding_ = false;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<std::int32_t> terminated_;
+    bool holding_ = true;
+};
+
+class SplitFactory final : public TelemetryBackendFactory {
+public:
+    std::shared_ptr<HeldTerminationsBackend> remote = std::make_shared<HeldTerminationsBackend>();
+    std::shared_ptr<TelemetryBackend> makeLocal(const HardwareInfo&) override
+    {
+        return std::make_shared<test::LocalActionsBackend>();
+    }
+    void updateRunningApps(TelemetryBackend&, const RunningAppsMap&) override { }
+    std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig&) override { return remote; }
+    bool isPermanentAuthOrConfigError(const std::exception_ptr&) const override { return false; }
+};
+
+TEST_F(ProcessActions, ARemoteGroupKillEndsOnItsHostAfterASwitchToThisMachine)
+{
+    // This machine runs a process with the same pid as the remote group's leader.
+    ChildProcess local = ChildProcess::spawn({ "/bin/sleep", "30" });
+    auto factory = std::make_shared<SplitFactory>();
+    TelemetryStoreEnvironment environment = fixture.base.environment();
+    environment.backends = factory;
+    TelemetryStore remoteStore(test::testHardware(), std::move(environment));
+    remoteStore.setLanguageSetting(AppLanguage::english);
+    remoteStore.setIsPaused(true);
+    RemoteHostConfig host;
+    host.id = UUID::random();
+    host.displayName = "remote";
+    host.host = "10.0.0.9";
+    remoteStore.connectToRemoteHost(host);
+    remoteStore.setProcessDisplayMode(ProcessDisplayMode::tree);
+    remoteStore.setSelectedSection(NavSection::processes);
+    // Whatever happens below, no call is left held when the test ends.
+    const std::unique_ptr<HeldTerminationsBackend, void (*)(HeldTerminationsBackend*)> letGo(
+        factory->remote.get(), [](HeldTerminationsBackend* backend) { backend->release(); });
+
+    ProcessEntry leader = test::process(local.pid(), "sleep", 0, 0);
+    ProcessEntry member = test::process(4000001, "worker", 0, 0);
+    member.ppid = leader.pid;
+    TelemetryTickBundle bundle;
+    bundle.processes = std::vector { leader, member };
+    const ProcessDigest digest = digestProcesses(*bundle.processes);
+    remoteStore.applyBackendTick(
+        remoteStore.sessionGeneration(), bundle, digest.byPID, digest.topCPU, digest.topMemory, "remote");
+
+    remoteStore.terminateProcessGroup(leader, false);
+    ASSERT_TRUE(waitUntil([&] { return factory->remote->terminated() == std::vector<std::int32_t> { member.pid }; }));
+    remoteStore.switchToLocal();
+    factory->remote->release();
+
+    ASSERT_TRUE(waitUntil([&] { return remoteStore.terminationBanner().has_value(); }));
+    EXPECT_EQ(factory->remote->terminated(), (std::vector<std::int32_t> { member.pid, leader.pid }));
+    EXPECT_EQ(remoteStore.terminationBanner()->message, fmt::format("Terminated remote process sleep (PID {}).", leader.pid));
+    EXPECT_TRUE(test::isAwake(test::processState(local.pid())));
 }
 
 // Runs the store's side as the user "nobody" for a while; the saved uid keeps the way back to root.
