@@ -82,6 +82,10 @@ TEST_F(RunningApplicationsOnX, ListsExactlyTheRegularApplicationsWithTheirDeskto
     ChildProcess desktop = startProbe({ "--class", "OrvDesktop", "--type", "desktop" });
     // A dock program whose window claims to be an ordinary one.
     ChildProcess plank = startProbeAs(probeNamed("plank"), { "--class", "Plank" });
+    // A sandboxed application writes the pid of its own pid namespace, here a process without windows.
+    ChildProcess sleeper = ChildProcess::spawn({ "/bin/sleep", "30" });
+    ChildProcess sandboxed = startProbe({ "--class", "Sandboxed", "--claim-pid", std::to_string(sleeper.pid()) });
+    ASSERT_TRUE(client->waitForWindowCount(sleeper.pid(), 1));
     for (const auto& [child, windows] : { std::pair { &editor, 2u }, { &viewer, 1u }, { &notes, 1u }, { &unlisted, 1u },
              { &dock, 1u }, { &desktop, 1u }, { &plank, 1u } }) {
         ASSERT_TRUE(client->waitForWindowCount(child->pid(), windows)) << "probe " << child->pid() << " is not managed";
@@ -95,6 +99,7 @@ TEST_F(RunningApplicationsOnX, ListsExactlyTheRegularApplicationsWithTheirDeskto
             app(viewer.pid(), "Probe Viewer", "vendor-viewer", entryPath("data-dir/applications/vendor/viewer.desktop")) },
         { notes.pid(), app(notes.pid(), "Orvantis Notes", "orv-notes", entryPath("data-dir/applications/orv-notes.desktop")) },
         { unlisted.pid(), app(unlisted.pid(), "Unlisted") },
+        { sandboxed.pid(), app(sandboxed.pid(), "Sandboxed") },
     };
     EXPECT_EQ(readRunningApplications(), expected)
         << "the dock, the desktop, the plank program and the fixture's tray host stay out";

@@ -3,11 +3,13 @@
  *                          another client holds it
  *   XProbe close WINDOW    asks the window to close (WM_DELETE_WINDOW), as a window manager does
  *   XProbe window [--class CLASS] [--type dock|desktop] [--windows N] [--ignore-close] [--ignore-term]
+ *                 [--claim-pid PID]
  *                          an application: N top-level windows (default 1) with _NET_WM_PID, WM_CLASS
  *                          "xprobe", CLASS and WM_DELETE_WINDOW. A close request destroys its window and
  *                          the program exits 0 once none is left, unless --ignore-close (an application
  *                          asking to save first). SIGUSR1 withdraws every window but keeps the process
- *                          running, as an application living on in the tray does. */
+ *                          running, as an application living on in the tray does. --claim-pid puts another
+ *                          pid in _NET_WM_PID, as a sandboxed application's own pid namespace does. */
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -101,6 +103,7 @@ static int application(xcb_connection_t *c, int argc, char **argv)
     const char *wm_class = "XProbe";
     const char *type = NULL;
     int count = 1, ignore_close = 0;
+    xcb_atom_t claimed_pid = (xcb_atom_t)getpid();
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--class") == 0 && i + 1 < argc)
             wm_class = argv[++i];
@@ -108,6 +111,8 @@ static int application(xcb_connection_t *c, int argc, char **argv)
             type = argv[++i];
         else if (strcmp(argv[i], "--windows") == 0 && i + 1 < argc)
             count = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--claim-pid") == 0 && i + 1 < argc)
+            claimed_pid = (xcb_atom_t)strtoul(argv[++i], NULL, 10);
         else if (strcmp(argv[i], "--ignore-close") == 0)
             ignore_close = 1;
         else if (strcmp(argv[i], "--ignore-term") == 0)
@@ -136,8 +141,7 @@ static int application(xcb_connection_t *c, int argc, char **argv)
                             (uint32_t)class_length, class_value);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             (uint32_t)strlen(wm_class), wm_class);
-        const xcb_atom_t pid = (xcb_atom_t)getpid();
-        set_atoms(c, windows[i], "_NET_WM_PID", "CARDINAL", &pid, 1);
+        set_atoms(c, windows[i], "_NET_WM_PID", "CARDINAL", &claimed_pid, 1);
         set_atoms(c, windows[i], "WM_PROTOCOLS", "ATOM", &delete_window, 1);
         if (type) {
             char name[64];
