@@ -60,10 +60,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(test::useFixtureDisplay(), "");
-        test::widgetApp();
-        client = std::make_unique<test::XClient>();
-        ASSERT_TRUE(client->isConnected());
+        client = test::openFixtureDesktop();
+        ASSERT_TRUE(client);
         // The ordinary icon: plain 48 × 48 teal.
         QPixmap ordinary(48, 48);
         ordinary.fill(QColor(0, 128, 128));

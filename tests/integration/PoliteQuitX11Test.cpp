@@ -25,10 +25,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(test::useFixtureDisplay(), "");
-        test::widgetApp();
-        client = std::make_unique<test::XClient>();
-        ASSERT_TRUE(client->isConnected());
+        client = test::openFixtureDesktop();
+        ASSERT_TRUE(client);
         fixture.base.folder.write(
             "settings.conf", "[General]\nOrvantis.appLanguage=en\nOrvantis.autoCheckUpdates=false\n");
     }

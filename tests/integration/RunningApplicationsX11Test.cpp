@@ -35,8 +35,6 @@ protected:
 
     void SetUp() override
     {
-        const std::string problem = test::useFixtureDisplay();
-        ASSERT_EQ(problem, "");
         // Read once per process, at the first listing: the private tree must be in place before.
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         ::setenv("XDG_DATA_DIRS", (folder.path() / "empty").string().append(":").append(dataDir.string()).c_str(), 1);
@@ -49,9 +47,8 @@ protected:
         // Matched by its program, the window class being unknown to every entry.
         folder.write("data-dir/applications/orv-notes.desktop",
             "[Desktop Entry]\nType=Application\nName=Orvantis Notes\nExec=\"/opt/orv/orv-notes\" --new-window %U\n");
-        test::widgetApp();
-        client = std::make_unique<test::XClient>();
-        ASSERT_TRUE(client->isConnected());
+        client = test::openFixtureDesktop();
+        ASSERT_TRUE(client);
     }
 
     // The probe under another program name (the name of its executable is what /proc shows).

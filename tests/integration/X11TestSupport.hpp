@@ -3,8 +3,10 @@
 // Shared by the store's X tests: the desktop of the xserver fixture, the probe applications and a plain
 // xcb connection of the test's own that reads back what the X server holds, independent of Qt's.
 
+#include "tests/app/support/WidgetTestSupport.hpp"
 #include "tests/support/ChildProcess.hpp"
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +122,23 @@ public:
 private:
     xcb_connection_t* connection_;
 };
+
+// The test's Qt application on the fixture's desktop, and a connection of the test's own; none, with the
+// failure recorded, when the desktop cannot be reached.
+inline std::unique_ptr<XClient> openFixtureDesktop()
+{
+    if (const std::string problem = useFixtureDisplay(); !problem.empty()) {
+        ADD_FAILURE() << problem;
+        return nullptr;
+    }
+    widgetApp();
+    auto client = std::make_unique<XClient>();
+    if (!client->isConnected()) {
+        ADD_FAILURE() << "cannot connect to the fixture's display";
+        return nullptr;
+    }
+    return client;
+}
 
 // The probe application of peers/XProbe.c ("window" mode) under the given program path.
 inline ChildProcess startProbeAs(const std::string& program, const std::vector<std::string>& options)
