@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::waitUntil;
 
@@ -37,22 +39,42 @@ std::vector<IconImage> iconImages(const std::vector<std::uint32_t>& values)
         if (count == 0 || at + 2 + count > values.size()) {
             break;
         }
-        image.pixels.assign(values.begin() + std::ptrdiff_t(at + 2), values.begin() + std::ptrdiff_t(at + 2 + count));
+        image.pixels.assign(
+            values.begin() + std::ptrdiff_t(at + 2), values.begin() + std::ptrdiff_t(at + 2 + count));
         images.push_back(std::move(image));
         at += 2 + count;
     }
     return images;
 }
 
-bool isRedDominant(const QColor& c) { return c.red() > 180 && c.red() > c.green() + 80 && c.red() > c.blue() + 40; }
-bool isBlueDominant(const QColor& c) { return c.blue() > 180 && c.blue() > c.red() + 60; }
-bool isPurple(const QColor& c) { return c.blue() > 180 && c.red() > c.green() + 40 && c.blue() > c.green() + 60; }
-bool isGreen(const QColor& c) { return c.green() > 180 && c.green() > c.red() + 80; }
-bool isAmber(const QColor& c) { return c.red() > 200 && c.green() > 120 && c.blue() < 100; }
+bool isRedDominant(const QColor& c)
+{
+    return c.red() > 180 && c.red() > c.green() + 80 && c.red() > c.blue() + 40;
+}
+bool isBlueDominant(const QColor& c)
+{
+    return c.blue() > 180 && c.blue() > c.red() + 60;
+}
+bool isPurple(const QColor& c)
+{
+    return c.blue() > 180 && c.red() > c.green() + 40 && c.blue() > c.green() + 60;
+}
+bool isGreen(const QColor& c)
+{
+    return c.green() > 180 && c.green() > c.red() + 80;
+}
+bool isAmber(const QColor& c)
+{
+    return c.red() > 200 && c.green() > 120 && c.blue() < 100;
+}
 // Track of a bar above its fill: the dark tile seen through a faint white.
-bool isTrack(const QColor& c) { return std::max({ c.red(), c.green(), c.blue() }) < 150; }
+bool isTrack(const QColor& c)
+{
+    return std::max({ c.red(), c.green(), c.blue() }) < 150;
+}
 
-class LiveIconOnX : public ::testing::Test {
+class LiveIconOnX : public ::testing::Test
+{
 protected:
     test::StoreFixture fixture;
     std::unique_ptr<test::XClient> client;
@@ -70,11 +92,15 @@ protected:
         window->setWindowTitle(QStringLiteral("OrvLiveIcon"));
         window->resize(320, 200);
         window->show();
-        ASSERT_TRUE(waitUntil([&] { return !client->windowsOf(::getpid()).empty(); })) << "window not managed";
+        ASSERT_TRUE(waitUntil([&] { return !client->windowsOf(::getpid()).empty(); }))
+            << "window not managed";
     }
 
     // What the X server holds for the window now.
-    std::vector<IconImage> serverIcon() { return iconImages(client->property(std::uint32_t(window->winId()), "_NET_WM_ICON")); }
+    std::vector<IconImage> serverIcon()
+    {
+        return iconImages(client->property(std::uint32_t(window->winId()), "_NET_WM_ICON"));
+    }
 
     // Waits until the server's icon satisfies the condition (Qt sends property changes on its own time).
     bool waitForIcon(const std::function<bool(const std::vector<IconImage>&)>& condition)
@@ -100,7 +126,8 @@ protected:
         memory.totalBytes = 1000;
         memory.usedBytes = static_cast<std::uint64_t>(memoryPercent * 10);
         bundle.memory = memory;
-        store.applyBackendTick(store.sessionGeneration(), bundle, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        store.applyBackendTick(
+            store.sessionGeneration(), bundle, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     }
 };
 
@@ -129,7 +156,8 @@ TEST_F(LiveIconOnX, TheMeterReachesTheServerAndDetachingRestoresTheOrdinaryIcon)
     })) << "a 128 × 128 meter with a hot CPU bar";
     {
         const IconImage meter = serverIcon().front();
-        EXPECT_TRUE(isRedDominant(meter.at(cpuBarX, highInBar))) << "92 % fills the CPU bar nearly to the top";
+        EXPECT_TRUE(isRedDominant(meter.at(cpuBarX, highInBar)))
+            << "92 % fills the CPU bar nearly to the top";
         EXPECT_TRUE(isPurple(meter.at(ramBarX, nearBarBottom))) << "the memory bar fills from the bottom";
         EXPECT_TRUE(isTrack(meter.at(ramBarX, highInBar))) << "20 % leaves the upper memory bar empty";
         EXPECT_TRUE(isGreen(meter.at(dotX, dotY))) << "sampling runs";
@@ -152,8 +180,9 @@ TEST_F(LiveIconOnX, TheMeterReachesTheServerAndDetachingRestoresTheOrdinaryIcon)
     EXPECT_TRUE(isOrdinary(serverIcon())) << "samples leave a detached icon alone";
 
     store->setLiveDockIconEnabled(true);
-    EXPECT_TRUE(waitForIcon([](const auto& icon) { return isMeter(icon) && isPurple(icon[0].at(ramBarX, midBar)); }))
-        << "attached again, showing the latest sample";
+    EXPECT_TRUE(waitForIcon([](const auto& icon) {
+        return isMeter(icon) && isPurple(icon[0].at(ramBarX, midBar));
+    })) << "attached again, showing the latest sample";
 }
 
 }

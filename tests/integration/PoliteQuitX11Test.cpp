@@ -10,14 +10,17 @@
 
 #include <csignal>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::ChildProcess;
 using test::startProbe;
 using test::waitUntil;
 
-class PoliteQuitOnX : public ::testing::Test {
+class PoliteQuitOnX : public ::testing::Test
+{
 protected:
     test::LocalStoreFixture fixture;
     std::unique_ptr<test::XClient> client;
@@ -102,7 +105,8 @@ TEST_F(PoliteQuitOnX, AnApplicationThatKeepsItsWindowIsOfferedAForceQuit)
     ASSERT_TRUE(waitForBanner());
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(600));
     EXPECT_EQ(store->terminationBanner()->message,
-        fmt::format("Process {} (PID {}) is still running after termination request.", entry.name, entry.pid));
+        fmt::format(
+            "Process {} (PID {}) is still running after termination request.", entry.name, entry.pid));
     EXPECT_FALSE(store->terminationBanner()->isSuccess);
     ASSERT_TRUE(store->terminationBanner()->retryForceEntry.has_value());
     EXPECT_EQ(store->terminationBanner()->retryForceEntry->pid, app.pid());
@@ -122,7 +126,8 @@ TEST_F(PoliteQuitOnX, AProcessWithoutAWindowIsSignalled)
     // tray), and a process that never had a window, though a sandboxed application's window names its pid.
     ChildProcess withdrawn = startProbe({ "--class", "Unlisted" });
     ChildProcess sleeper = ChildProcess::spawn({ "/bin/sleep", "30" });
-    ChildProcess sandboxed = startProbe({ "--class", "Sandboxed", "--claim-pid", std::to_string(sleeper.pid()) });
+    ChildProcess sandboxed
+        = startProbe({ "--class", "Sandboxed", "--claim-pid", std::to_string(sleeper.pid()) });
     ASSERT_TRUE(client->waitForWindowCount(withdrawn.pid(), 1));
     const pid_t claimedPid = sleeper.pid();
     ASSERT_TRUE(client->waitForWindowCount(claimedPid, 1));

@@ -11,22 +11,26 @@
 #include <csignal>
 #include <filesystem>
 
-namespace orvantis {
+namespace orvantis
+{
 
 void PrintTo(const RunningAppMetadata& app, std::ostream* out)
 {
-    *out << "{pid " << app.pid << ", \"" << app.localizedName << "\", id " << app.bundleIdentifier.value_or("none")
-         << ", path " << app.bundlePath.value_or("none") << (app.isRegularApp ? ", regular}" : "}");
+    *out << "{pid " << app.pid << ", \"" << app.localizedName << "\", id "
+         << app.bundleIdentifier.value_or("none") << ", path " << app.bundlePath.value_or("none")
+         << (app.isRegularApp ? ", regular}" : "}");
 }
 
-namespace {
+namespace
+{
 
 using test::ChildProcess;
 using test::startProbe;
 using test::startProbeAs;
 using test::waitUntil;
 
-class RunningApplicationsOnX : public ::testing::Test {
+class RunningApplicationsOnX : public ::testing::Test
+{
 protected:
     test::TemporaryFolder folder;
     std::filesystem::path dataHome = folder.path() / "data-home";
@@ -37,16 +41,19 @@ protected:
     {
         // Read once per process, at the first listing: the private tree must be in place before.
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (folder.path() / "empty").string().append(":").append(dataDir.string()).c_str(), 1);
+        ::setenv("XDG_DATA_DIRS",
+            (folder.path() / "empty").string().append(":").append(dataDir.string()).c_str(), 1);
         folder.write("data-home/applications/org.orvantis.ProbeEditor.desktop",
             "[Desktop Entry]\nType=Application\nName=Probe Editor\nName[pl]=Edytor sondy\n"
             "Exec=probe-editor %F\nStartupWMClass=OrvEditor\n\n"
             "[Desktop Action new-window]\nName=New Window\nExec=probe-editor --new\n");
         folder.write("data-dir/applications/vendor/viewer.desktop",
-            "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer\nStartupWMClass=orvviewer\n");
+            "[Desktop Entry]\nType=Application\nName=Probe "
+            "Viewer\nExec=probe-viewer\nStartupWMClass=orvviewer\n");
         // Matched by its program, the window class being unknown to every entry.
         folder.write("data-dir/applications/orv-notes.desktop",
-            "[Desktop Entry]\nType=Application\nName=Orvantis Notes\nExec=\"/opt/orv/orv-notes\" --new-window %U\n");
+            "[Desktop Entry]\nType=Application\nName=Orvantis Notes\nExec=\"/opt/orv/orv-notes\" "
+            "--new-window %U\n");
         client = test::openFixtureDesktop();
         ASSERT_TRUE(client);
     }
@@ -56,7 +63,8 @@ protected:
     {
         const std::filesystem::path copy = folder.path() / "bin" / name;
         std::filesystem::create_directories(copy.parent_path());
-        std::filesystem::copy_file(test::probeProgram(), copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            test::probeProgram(), copy, std::filesystem::copy_options::overwrite_existing);
         return copy.string();
     }
 
@@ -81,11 +89,13 @@ TEST_F(RunningApplicationsOnX, ListsExactlyTheRegularApplicationsWithTheirDeskto
     ChildProcess plank = startProbeAs(probeNamed("plank"), { "--class", "Plank" });
     // A sandboxed application writes the pid of its own pid namespace, here a process without windows.
     ChildProcess sleeper = ChildProcess::spawn({ "/bin/sleep", "30" });
-    ChildProcess sandboxed = startProbe({ "--class", "Sandboxed", "--claim-pid", std::to_string(sleeper.pid()) });
+    ChildProcess sandboxed
+        = startProbe({ "--class", "Sandboxed", "--claim-pid", std::to_string(sleeper.pid()) });
     ASSERT_TRUE(client->waitForWindowCount(sleeper.pid(), 1));
-    for (const auto& [child, windows] : { std::pair { &editor, 2u }, { &viewer, 1u }, { &notes, 1u }, { &unlisted, 1u },
-             { &dock, 1u }, { &desktop, 1u }, { &plank, 1u } }) {
-        ASSERT_TRUE(client->waitForWindowCount(child->pid(), windows)) << "probe " << child->pid() << " is not managed";
+    for (const auto& [child, windows] : { std::pair { &editor, 2u }, { &viewer, 1u }, { &notes, 1u },
+             { &unlisted, 1u }, { &dock, 1u }, { &desktop, 1u }, { &plank, 1u } }) {
+        ASSERT_TRUE(client->waitForWindowCount(child->pid(), windows))
+            << "probe " << child->pid() << " is not managed";
     }
 
     const RunningAppsMap expected {
@@ -93,8 +103,11 @@ TEST_F(RunningApplicationsOnX, ListsExactlyTheRegularApplicationsWithTheirDeskto
             app(editor.pid(), "Probe Editor", "org.orvantis.ProbeEditor",
                 entryPath("data-home/applications/org.orvantis.ProbeEditor.desktop")) },
         { viewer.pid(),
-            app(viewer.pid(), "Probe Viewer", "vendor-viewer", entryPath("data-dir/applications/vendor/viewer.desktop")) },
-        { notes.pid(), app(notes.pid(), "Orvantis Notes", "orv-notes", entryPath("data-dir/applications/orv-notes.desktop")) },
+            app(viewer.pid(), "Probe Viewer", "vendor-viewer",
+                entryPath("data-dir/applications/vendor/viewer.desktop")) },
+        { notes.pid(),
+            app(notes.pid(), "Orvantis Notes", "orv-notes",
+                entryPath("data-dir/applications/orv-notes.desktop")) },
         { unlisted.pid(), app(unlisted.pid(), "Unlisted") },
         { sandboxed.pid(), app(sandboxed.pid(), "Sandboxed") },
     };
@@ -127,7 +140,8 @@ TEST_F(RunningApplicationsOnX, TheStoreFollowsWindowsOpenedClosedAndWithdrawn)
     // Closed the way a window manager closes it: the probe exits.
     const auto editorWindows = client->windowsOf(editor.pid());
     ASSERT_EQ(editorWindows.size(), 1u);
-    ASSERT_EQ(test::runForOutput({ test::probeProgram(), "close", std::to_string(editorWindows.front()) }), "");
+    ASSERT_EQ(
+        test::runForOutput({ test::probeProgram(), "close", std::to_string(editorWindows.front()) }), "");
     EXPECT_EQ(editor.wait(), 0);
     ASSERT_TRUE(waitUntil([&] { return !listed(editor.pid()); }));
 

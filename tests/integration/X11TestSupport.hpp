@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-namespace orvantis::test {
+namespace orvantis::test
+{
 
 // Points this process at the fixture's display and session bus (ORVANTIS_X_STATE/env, written by
 // peers/xserver-start.sh) and makes Qt use it. Call before the QApplication exists. Returns why it
@@ -53,7 +54,8 @@ inline std::string useFixtureDisplay()
 }
 
 // A window manager's view of the screen through a connection of the test's own.
-class XClient {
+class XClient
+{
 public:
     XClient()
         : connection_(xcb_connect(nullptr, nullptr))
@@ -67,8 +69,8 @@ public:
 
     xcb_atom_t atom(const char* name)
     {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return value;
@@ -79,7 +81,8 @@ public:
     {
         std::vector<std::uint32_t> values;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_,
-            xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+            xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+            nullptr);
         if (reply != nullptr && reply->format == 32) {
             const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
             values.assign(data, data + xcb_get_property_value_length(reply) / 4);
@@ -107,7 +110,8 @@ public:
     }
 
     // Polls without running Qt's event loop, so the application under test sees nothing meanwhile.
-    bool waitForWindowCount(pid_t pid, std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10))
+    bool waitForWindowCount(
+        pid_t pid, std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10))
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (windowsOf(pid).size() != count) {
@@ -148,8 +152,14 @@ inline ChildProcess startProbeAs(const std::string& program, const std::vector<s
     return ChildProcess::spawn(arguments);
 }
 
-inline std::string probeProgram() { return ORVANTIS_X_PROBE; }
+inline std::string probeProgram()
+{
+    return ORVANTIS_X_PROBE;
+}
 
-inline ChildProcess startProbe(const std::vector<std::string>& options) { return startProbeAs(probeProgram(), options); }
+inline ChildProcess startProbe(const std::vector<std::string>& options)
+{
+    return startProbeAs(probeProgram(), options);
+}
 
 }
