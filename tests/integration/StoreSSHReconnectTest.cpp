@@ -75,7 +75,7 @@ public:
         return sessions.size();
     }
 
-    static constexpr const char* user = "orvsshdrop";
+    static constexpr const char* user = ORVANTIS_OWN_SSHD_USER;
     test::SSHPeer peer;
 
 private:
