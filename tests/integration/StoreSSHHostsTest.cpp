@@ -112,7 +112,8 @@ TEST_F(StoreSSHHosts, SwitchingHostsTwentyTimesLeavesOneSSHChild)
         waitUntil([] { return false; }, std::chrono::milliseconds(turn * 137 % 700));
     }
     ASSERT_EQ(store->activeRemoteHostID(), second.id);
-    ASSERT_TRUE(waitUntil([&] { return test::isConnected(*store) && store->history().size() >= 2; }, 40s));
+    ASSERT_TRUE(waitUntil([&] { return test::isConnected(*store) && store->history().size() >= 2; }, 40s))
+        << testing::PrintToString(store->connectionState()) << ", " << store->history().size() << " ticks";
     EXPECT_TRUE(waitUntil([] { return test::childrenNamed("ssh").size() == 1; }, 20s))
         << test::childrenNamed("ssh").size() << " ssh children";
     EXPECT_TRUE(test::isConnected(*store));
@@ -196,7 +197,7 @@ TEST_F(StoreSSHHosts, AHostImportedFromTheSSHConfigConnectsAndSamples)
             return connected != nullptr && connected->latencyMs > 0 && store->history().size() >= 3;
         },
         40s))
-        << "no ticks from the imported host";
+        << testing::PrintToString(store->connectionState()) << ", " << store->history().size() << " ticks";
     EXPECT_EQ(store->connectionState().hostLabel(), "orv-peer");
     EXPECT_TRUE(store->currentCPU().has_value());
     EXPECT_GT(store->processCount(), 0);

@@ -97,7 +97,7 @@ TEST(StoreSSHReconnect, AServerThatStaysDownGivesFiveReconnectionsThenFailed)
     store->addOrUpdateRemoteHost(host);
     store->connectToRemoteHost(store->savedRemoteHosts().front());
     ASSERT_TRUE(waitUntil([&] { return test::isConnected(*store) && store->history().size() >= 2; }, 40s))
-        << "never connected and sampled";
+        << testing::PrintToString(store->connectionState()) << ", " << store->history().size() << " ticks";
 
     test::ConnectionStateLog log(*store);
     const std::size_t waitsBefore = fixture.base.clock->waits().size();
