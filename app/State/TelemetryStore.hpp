@@ -261,8 +261,9 @@ public:
     std::int64_t displayThreadCount(const ProcessRowNode& node) const;
 
     // Process actions; each publishes its outcome later through the banner, the alert or a pending request.
-    void terminateProcess(const ProcessEntry& entry, bool force);
-    void terminateProcessGroup(const ProcessEntry& entry, bool force);
+    // By value: callers pass entries of the published lists, which a termination may change at once.
+    void terminateProcess(ProcessEntry entry, bool force);
+    void terminateProcessGroup(ProcessEntry entry, bool force);
     void terminateWithAdmin(const ProcessEntry& entry, bool force);
     void suspendProcess(const ProcessEntry& entry);
     void resumeProcess(const ProcessEntry& entry);

@@ -88,7 +88,7 @@ void TelemetryStore::scheduleTerminationVerification(const ProcessEntry& entry, 
     });
 }
 
-void TelemetryStore::terminateProcess(const ProcessEntry& entry, bool force)
+void TelemetryStore::terminateProcess(ProcessEntry entry, bool force)
 {
     if (activeRemoteHostID_) {
         terminateRemoteProcess(entry, force, false);
@@ -167,7 +167,7 @@ void TelemetryStore::terminateLocalSignalled(const ProcessEntry& entry, bool for
     }
 }
 
-void TelemetryStore::terminateProcessGroup(const ProcessEntry& entry, bool force)
+void TelemetryStore::terminateProcessGroup(ProcessEntry entry, bool force)
 {
     std::vector<Pid> descendants;
     if (const auto row = nodeByPID_.find(entry.pid); row != nodeByPID_.end()) {

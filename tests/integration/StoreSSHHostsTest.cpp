@@ -183,7 +183,8 @@ TEST_F(StoreSSHHosts, AHostImportedFromTheSSHConfigConnectsAndSamples)
 
     const auto imported = store->importSSHConfigHosts();
     ASSERT_EQ(imported.size(), 1u);
-    const RemoteHostConfig& host = imported.front();
+    EXPECT_EQ(imported.front().alias, "orv-peer");
+    const RemoteHostConfig host = imported.front().toRemoteHostConfig();
     EXPECT_EQ(host.displayName, "orv-peer");
     EXPECT_EQ(host.host, "127.0.0.1");
     EXPECT_EQ(host.port, peer.port);

@@ -225,6 +225,32 @@ TEST_F(ProcessActions, MarksAndRemovalsNotifyEvenWhenNothingChanges)
     EXPECT_TRUE(store->priorityByPID().empty());
 }
 
+// The views hand over the entries they show: an element of the process list or of the rows, which the
+// removal of a process that already exited changes before the banner is written.
+TEST_F(ProcessActions, EntriesOfThePublishedListsCanBeTerminatedDirectly)
+{
+    store->setProcessDisplayMode(ProcessDisplayMode::flat);
+    for (const bool fromRows : { false, true }) {
+        ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+        const std::int32_t pid = child.pid();
+        sampled(pid, "sleep");
+        ::kill(pid, SIGKILL);
+        child.wait();
+        if (fromRows) {
+            const auto row = std::ranges::find(store->displayedRowNodes(), pid, [](const ProcessRowNode& node) { return node.entry.pid; });
+            ASSERT_NE(row, store->displayedRowNodes().end());
+            store->terminateProcess(row->entry, true);
+        } else {
+            const auto entry = std::ranges::find(store->processes(), pid, &ProcessEntry::pid);
+            ASSERT_NE(entry, store->processes().end());
+            store->terminateProcess(*entry, true);
+        }
+        ASSERT_TRUE(store->terminationBanner().has_value());
+        EXPECT_EQ(store->terminationBanner()->message, fmt::format("Proces sleep (PID {}) został już zakończony.", pid))
+            << (fromRows ? "row" : "list");
+    }
+}
+
 // A remote host's backend that only records the pids it is asked to terminate, holding the calls until
 // let go.
 class HeldTerminationsBackend final : public TelemetryBackend {
