@@ -192,6 +192,8 @@ static void readSocketFile(
         if ((isTCP && state != tcpListenState) || row.port == 0)
             continue;
         row.inode = inode;
+        unsigned long long uid;
+        row.uid = parseDecimal(fields[7], lengths[7], &uid) && uid <= UINT32_MAX ? (uint32_t)uid : UINT32_MAX;
         if (!appendRow(table, &row))
             break;
     }
@@ -247,6 +249,7 @@ static bool dumpDiagnostics(OrvantisSocketTable* table, int family, int protocol
             OrvantisSocketRow row;
             memset(&row, 0, sizeof row);
             row.inode = socketInfo->idiag_inode;
+            row.uid = socketInfo->idiag_uid;
             row.port = ntohs(socketInfo->id.idiag_sport);
             row.isTCP = isTCP;
             row.isIPv6 = isIPv6;
@@ -351,8 +354,7 @@ static bool appendHeld(OrvantisHeldSockets* held, int fd, unsigned long long ino
     return true;
 }
 
-bool orvantis_scan_process_sockets(
-    int procFd, int32_t pid, const OrvantisSocketTable* table, OrvantisHeldSockets* held)
+bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets* held)
 {
     held->count = 0;
     char path[48];
@@ -378,7 +380,7 @@ bool orvantis_scan_process_sockets(
             continue;
         link[length] = '\0';
         unsigned long long inode;
-        if (!orvantis_socket_inode(link, &inode) || orvantis_find_socket_row(table, inode) == NULL)
+        if (!orvantis_socket_inode(link, &inode))
             continue;
         if (!appendHeld(held, (int)number, inode)) {
             complete = false;

@@ -11,6 +11,7 @@
 
 typedef struct OrvantisSocketRow {
     unsigned long long inode;
+    uint32_t uid; /* of the socket's maker */
     uint16_t port;
     bool isTCP;
     bool isIPv6;
@@ -47,10 +48,9 @@ bool orvantis_socket_inode(const char* link, unsigned long long* inode);
 /* "PID/leaf", relative to a proc folder; empty when it does not fit. */
 void orvantis_pid_path(char* out, size_t size, int32_t pid, const char* leaf);
 
-/* The descriptors of pid (below the open proc folder procFd) that point at sockets of the table, in
-   ascending descriptor order; false (and none) when its descriptor folder cannot be listed. */
-bool orvantis_scan_process_sockets(
-    int procFd, int32_t pid, const OrvantisSocketTable* table, OrvantisHeldSockets* held);
+/* The descriptors of pid (below the open proc folder procFd) that point at sockets, in ascending
+   descriptor order; false (and none) when its descriptor folder cannot be listed. */
+bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets* held);
 void orvantis_free_held_sockets(OrvantisHeldSockets* held);
 
 /* Appends pid's record for the row unless the records already hold one of pid with the same port,

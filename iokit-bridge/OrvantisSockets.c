@@ -25,11 +25,13 @@ int32_t orvantis_list_listening_ports_at(
     OrvantisHeldSockets held = { NULL, 0, 0 };
     int32_t filled = 0;
     for (int32_t i = 0; i < pidCount && filled < capacity && table.count > 0; ++i) {
-        if (pids[i] < 1 || !orvantis_scan_process_sockets(procFd, pids[i], &table, &held))
+        if (pids[i] < 1 || !orvantis_scan_process_sockets(procFd, pids[i], &held))
             continue;
-        for (size_t j = 0; j < held.count; ++j)
-            orvantis_append_listening_port(
-                ports, capacity, &filled, pids[i], orvantis_find_socket_row(&table, held.items[j].inode));
+        for (size_t j = 0; j < held.count; ++j) {
+            const OrvantisSocketRow* row = orvantis_find_socket_row(&table, held.items[j].inode);
+            if (row != NULL)
+                orvantis_append_listening_port(ports, capacity, &filled, pids[i], row);
+        }
     }
     orvantis_free_held_sockets(&held);
     orvantis_free_socket_table(&table);
