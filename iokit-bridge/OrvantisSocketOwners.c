@@ -1,16 +1,18 @@
 /* Socket owners kept between listings. Each remembered process keeps the sockets its descriptors
-   pointed at when it was last read. A listing reads a process again only when something says its
-   descriptors may have changed:
-   - its /proc/PID/fd folder is another inode: a process not seen before, or a new one under a reused pid
-     (the kernel makes a new inode for every process);
+   pointed at when it was last read. A listing reads a process seen before again only when something
+   says its descriptors may have changed:
    - its descriptor count (the size the kernel gives /proc/PID/fd) changed: it opened, received or closed
      descriptors, or exec closed some;
    - one of its sockets came into or left the table, or one in the table is no longer at its descriptor
      (one readlink each).
+   A process not seen before (also one under a reused pid: its /proc/PID/fd is another inode, as the
+   kernel makes one for every process) is read unless its parent tells that it inherited no socket of
+   the table (see settleNewProcess).
    A socket new in the table that no remembered process holds was made or received unseen (by a process
-   that also closed a descriptor, so its count stayed, or one that exec'd) and starts a full scan, which
-   reads every process. So does every tenth listing, the bound for what no check sees: a process that
-   receives a socket already in the table and closes another descriptor between the same two listings.
+   that also closed a descriptor, so its count stayed, or one that exec'd); then the processes only
+   inferred so far are read, and if that does not find it, every process (a full scan). Every tenth
+   listing is a full scan too, the bound for what no check sees: a socket already in the table that a
+   process receives from another one (closing a descriptor in the same interval when it is not new).
    Without descriptor counts (kernels before 6.2), or below a recorded tree, every listing is a full
    scan. */
 #define _GNU_SOURCE
@@ -27,9 +29,17 @@
 
 enum { fullScanInterval = 10 };
 
+enum Progress { unsettled, deciding, settled };
+
 typedef struct ProcessSockets {
-    int32_t pid;
+    int32_t pid; /* first: bsearch looks processes up by it */
+    int32_t parent; /* 0 when not known */
     bool listed; /* its descriptor folder could be read */
+    bool inferred; /* not read: what it holds was inferred from its parent */
+    bool readNow; /* read in this listing */
+    bool newNow; /* not known before this listing */
+    bool heldBefore; /* held a socket of the previous listing's table before this listing */
+    enum Progress progress; /* within this listing */
     unsigned long long identity; /* inode of /proc/PID/fd */
     long long descriptorCount;
     OrvantisHeldSockets held; /* descriptors pointing at sockets, ascending */
@@ -209,19 +219,28 @@ static bool newSocketsHeld(const OrvantisSocketOwners* owners)
     return unheld == 0;
 }
 
+typedef struct PidPair {
+    int32_t pid;
+    int32_t parent;
+} PidPair;
+
 /* Makes the remembered processes those of pids, carrying over what is known of each; false when out
    of memory. */
-static bool adoptPids(OrvantisSocketOwners* owners, const int32_t* pids, int32_t pidCount)
+static bool adoptPids(
+    OrvantisSocketOwners* owners, const int32_t* pids, const int32_t* parents, int32_t pidCount)
 {
-    int32_t* sorted = malloc((size_t)pidCount * sizeof *sorted);
+    PidPair* sorted = malloc((size_t)pidCount * sizeof *sorted);
     if (sorted == NULL)
         return false;
     size_t count = 0;
     for (int32_t i = 0; i < pidCount; ++i) {
-        if (pids[i] >= 1)
-            sorted[count++] = pids[i];
+        if (pids[i] >= 1) {
+            sorted[count].pid = pids[i];
+            sorted[count].parent = parents != NULL ? parents[i] : 0;
+            ++count;
+        }
     }
-    qsort(sorted, count, sizeof *sorted, comparePids);
+    qsort(sorted, count, sizeof *sorted, comparePids); /* PidPair starts with its pid */
     ProcessSockets* next = calloc(count == 0 ? 1 : count, sizeof *next);
     if (next == NULL) {
         free(sorted);
@@ -229,15 +248,20 @@ static bool adoptPids(OrvantisSocketOwners* owners, const int32_t* pids, int32_t
     }
     size_t nextCount = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (nextCount > 0 && next[nextCount - 1].pid == sorted[i])
+        if (nextCount > 0 && next[nextCount - 1].pid == sorted[i].pid)
             continue;
-        ProcessSockets* known = findProcess(owners->processes, owners->processCount, sorted[i]);
+        ProcessSockets* known = findProcess(owners->processes, owners->processCount, sorted[i].pid);
         if (known != NULL) {
             next[nextCount] = *known;
             memset(&known->held, 0, sizeof known->held);
         } else {
-            next[nextCount].pid = sorted[i];
+            next[nextCount].pid = sorted[i].pid;
         }
+        next[nextCount].parent = sorted[i].parent;
+        next[nextCount].progress = unsettled;
+        next[nextCount].readNow = false;
+        next[nextCount].newNow = false;
+        next[nextCount].heldBefore = false;
         ++nextCount;
     }
     free(sorted);
@@ -247,58 +271,156 @@ static bool adoptPids(OrvantisSocketOwners* owners, const int32_t* pids, int32_t
     return true;
 }
 
-/* Reads the process's descriptors again unless nothing says they changed (or always, in a full scan). */
-static void refreshProcess(OrvantisSocketOwners* owners, ProcessSockets* process, bool fullScan)
+static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
 {
-    if (!owners->incremental) {
-        process->listed = orvantis_scan_process_sockets(owners->procFd, process->pid, &process->held);
+    process->readNow = true;
+    process->inferred = false;
+    process->progress = settled;
+    /* A process without descriptors has no folder entries to read. */
+    if (owners->incremental && process->descriptorCount == 0) {
+        process->listed = true;
+        process->held.count = 0;
         return;
     }
+    process->listed = orvantis_scan_process_sockets(owners->procFd, process->pid, &process->held);
+}
+
+static bool holdsListedSocket(const OrvantisSocketOwners* owners, const ProcessSockets* process)
+{
+    for (size_t i = 0; i < process->held.count; ++i) {
+        if (orvantis_find_socket_row(&owners->table, process->held.items[i].inode) != NULL)
+            return true;
+    }
+    return false;
+}
+
+/* First pass: a process seen before under the same identity is read again only when something says
+   its descriptors changed; a new one waits for its parent. */
+static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
+{
     char path[48];
     orvantis_pid_path(path, sizeof path, process->pid, "fd");
     struct stat status;
     if (fstatat(owners->procFd, path, &status, 0) != 0) {
         process->listed = false;
+        process->inferred = false;
         process->held.count = 0;
+        process->progress = settled;
         return;
     }
-    if (!fullScan && process->listed && process->identity == (unsigned long long)status.st_ino
-        && process->descriptorCount == (long long)status.st_size && unchangedSockets(owners, process))
-        return;
-    if (!fullScan)
-        ++owners->counters.processScans;
-    /* Taken before the scan: a change while scanning shows at the next listing. */
+    bool known = process->listed && process->identity == (unsigned long long)status.st_ino;
+    bool sameCount = process->descriptorCount == (long long)status.st_size;
+    /* Taken before any read: a change while reading shows at the next listing. */
     process->identity = (unsigned long long)status.st_ino;
     process->descriptorCount = (long long)status.st_size;
-    process->listed = orvantis_scan_process_sockets(owners->procFd, process->pid, &process->held);
+    if (!known) {
+        process->listed = false;
+        process->newNow = true;
+        process->held.count = 0;
+        return; /* unsettled: decided by its parent */
+    }
+    for (size_t i = 0; i < process->held.count && !process->heldBefore; ++i)
+        process->heldBefore = wasInTable(owners, process->held.items[i].inode);
+    if (!sameCount || !unchangedSockets(owners, process)) {
+        ++owners->counters.processScans;
+        readProcess(owners, process);
+        return;
+    }
+    process->progress = settled;
+}
+
+/* A new process holds a socket already in the table only by inheriting it at fork (or by receiving
+   one, which the tenth-listing scan bounds). It inherited nothing when its parent is a remembered
+   process that holds no socket of the table and held none at the previous listing, or a new one that
+   was inferred so itself. Children of pid 1 and of unknown parents may be orphans whose first parent
+   held sockets, and children of a new process that was read may have inherited a socket their parent
+   closed since, so those are read. */
+static void settleNewProcess(OrvantisSocketOwners* owners, ProcessSockets* process, int depth)
+{
+    if (process->progress == settled)
+        return;
+    process->progress = deciding;
+    ProcessSockets* parent
+        = process->parent > 1 ? findProcess(owners->processes, owners->processCount, process->parent) : NULL;
+    if (parent != NULL && parent->progress == unsettled && depth < 64)
+        settleNewProcess(owners, parent, depth + 1);
+    bool inherits = parent == NULL || parent->progress != settled || !parent->listed || parent->heldBefore
+        || (parent->newNow && !parent->inferred) || holdsListedSocket(owners, parent);
+    if (inherits) {
+        ++owners->counters.processScans;
+        readProcess(owners, process);
+        return;
+    }
+    process->listed = true;
+    process->inferred = true;
+    process->held.count = 0;
+    process->progress = settled;
+}
+
+static void fullScan(OrvantisSocketOwners* owners)
+{
+    ++owners->counters.fullScans;
+    for (size_t i = 0; i < owners->processCount; ++i) {
+        ProcessSockets* process = &owners->processes[i];
+        if (owners->incremental) {
+            char path[48];
+            orvantis_pid_path(path, sizeof path, process->pid, "fd");
+            struct stat status;
+            if (fstatat(owners->procFd, path, &status, 0) != 0) {
+                process->listed = false;
+                process->inferred = false;
+                process->held.count = 0;
+                continue;
+            }
+            process->identity = (unsigned long long)status.st_ino;
+            process->descriptorCount = (long long)status.st_size;
+        }
+        readProcess(owners, process);
+    }
+}
+
+static void incrementalScan(OrvantisSocketOwners* owners)
+{
+    for (size_t i = 0; i < owners->processCount; ++i)
+        checkKnownProcess(owners, &owners->processes[i]);
+    for (size_t i = 0; i < owners->processCount; ++i)
+        settleNewProcess(owners, &owners->processes[i], 0);
+    if (newSocketsHeld(owners))
+        return;
+    /* Someone made or received a socket unseen: first read the processes only inferred so far. */
+    for (size_t i = 0; i < owners->processCount; ++i) {
+        if (owners->processes[i].inferred) {
+            ++owners->counters.processScans;
+            readProcess(owners, &owners->processes[i]);
+        }
+    }
+    if (!newSocketsHeld(owners))
+        fullScan(owners);
 }
 
 int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const int32_t* pids,
-    int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity)
+    const int32_t* parentPids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity)
 {
     if (owners == NULL || pids == NULL || ports == NULL || pidCount < 1 || capacity < 1 || owners->procFd < 0)
         return 0;
     ++owners->counters.listings;
     orvantis_read_socket_table(&owners->table, owners->root);
-    if (!adoptPids(owners, pids, pidCount)) {
+    if (!adoptPids(owners, pids, parentPids, pidCount)) {
         /* Out of memory: start afresh next time and answer without the cache now. */
         owners->haveListing = false;
         return orvantis_list_listening_ports_at(owners->root, pids, pidCount, ports, capacity);
     }
-    bool fullScan = !owners->incremental || !owners->haveListing
-        || owners->listingsSinceFullScan + 1 >= fullScanInterval;
     if (owners->table.count > 0) {
-        if (!fullScan) {
-            for (size_t i = 0; i < owners->processCount; ++i)
-                refreshProcess(owners, &owners->processes[i], false);
-            fullScan = !newSocketsHeld(owners);
+        if (!owners->incremental || !owners->haveListing
+            || owners->listingsSinceFullScan + 1 >= fullScanInterval) {
+            fullScan(owners);
+            owners->listingsSinceFullScan = 0;
+        } else {
+            uint64_t before = owners->counters.fullScans;
+            incrementalScan(owners);
+            owners->listingsSinceFullScan
+                = owners->counters.fullScans != before ? 0 : owners->listingsSinceFullScan + 1;
         }
-        if (fullScan) {
-            ++owners->counters.fullScans;
-            for (size_t i = 0; i < owners->processCount; ++i)
-                refreshProcess(owners, &owners->processes[i], true);
-        }
-        owners->listingsSinceFullScan = fullScan ? 0 : owners->listingsSinceFullScan + 1;
     }
     /* An empty table reads no process; the next listing then finds every socket new. */
     owners->haveListing = owners->table.count > 0 && rememberTable(owners);

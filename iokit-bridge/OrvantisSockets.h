@@ -43,9 +43,11 @@ OrvantisSocketOwners* orvantis_socket_owners_create(const char* root);
 void orvantis_socket_owners_destroy(OrvantisSocketOwners* owners);
 OrvantisSocketOwnersCounters orvantis_socket_owners_counters(const OrvantisSocketOwners* owners);
 
-/* The same records, in the same order, as orvantis_list_listening_ports_at with the owners' root. */
+/* The same records, in the same order, as orvantis_list_listening_ports_at with the owners' root.
+   parentPids (may be NULL: every parent unknown) gives each pid's parent, so that a new process whose
+   parent holds no listening socket need not be read. */
 int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const int32_t* pids,
-    int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
+    const int32_t* parentPids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
 
 #ifdef __cplusplus
 }

@@ -40,12 +40,16 @@ std::vector<ListeningPortEntry> ListeningPortsCollector::collectWith(
     if (processByPID.empty())
         return {};
     std::vector<std::int32_t> pids;
+    std::vector<std::int32_t> parentPids;
     pids.reserve(processByPID.size());
-    for (const auto& [pid, process] : processByPID)
+    parentPids.reserve(processByPID.size());
+    for (const auto& [pid, process] : processByPID) {
         pids.push_back(pid);
+        parentPids.push_back(process.ppid);
+    }
     std::vector<OrvantisListeningPort> slots(capacity);
-    const std::int32_t count
-        = list(pids.data(), static_cast<std::int32_t>(pids.size()), slots.data(), capacity);
+    const std::int32_t count = list(
+        pids.data(), parentPids.data(), static_cast<std::int32_t>(pids.size()), slots.data(), capacity);
     if (count < 1)
         return {};
     return fromRecords(std::span<const OrvantisListeningPort>(slots).first(
@@ -58,8 +62,8 @@ std::vector<ListeningPortEntry> ListeningPortsCollector::collect(
 {
     const std::string rootText = root.string();
     return collectWith(processByPID,
-        [&rootText](
-            const std::int32_t* pids, std::int32_t count, OrvantisListeningPort* ports, std::int32_t slots) {
+        [&rootText](const std::int32_t* pids, const std::int32_t*, std::int32_t count,
+            OrvantisListeningPort* ports, std::int32_t slots) {
             return orvantis_list_listening_ports_at(rootText.c_str(), pids, count, ports, slots);
         });
 }
@@ -70,9 +74,10 @@ std::vector<ListeningPortEntry> ListeningPortsCollector::collect(
     if (owners.handle() == nullptr)
         return collect(processByPID, owners.root());
     return collectWith(processByPID,
-        [&owners](
-            const std::int32_t* pids, std::int32_t count, OrvantisListeningPort* ports, std::int32_t slots) {
-            return orvantis_list_listening_ports_cached(owners.handle(), pids, count, ports, slots);
+        [&owners](const std::int32_t* pids, const std::int32_t* parentPids, std::int32_t count,
+            OrvantisListeningPort* ports, std::int32_t slots) {
+            return orvantis_list_listening_ports_cached(
+                owners.handle(), pids, parentPids, count, ports, slots);
         });
 }
 

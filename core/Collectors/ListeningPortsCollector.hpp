@@ -60,8 +60,8 @@ public:
         std::span<const OrvantisListeningPort> records, const ProcessByPID& processByPID);
 
 private:
-    using Lister = std::function<std::int32_t(const std::int32_t* pids, std::int32_t pidCount,
-        OrvantisListeningPort* ports, std::int32_t capacity)>;
+    using Lister = std::function<std::int32_t(const std::int32_t* pids, const std::int32_t* parentPids,
+        std::int32_t pidCount, OrvantisListeningPort* ports, std::int32_t capacity)>;
     static std::vector<ListeningPortEntry> collectWith(const ProcessByPID& processByPID, const Lister& list);
 };
 

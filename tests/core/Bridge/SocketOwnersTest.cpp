@@ -50,12 +50,28 @@ Rows rowsOf(const std::vector<OrvantisListeningPort>& ports, std::int32_t count)
     return rows;
 }
 
+// Field 4 of /proc/PID/stat; 0 when the process is gone.
+std::int32_t parentOf(std::int32_t pid)
+{
+    const int fd = ::open(fmt::format("/proc/{}/stat", pid).c_str(), O_RDONLY | O_CLOEXEC);
+    char text[1024] {};
+    const ssize_t length = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    const char* close = length > 0 ? std::strrchr(text, ')') : nullptr;
+    return close != nullptr ? static_cast<std::int32_t>(std::strtol(close + 4, nullptr, 10)) : 0;
+}
+
+// Lists with each pid's parent, as the process sampler hands them over.
 Rows cached(OrvantisSocketOwners* owners, const std::vector<std::int32_t>& pids)
 {
+    std::vector<std::int32_t> parents;
+    for (std::int32_t pid : pids)
+        parents.push_back(parentOf(pid));
     std::vector<OrvantisListeningPort> ports(1024);
     return rowsOf(ports,
         orvantis_list_listening_ports_cached(
-            owners, pids.data(), static_cast<std::int32_t>(pids.size()), ports.data(), 1024));
+            owners, pids.data(), parents.data(), static_cast<std::int32_t>(pids.size()), ports.data(), 1024));
 }
 
 Rows fresh(const std::vector<std::int32_t>& pids, const std::string& root = "/")
@@ -400,6 +416,90 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
     ::close(pair[1]);
 }
 
+TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemASocket)
+{
+    // The owner listens and makes children on demand: a direct one, and an orphan (its parent exits at
+    // once, so it is handed to a reaper). The other process has no listener and makes one child.
+    Channel ownerChannel;
+    auto owner = ChildProcess::fork([&] {
+        dieWithParent();
+        const int listener = listenOn(SOCK_STREAM, 0);
+        ownerChannel.answer(portOf(listener));
+        for (int command; (command = ownerChannel.next()) >= 0;) {
+            int link[2];
+            if (::pipe(link) != 0)
+                ::_exit(5);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (command == 'o') {
+                    const pid_t orphan = ::fork();
+                    if (orphan == 0) {
+                        ::pause();
+                        ::_exit(0);
+                    }
+                    (void)!::write(link[1], &orphan, sizeof orphan);
+                    ::_exit(0);
+                }
+                dieWithParent();
+                ::pause();
+                ::_exit(0);
+            }
+            pid_t made = child;
+            if (command == 'o') {
+                (void)!::read(link[0], &made, sizeof made);
+                ::waitpid(child, nullptr, 0);
+            }
+            ::close(link[0]);
+            ::close(link[1]);
+            ownerChannel.answer(made);
+        }
+        return 0;
+    });
+    Channel plainChannel;
+    auto plain = ChildProcess::fork([&] {
+        dieWithParent();
+        plainChannel.answer(0);
+        for (int command; (command = plainChannel.next()) >= 0;) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                dieWithParent();
+                ::pause();
+                ::_exit(0);
+            }
+            plainChannel.answer(child);
+        }
+        return 0;
+    });
+    const auto port = static_cast<std::uint16_t>(ownerChannel.awaitAnswer());
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(plainChannel.awaitAnswer(), 0);
+    Owners owners(orvantis_socket_owners_create("/"));
+    ASSERT_NE(owners, nullptr);
+    std::vector<std::int32_t> pids { owner.pid(), plain.pid() };
+    EXPECT_EQ(cached(owners.get(), pids), Rows { tcpRow(owner.pid(), port) });
+
+    const pid_t plainChild = plainChannel.ask('c');
+    pids.push_back(plainChild);
+    EXPECT_EQ(cached(owners.get(), pids), Rows { tcpRow(owner.pid(), port) });
+    EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).processScans, 0U)
+        << "a child of a process without listeners is not read";
+
+    const pid_t direct = ownerChannel.ask('c');
+    const pid_t orphan = ownerChannel.ask('o');
+    ASSERT_GT(direct, 0);
+    ASSERT_GT(orphan, 0);
+    EXPECT_NE(parentOf(orphan), owner.pid());
+    pids.push_back(direct);
+    pids.push_back(orphan);
+    const Rows expected { tcpRow(owner.pid(), port), tcpRow(direct, port), tcpRow(orphan, port) };
+    EXPECT_EQ(cached(owners.get(), pids), expected);
+    EXPECT_EQ(fresh(pids), expected);
+    const auto counters = orvantis_socket_owners_counters(owners.get());
+    EXPECT_EQ(counters.fullScans, 1U);
+    EXPECT_EQ(counters.processScans, 2U) << "the two new children of the owner, and nothing else";
+    ::kill(orphan, SIGKILL);
+}
+
 namespace
 {
 
@@ -539,10 +639,14 @@ TEST_F(SocketOwners, RecordedTreeIsReadInFullEveryTime)
     EXPECT_EQ(counters.fullScans, 2U);
 
     std::vector<OrvantisListeningPort> ports(4);
-    EXPECT_EQ(orvantis_list_listening_ports_cached(owners.get(), pids.data(), 6, ports.data(), 4), 4);
-    EXPECT_EQ(orvantis_list_listening_ports_cached(nullptr, pids.data(), 6, ports.data(), 4), 0);
-    EXPECT_EQ(orvantis_list_listening_ports_cached(owners.get(), pids.data(), 0, ports.data(), 4), 0);
-    EXPECT_EQ(orvantis_list_listening_ports_cached(owners.get(), pids.data(), 6, ports.data(), 0), 0);
+    EXPECT_EQ(
+        orvantis_list_listening_ports_cached(owners.get(), pids.data(), nullptr, 6, ports.data(), 4), 4);
+    EXPECT_EQ(orvantis_list_listening_ports_cached(nullptr, pids.data(), nullptr, 6, ports.data(), 4), 0);
+    EXPECT_EQ(
+        orvantis_list_listening_ports_cached(owners.get(), pids.data(), nullptr, 0, ports.data(), 4), 0);
+    EXPECT_EQ(
+        orvantis_list_listening_ports_cached(owners.get(), pids.data(), nullptr, 6, ports.data(), 0), 0);
     Owners missing(orvantis_socket_owners_create(fixturePath("no-such-tree").c_str()));
-    EXPECT_EQ(orvantis_list_listening_ports_cached(missing.get(), pids.data(), 6, ports.data(), 4), 0);
+    EXPECT_EQ(
+        orvantis_list_listening_ports_cached(missing.get(), pids.data(), nullptr, 6, ports.data(), 4), 0);
 }
