@@ -24,6 +24,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ typedef struct ProcessSockets {
     bool newNow; /* not known before this listing */
     bool heldBefore; /* held a socket of the previous listing's table before this listing */
     enum Progress progress; /* within this listing */
+    int folderFd; /* /proc/PID/fd kept open (O_PATH), or -1 */
     unsigned long long identity; /* inode of /proc/PID/fd */
     long long descriptorCount;
     OrvantisHeldSockets held; /* descriptors pointing at sockets, ascending */
@@ -57,6 +59,8 @@ struct OrvantisSocketOwners {
     uid_t uid;
     bool readsEveryone; /* root: every process's descriptors are readable */
     unsigned listingsSinceFullScan;
+    size_t keptFolders;
+    size_t folderBudget; /* an eighth of the descriptor limit */
     OrvantisSocketTable table;
     OrvantisSocketOwnersCounters counters;
 };
@@ -83,13 +87,27 @@ OrvantisSocketOwners* orvantis_socket_owners_create(const char* root)
         && fstatat(owners->procFd, "self/fd", &status, 0) == 0 && status.st_size > 0;
     owners->uid = geteuid();
     owners->readsEveryone = owners->uid == 0;
+    struct rlimit limit;
+    if (owners->incremental && getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        owners->folderBudget = limit.rlim_cur == RLIM_INFINITY ? 65536 : (size_t)(limit.rlim_cur / 8);
     return owners;
 }
 
-static void freeProcesses(ProcessSockets* processes, size_t count)
+static void forgetFolder(OrvantisSocketOwners* owners, ProcessSockets* process)
 {
-    for (size_t i = 0; i < count; ++i)
+    if (process->folderFd >= 0) {
+        close(process->folderFd);
+        process->folderFd = -1;
+        --owners->keptFolders;
+    }
+}
+
+static void freeProcesses(OrvantisSocketOwners* owners, ProcessSockets* processes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        forgetFolder(owners, &processes[i]);
         orvantis_free_held_sockets(&processes[i].held);
+    }
     free(processes);
 }
 
@@ -97,7 +115,7 @@ void orvantis_socket_owners_destroy(OrvantisSocketOwners* owners)
 {
     if (owners == NULL)
         return;
-    freeProcesses(owners->processes, owners->processCount);
+    freeProcesses(owners, owners->processes, owners->processCount);
     free(owners->previous);
     orvantis_free_socket_table(&owners->table);
     if (owners->procFd >= 0)
@@ -165,12 +183,17 @@ static bool unchangedSockets(const OrvantisSocketOwners* owners, const ProcessSo
             return false;
         if (!inTable)
             continue;
-        char leaf[40] = "fd/";
-        orvantis_format_unsigned(leaf + 3, sizeof leaf - 3, (unsigned long long)socket->fd);
-        char path[64];
-        orvantis_pid_path(path, sizeof path, process->pid, leaf);
+        char number[24];
+        orvantis_format_unsigned(number, sizeof number, (unsigned long long)socket->fd);
+        char path[64] = "";
+        if (process->folderFd < 0) {
+            char leaf[32] = "fd/";
+            orvantis_copy_text(leaf + 3, sizeof leaf - 3, number);
+            orvantis_pid_path(path, sizeof path, process->pid, leaf);
+        }
         char link[64];
-        ssize_t length = readlinkat(owners->procFd, path, link, sizeof link - 1);
+        ssize_t length = process->folderFd >= 0 ? readlinkat(process->folderFd, number, link, sizeof link - 1)
+                                                : readlinkat(owners->procFd, path, link, sizeof link - 1);
         if (length <= 0)
             return false;
         link[length] = '\0';
@@ -254,8 +277,10 @@ static bool adoptPids(
         if (known != NULL) {
             next[nextCount] = *known;
             memset(&known->held, 0, sizeof known->held);
+            known->folderFd = -1;
         } else {
             next[nextCount].pid = sorted[i].pid;
+            next[nextCount].folderFd = -1;
         }
         next[nextCount].parent = sorted[i].parent;
         next[nextCount].progress = unsettled;
@@ -265,9 +290,35 @@ static bool adoptPids(
         ++nextCount;
     }
     free(sorted);
-    freeProcesses(owners->processes, owners->processCount);
+    freeProcesses(owners, owners->processes, owners->processCount);
     owners->processes = next;
     owners->processCount = nextCount;
+    return true;
+}
+
+/* Status of the process's /proc/PID/fd (its size is the descriptor count), through the folder kept
+   open for it while the budget allows: no path to look up then, and a kept folder belongs to its
+   process, so once that process is gone it fails and the pid is looked up afresh. */
+static bool statDescriptors(OrvantisSocketOwners* owners, ProcessSockets* process, struct stat* status)
+{
+    if (process->folderFd >= 0) {
+        if (fstat(process->folderFd, status) == 0)
+            return true;
+        forgetFolder(owners, process);
+    }
+    char path[48];
+    orvantis_pid_path(path, sizeof path, process->pid, "fd");
+    if (owners->keptFolders >= owners->folderBudget)
+        return fstatat(owners->procFd, path, status, 0) == 0;
+    int fd = openat(owners->procFd, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (fstat(fd, status) != 0) {
+        close(fd);
+        return false;
+    }
+    process->folderFd = fd;
+    ++owners->keptFolders;
     return true;
 }
 
@@ -298,10 +349,8 @@ static bool holdsListedSocket(const OrvantisSocketOwners* owners, const ProcessS
    its descriptors changed; a new one waits for its parent. */
 static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
 {
-    char path[48];
-    orvantis_pid_path(path, sizeof path, process->pid, "fd");
     struct stat status;
-    if (fstatat(owners->procFd, path, &status, 0) != 0) {
+    if (!statDescriptors(owners, process, &status)) {
         process->listed = false;
         process->inferred = false;
         process->held.count = 0;
@@ -363,10 +412,8 @@ static void fullScan(OrvantisSocketOwners* owners)
     for (size_t i = 0; i < owners->processCount; ++i) {
         ProcessSockets* process = &owners->processes[i];
         if (owners->incremental) {
-            char path[48];
-            orvantis_pid_path(path, sizeof path, process->pid, "fd");
             struct stat status;
-            if (fstatat(owners->procFd, path, &status, 0) != 0) {
+            if (!statDescriptors(owners, process, &status)) {
                 process->listed = false;
                 process->inferred = false;
                 process->held.count = 0;
