@@ -59,6 +59,7 @@ struct OrvantisSocketOwners {
     uid_t uid;
     bool readsEveryone; /* root: every process's descriptors are readable */
     unsigned listingsSinceFullScan;
+    pid_t self; /* this process, read last: the folders kept open change its own count */
     size_t keptFolders;
     size_t folderBudget; /* an eighth of the descriptor limit */
     OrvantisSocketTable table;
@@ -333,6 +334,11 @@ static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
         process->held.count = 0;
         return;
     }
+    if (owners->incremental && process->pid == owners->self
+        && orvantis_scan_own_sockets(&process->held, process->descriptorCount)) {
+        process->listed = true;
+        return;
+    }
     process->listed = orvantis_scan_process_sockets(owners->procFd, process->pid, &process->held);
 }
 
@@ -393,8 +399,9 @@ static void settleNewProcess(OrvantisSocketOwners* owners, ProcessSockets* proce
         = process->parent > 1 ? findProcess(owners->processes, owners->processCount, process->parent) : NULL;
     if (parent != NULL && parent->progress == unsettled && depth < 64)
         settleNewProcess(owners, parent, depth + 1);
-    bool inherits = parent == NULL || parent->progress != settled || !parent->listed || parent->heldBefore
-        || (parent->newNow && !parent->inferred) || holdsListedSocket(owners, parent);
+    bool inherits = process->pid == owners->self || parent == NULL || parent->progress != settled
+        || !parent->listed || parent->heldBefore || (parent->newNow && !parent->inferred)
+        || holdsListedSocket(owners, parent);
     if (inherits) {
         ++owners->counters.processScans;
         readProcess(owners, process);
@@ -406,30 +413,44 @@ static void settleNewProcess(OrvantisSocketOwners* owners, ProcessSockets* proce
     process->progress = settled;
 }
 
+/* Visits every process, this one last: the folders kept open for the others change its own count. */
+static void forEachSelfLast(
+    OrvantisSocketOwners* owners, void (*visit)(OrvantisSocketOwners*, ProcessSockets*))
+{
+    ProcessSockets* self = findProcess(owners->processes, owners->processCount, owners->self);
+    for (size_t i = 0; i < owners->processCount; ++i) {
+        if (&owners->processes[i] != self)
+            visit(owners, &owners->processes[i]);
+    }
+    if (self != NULL)
+        visit(owners, self);
+}
+
+static void readAgain(OrvantisSocketOwners* owners, ProcessSockets* process)
+{
+    if (owners->incremental) {
+        struct stat status;
+        if (!statDescriptors(owners, process, &status)) {
+            process->listed = false;
+            process->inferred = false;
+            process->held.count = 0;
+            return;
+        }
+        process->identity = (unsigned long long)status.st_ino;
+        process->descriptorCount = (long long)status.st_size;
+    }
+    readProcess(owners, process);
+}
+
 static void fullScan(OrvantisSocketOwners* owners)
 {
     ++owners->counters.fullScans;
-    for (size_t i = 0; i < owners->processCount; ++i) {
-        ProcessSockets* process = &owners->processes[i];
-        if (owners->incremental) {
-            struct stat status;
-            if (!statDescriptors(owners, process, &status)) {
-                process->listed = false;
-                process->inferred = false;
-                process->held.count = 0;
-                continue;
-            }
-            process->identity = (unsigned long long)status.st_ino;
-            process->descriptorCount = (long long)status.st_size;
-        }
-        readProcess(owners, process);
-    }
+    forEachSelfLast(owners, readAgain);
 }
 
 static void incrementalScan(OrvantisSocketOwners* owners)
 {
-    for (size_t i = 0; i < owners->processCount; ++i)
-        checkKnownProcess(owners, &owners->processes[i]);
+    forEachSelfLast(owners, checkKnownProcess);
     for (size_t i = 0; i < owners->processCount; ++i)
         settleNewProcess(owners, &owners->processes[i], 0);
     if (newSocketsHeld(owners))
@@ -451,6 +472,7 @@ int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const
     if (owners == NULL || pids == NULL || ports == NULL || pidCount < 1 || capacity < 1 || owners->procFd < 0)
         return 0;
     ++owners->counters.listings;
+    owners->self = getpid();
     orvantis_read_socket_table(&owners->table, owners->root);
     if (!adoptPids(owners, pids, parentPids, pidCount)) {
         /* Out of memory: start afresh next time and answer without the cache now. */

@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -393,6 +394,25 @@ bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets*
     if (held->count > 1)
         qsort(held->items, held->count, sizeof *held->items, compareHeld);
     return complete;
+}
+
+bool orvantis_scan_own_sockets(OrvantisHeldSockets* held, long long descriptorCount)
+{
+    held->count = 0;
+    /* Sparse numbers end the walk; the folder listing then does it. */
+    long long last = descriptorCount + 1024;
+    long long found = 0;
+    for (long long fd = 0; found < descriptorCount && fd <= last && fd <= INT_MAX; ++fd) {
+        struct stat status;
+        if (fstat((int)fd, &status) != 0)
+            continue;
+        ++found;
+        if (S_ISSOCK(status.st_mode) && !appendHeld(held, (int)fd, (unsigned long long)status.st_ino)) {
+            held->count = 0;
+            return false;
+        }
+    }
+    return found >= descriptorCount;
 }
 
 void orvantis_free_held_sockets(OrvantisHeldSockets* held)

@@ -51,6 +51,9 @@ void orvantis_pid_path(char* out, size_t size, int32_t pid, const char* leaf);
 /* The descriptors of pid (below the open proc folder procFd) that point at sockets, in ascending
    descriptor order; false (and none) when its descriptor folder cannot be listed. */
 bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets* held);
+/* The same for this process, asking each descriptor number directly (far cheaper than reading links)
+   until descriptorCount open ones are found; false when they are not found among the first numbers. */
+bool orvantis_scan_own_sockets(OrvantisHeldSockets* held, long long descriptorCount);
 void orvantis_free_held_sockets(OrvantisHeldSockets* held);
 
 /* Appends pid's record for the row unless the records already hold one of pid with the same port,

@@ -557,16 +557,21 @@ TEST_F(SocketOwners, ReusedPidWithAsManyDescriptorsIsReadAgain)
         int ready[2];
         if (owners == nullptr || listener < 0 || ::pipe(ready) != 0)
             return std::string("set-up failed");
-        const pid_t old = ::fork();
-        if (old == 0) {
-            ::close(listener);
-            ::open("/dev/null", O_RDONLY); // as many descriptors as before
-            ::close(ready[0]);
+        // Each child keeps exactly 0, 1, 2, the ready pipe as 3 and `fourth` as 4.
+        const auto child = [&ready](int fourth) {
+            const int pipeEnd = ::fcntl(ready[1], F_DUPFD, 100);
+            const int kept = ::fcntl(fourth, F_DUPFD, 100);
+            ::dup2(pipeEnd, 3);
+            ::dup2(kept, 4);
+            ::close_range(5, ~0U, 0);
             char byte = 1;
-            (void)!::write(ready[1], &byte, 1);
+            (void)!::write(3, &byte, 1);
             ::pause();
             ::_exit(0);
-        }
+        };
+        const pid_t old = ::fork();
+        if (old == 0)
+            child(::open("/dev/null", O_RDONLY));
         char byte;
         (void)!::read(ready[0], &byte, 1);
         const std::vector<std::int32_t> pids { 1, old };
@@ -582,12 +587,8 @@ TEST_F(SocketOwners, ReusedPidWithAsManyDescriptorsIsReadAgain)
             return std::string("ns_last_pid could not be set");
         ::close(lastPid);
         const pid_t reused = ::fork();
-        if (reused == 0) {
-            ::close(ready[0]);
-            (void)!::write(ready[1], &byte, 1);
-            ::pause();
-            ::_exit(0);
-        }
+        if (reused == 0)
+            child(listener);
         (void)!::read(ready[0], &byte, 1);
         const long long newCount = descriptorCount(reused);
         const Rows after = cached(owners.get(), pids);
