@@ -364,7 +364,9 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
         return;
     }
     bool known = process->listed && process->identity == (unsigned long long)status.st_ino;
-    bool sameCount = process->descriptorCount == (long long)status.st_size;
+    /* This process's own count moves with every file the samplers keep open, and its sockets are its
+       own doing: a listener it makes is a new socket, which the unheld-socket rule finds. */
+    bool sameCount = process->descriptorCount == (long long)status.st_size || process->pid == owners->self;
     /* Taken before any read: a change while reading shows at the next listing. */
     process->identity = (unsigned long long)status.st_ino;
     process->descriptorCount = (long long)status.st_size;

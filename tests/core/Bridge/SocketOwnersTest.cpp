@@ -291,6 +291,15 @@ TEST_F(SocketOwners, UnchangedProcessesAreNotReadAgainAndListingsMatchFreshOnes)
     for (int listing = 3; listing <= 11; ++listing)
         EXPECT_EQ(cached(owners.get(), pids), now);
     EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).fullScans, 2U);
+
+    // A listener of this process's own, made between two listings.
+    const int another = listenOn(SOCK_STREAM, 0);
+    ASSERT_GE(another, 0);
+    const Rows withAnother = fresh(pids);
+    EXPECT_NE(std::find(withAnother.begin(), withAnother.end(), tcpRow(::getpid(), portOf(another))),
+        withAnother.end());
+    EXPECT_EQ(cached(owners.get(), pids), withAnother);
+    ::close(another);
     ::close(tcp);
     ::close(udp);
 }
