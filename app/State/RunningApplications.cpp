@@ -146,18 +146,17 @@ RunningAppsMap readRunningApplications()
     if (connection == nullptr) {
         return apps;
     }
-    const xcb_atom_t pidAtom = internAtom(connection, "_NET_WM_PID");
     const xcb_atom_t typeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE");
     const std::set<xcb_atom_t> shellTypes { internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK"),
         internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP") };
     static const DesktopEntries entries;
 
     for (const std::uint32_t window : clientList(connection)) {
-        const auto pids = cardinalProperty(connection, window, pidAtom, XCB_ATOM_CARDINAL);
-        if (pids.empty() || pids.front() < 1 || pids.front() > 0x7fffffff) {
+        const std::optional<std::int32_t> owner = windowProcessID(connection, window);
+        if (!owner) {
             continue;
         }
-        const auto pid = static_cast<std::int32_t>(pids.front());
+        const std::int32_t pid = *owner;
         bool shellWindow = false;
         for (const std::uint32_t type : cardinalProperty(connection, window, typeAtom, XCB_ATOM_ATOM)) {
             shellWindow = shellWindow || shellTypes.contains(type);

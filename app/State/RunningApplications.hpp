@@ -11,7 +11,7 @@
 namespace orvantis {
 
 // The applications with windows on screen: every process owning a managed top-level X11 window
-// (EWMH _NET_CLIENT_LIST, _NET_WM_PID), named from its `.desktop` entry. Desktop shells, panels, docks and
+// (EWMH _NET_CLIENT_LIST; the owner as windowProcessID finds it), named from its `.desktop` entry. Desktop shells, panels, docks and
 // compositors are left out: they own no application of their own. Without X11 the list is empty.
 RunningAppsMap readRunningApplications();
 

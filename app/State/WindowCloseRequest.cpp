@@ -1,8 +1,6 @@
 #include "app/State/WindowCloseRequest.hpp"
 #include "app/State/X11Properties.hpp"
 
-#include <vector>
-
 namespace orvantis {
 
 bool requestWindowClose(std::int32_t pid)
@@ -13,14 +11,12 @@ bool requestWindowClose(std::int32_t pid)
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const xcb_atom_t closeWindow = internAtom(connection, "_NET_CLOSE_WINDOW");
-    const xcb_atom_t wmPid = internAtom(connection, "_NET_WM_PID");
     if (closeWindow == XCB_ATOM_NONE) {
         return false;
     }
     bool asked = false;
     for (const std::uint32_t window : clientList(connection)) {
-        const std::vector<std::uint32_t> owner = cardinalProperty(connection, window, wmPid, XCB_ATOM_CARDINAL);
-        if (owner.empty() || owner.front() != static_cast<std::uint32_t>(pid)) {
+        if (windowProcessID(connection, window) != pid) {
             continue;
         }
         xcb_client_message_event_t event {};

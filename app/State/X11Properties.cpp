@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <xcb/res.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +49,33 @@ std::vector<std::uint32_t> clientList(xcb_connection_t* connection)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     return cardinalProperty(connection, root, internAtom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+}
+
+std::optional<std::int32_t> windowProcessID(xcb_connection_t* connection, xcb_window_t window)
+{
+    const auto valid = [](std::uint32_t pid) {
+        return pid >= 1 && pid <= 0x7fffffff ? std::optional(static_cast<std::int32_t>(pid)) : std::nullopt;
+    };
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
+    xcb_res_query_client_ids_reply_t* reply = nullptr;
+    if (resource != nullptr && resource->present) {
+        const xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+        reply = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr);
+    }
+    if (reply == nullptr) {
+        // No extension, or one older than 1.2.
+        const std::vector<std::uint32_t> pids
+            = cardinalProperty(connection, window, internAtom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        return pids.empty() ? std::nullopt : valid(pids.front());
+    }
+    std::optional<std::int32_t> pid;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && ids.data->length == 4) {
+            pid = valid(*xcb_res_client_id_value_value(ids.data));
+        }
+    }
+    std::free(reply);
+    return pid;
 }
 
 }

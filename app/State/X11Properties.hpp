@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace orvantis {
@@ -15,5 +16,10 @@ std::vector<std::uint32_t> cardinalProperty(
     xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 // The managed top-level windows (EWMH _NET_CLIENT_LIST).
 std::vector<std::uint32_t> clientList(xcb_connection_t* connection);
+// The local process that owns a window: the pid the X server itself records for the window's client
+// (X-Resource), so a sandboxed client, which writes the pid of its own pid namespace into _NET_WM_PID,
+// is not taken for whatever process has that pid here. None for a client the server knows no local pid
+// of (one connected over the network). _NET_WM_PID only when the server lacks the extension.
+std::optional<std::int32_t> windowProcessID(xcb_connection_t* connection, xcb_window_t window);
 
 }

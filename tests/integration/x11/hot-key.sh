@@ -49,6 +49,8 @@ wait_for xdpyinfo
 openbox --config-file /etc/xdg/openbox/rc.xml >"$T/openbox-stock.log" 2>&1 &
 O=$!
 wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+# openbox announces itself before it grabs its key bindings.
+wait_for "! '$ORVANTIS_X_PROBE' grab-free" 100
 check "the stock window manager owns Alt+Space" "! '$ORVANTIS_X_PROBE' grab-free"
 start_app S
 S=$APP_PID
