@@ -134,16 +134,24 @@ static bool parseLocalAddress(const char* text, size_t length, bool isIPv6, Orva
     return true;
 }
 
+/* Room for one more element in a growing array; false when out of memory. */
+static bool roomForOneMore(void** items, size_t count, size_t* capacity, size_t elementSize, size_t first)
+{
+    if (count < *capacity)
+        return true;
+    size_t grownCapacity = *capacity == 0 ? first : *capacity * 2;
+    void* grown = realloc(*items, grownCapacity * elementSize);
+    if (grown == NULL)
+        return false;
+    *items = grown;
+    *capacity = grownCapacity;
+    return true;
+}
+
 static bool appendRow(OrvantisSocketTable* table, const OrvantisSocketRow* row)
 {
-    if (table->count == table->capacity) {
-        size_t capacity = table->capacity == 0 ? 256 : table->capacity * 2;
-        OrvantisSocketRow* grown = realloc(table->rows, capacity * sizeof *grown);
-        if (grown == NULL)
-            return false;
-        table->rows = grown;
-        table->capacity = capacity;
-    }
+    if (!roomForOneMore((void**)&table->rows, table->count, &table->capacity, sizeof *row, 256))
+        return false;
     table->rows[table->count++] = *row;
     return true;
 }
@@ -341,14 +349,8 @@ static int compareHeld(const void* left, const void* right)
 
 static bool appendHeld(OrvantisHeldSockets* held, int fd, unsigned long long inode)
 {
-    if (held->count == held->capacity) {
-        size_t capacity = held->capacity == 0 ? 8 : held->capacity * 2;
-        OrvantisHeldSocket* grown = realloc(held->items, capacity * sizeof *grown);
-        if (grown == NULL)
-            return false;
-        held->items = grown;
-        held->capacity = capacity;
-    }
+    if (!roomForOneMore((void**)&held->items, held->count, &held->capacity, sizeof *held->items, 8))
+        return false;
     held->items[held->count].fd = fd;
     held->items[held->count].inode = inode;
     ++held->count;

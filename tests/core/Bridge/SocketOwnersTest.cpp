@@ -163,6 +163,19 @@ void dieWithParent()
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
+// A child that holds what this process holds and sleeps; unless it is to outlive its parent, it dies with it.
+pid_t forkSleeper(bool outlivesParent = false)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!outlivesParent)
+            dieWithParent();
+        ::pause();
+        ::_exit(0);
+    }
+    return child;
+}
+
 void sendDescriptor(int over, int fd)
 {
     char byte = 0;
@@ -362,13 +375,7 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
         serverChannel.answer(portOf(listener));
         for (int command; (command = serverChannel.next()) >= 0;) {
             if (command == 'f') {
-                const pid_t child = ::fork();
-                if (child == 0) {
-                    dieWithParent();
-                    ::pause();
-                    ::_exit(0);
-                }
-                serverChannel.answer(child);
+                serverChannel.answer(forkSleeper());
             } else if (command == 's') {
                 sendDescriptor(pair[0], listener);
                 serverChannel.answer(0);
@@ -441,11 +448,7 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
             const pid_t child = ::fork();
             if (child == 0) {
                 if (command == 'o') {
-                    const pid_t orphan = ::fork();
-                    if (orphan == 0) {
-                        ::pause();
-                        ::_exit(0);
-                    }
+                    const pid_t orphan = forkSleeper(true);
                     (void)!::write(link[1], &orphan, sizeof orphan);
                     ::_exit(0);
                 }
@@ -468,15 +471,8 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
     auto plain = ChildProcess::fork([&] {
         dieWithParent();
         plainChannel.answer(0);
-        for (int command; (command = plainChannel.next()) >= 0;) {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                dieWithParent();
-                ::pause();
-                ::_exit(0);
-            }
-            plainChannel.answer(child);
-        }
+        while (plainChannel.next() >= 0)
+            plainChannel.answer(forkSleeper());
         return 0;
     });
     const auto port = static_cast<std::uint16_t>(ownerChannel.awaitAnswer());
