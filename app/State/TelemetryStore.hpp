@@ -285,8 +285,9 @@ public:
     bool isAppleHost() const;
     std::vector<FlightFrame> flightFrames(FlightTimeWindow window, int maxPoints) const;
     void addOrUpdateRemoteHost(const RemoteHostConfig& host);
-    void deleteRemoteHost(const UUID& id);
-    void connectToRemoteHost(const RemoteHostConfig& host);
+    // By value: callers pass entries of savedRemoteHosts, which these operations replace.
+    void deleteRemoteHost(UUID id);
+    void connectToRemoteHost(RemoteHostConfig host);
     void retryActiveRemoteConnection();
     void switchToLocal();
     // The hosts of the user's ssh configuration, each made into a new saved-host record.

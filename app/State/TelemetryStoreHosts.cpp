@@ -48,7 +48,7 @@ void TelemetryStore::addOrUpdateRemoteHost(const RemoteHostConfig& host)
     persistRemoteHosts();
 }
 
-void TelemetryStore::deleteRemoteHost(const UUID& id)
+void TelemetryStore::deleteRemoteHost(UUID id)
 {
     std::erase_if(savedRemoteHosts_, [&id](const RemoteHostConfig& host) { return host.id == id; });
     emit savedRemoteHostsChanged();
@@ -63,7 +63,7 @@ void TelemetryStore::deleteRemoteHost(const UUID& id)
     }
 }
 
-void TelemetryStore::connectToRemoteHost(const RemoteHostConfig& host)
+void TelemetryStore::connectToRemoteHost(RemoteHostConfig host)
 {
     addOrUpdateRemoteHost(host);
     setActiveRemoteHostID(host.id);

@@ -49,6 +49,13 @@ struct SSHPeer {
 
     std::string password() const { return read("password"); }
 
+    // The throw-away user of this instance.
+    std::string user() const
+    {
+        const auto name = read("user");
+        return name.empty() ? std::string("orvssh") : name;
+    }
+
     RemoteHostConfig keyHost() const
     {
         RemoteHostConfig config;
@@ -56,7 +63,7 @@ struct SSHPeer {
         config.displayName = "test peer";
         config.host = "127.0.0.1";
         config.port = port;
-        config.user = "orvssh";
+        config.user = user();
         config.identityFilePath = (dir / "client_ed25519").string();
         return config;
     }

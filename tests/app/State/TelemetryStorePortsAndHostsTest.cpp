@@ -197,6 +197,28 @@ TEST_F(PortsAndHosts, SavedHostsRoundTripThroughTheSettingsFile)
     EXPECT_EQ(python(storedJSON(), "import json,sys; print(json.load(open(sys.argv[1])))"), "[]\n");
 }
 
+// The host sheet and the sidebar pass entries of the saved list itself, which the operations replace.
+TEST_F(PortsAndHosts, OperationsOnEntriesOfTheSavedListItself)
+{
+    std::vector<UUID> forgotten;
+    auto environment = fixture.base.environment();
+    environment.backends = fixture.factory;
+    environment.deleteHostPassword = [&](const UUID& id) { forgotten.push_back(id); };
+    store = std::make_unique<TelemetryStore>(test::testHardware(), std::move(environment));
+    const RemoteHostConfig first = host("first", "10.0.0.1");
+    const RemoteHostConfig second = host("second", "10.0.0.2");
+    store->addOrUpdateRemoteHost(first);
+    store->addOrUpdateRemoteHost(second);
+
+    store->connectToRemoteHost(store->savedRemoteHosts()[0]);
+    EXPECT_EQ(store->activeRemoteHostID(), first.id);
+    EXPECT_EQ(store->connectionState(), (RemoteConnectionState { connection_state::Connecting { "first" } }));
+    store->deleteRemoteHost(store->savedRemoteHosts()[0].id);
+    EXPECT_EQ(forgotten, std::vector { first.id });
+    EXPECT_FALSE(store->activeRemoteHostID().has_value());
+    EXPECT_EQ(store->savedRemoteHosts(), std::vector { second });
+}
+
 TEST_F(PortsAndHosts, FlightFramesOfEachHostStayApart)
 {
     const RemoteHostConfig remote = host("remote", "10.0.0.3");

@@ -1,11 +1,13 @@
 #!/bin/bash
 # A real OpenSSH server on a free 127.0.0.1 port for the ssh backend tests, with a throw-away user
 # (random password per run), its own host and client keys, and ssh wrappers that keep every client
-# file inside the fixture folder. Usage: sshd-start.sh DIR
+# file inside the fixture folder. Usage: sshd-start.sh DIR [USER]
+# A second instance that is stopped or killed on its own needs its own USER: stopping an instance ends
+# every process of its user and deletes the user.
 set -euo pipefail
 W=${1:?fixture folder}
-TUSER=orvssh
-bash "$(dirname "$0")/sshd-stop.sh" "$W" >/dev/null 2>&1 || true
+TUSER=${2:-orvssh}
+bash "$(dirname "$0")/sshd-stop.sh" "$W" "$TUSER" >/dev/null 2>&1 || true
 mkdir -p "$W/authorized_keys"
 chmod 755 "$W" "$W/authorized_keys"
 mkdir -p -m 0755 /run/sshd
@@ -18,6 +20,7 @@ for candidate in $(seq 38400 38499 | shuf); do
 done
 [ -n "$port" ] || { echo "no free port in 38400-38499" >&2; exit 1; }
 echo "$port" > "$W/port"
+echo "$TUSER" > "$W/user"
 
 # Keys are made at run time: a committed key would be 0644 and refused.
 ssh-keygen -q -t ed25519 -N '' -f "$W/host_ed25519" -C orvantis-test-host
@@ -75,8 +78,8 @@ runuser -u "$TUSER" -- test -r "$W/authorized_keys/$TUSER" \
 
 # Remote escalation: "sudo -n" may renice and kill without a password, nothing else.
 if [ -d /etc/sudoers.d ]; then
-  printf '%s ALL=(root) NOPASSWD: /usr/bin/renice, /usr/bin/kill, /bin/kill\n' "$TUSER" > /etc/sudoers.d/orvantis-ssh-test
-  chmod 440 /etc/sudoers.d/orvantis-ssh-test
+  printf '%s ALL=(root) NOPASSWD: /usr/bin/renice, /usr/bin/kill, /bin/kill\n' "$TUSER" > "/etc/sudoers.d/orvantis-ssh-test-$TUSER"
+  chmod 440 "/etc/sudoers.d/orvantis-ssh-test-$TUSER"
 fi
 
 echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$W/host_ed25519.pub")" > "$W/known_hosts"
