@@ -73,6 +73,29 @@ void listeningPortsOfEveryProcess(benchmark::State& state)
 }
 BENCHMARK(listeningPortsOfEveryProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The sampling loop's listing: owners remembered between listings, so a steady machine costs a socket
+// table, one stat per process and one readlink per remembered listener (a full scan every tenth time).
+void listeningPortsWithOwnerCache(benchmark::State& state)
+{
+    const ProcessByPID processes = processesOfThisMachine();
+    const std::vector<int> listeners = openListeners();
+    SocketOwnerCache owners;
+    std::size_t ports = 0;
+    for (auto _ : state) {
+        auto entries = ListeningPortsCollector::collect(processes, owners);
+        ports = entries.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    const auto counters = owners.counters();
+    state.counters["processes"] = static_cast<double>(processes.size());
+    state.counters["ports"] = static_cast<double>(ports);
+    state.counters["fullScans"] = static_cast<double>(counters.fullScans);
+    state.counters["processScans"] = static_cast<double>(counters.processScans);
+    for (int fd : listeners)
+        ::close(fd);
+}
+BENCHMARK(listeningPortsWithOwnerCache)->Unit(benchmark::kMicrosecond);
+
 void networkSample(benchmark::State& state)
 {
     NetworkMetricsCollector collector;

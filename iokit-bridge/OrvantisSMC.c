@@ -313,7 +313,8 @@ bool orvantis_read_smc_sensors_at(const char* root, OrvantisSMCSensor* sensors, 
         *fanCount = 0;
     if (root == NULL)
         return false;
-    Chip* chips = calloc(maxChips, sizeof *chips);
+    /* Two megabytes: each chip is cleared when it is filled, so the whole block is never written. */
+    Chip* chips = malloc(maxChips * sizeof *chips);
     if (chips == NULL)
         return false;
     int hwmonCount = 0;

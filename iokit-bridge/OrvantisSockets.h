@@ -26,6 +26,29 @@ int32_t orvantis_list_listening_ports(
 int32_t orvantis_list_listening_ports_at(
     const char* root, const int32_t* pids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
 
+/* Remembers between listings which descriptors of which processes point at listening sockets, so that
+   a listing rereads only the descriptors of processes that are new, replaced or changed. One caller at a
+   time. */
+typedef struct OrvantisSocketOwners OrvantisSocketOwners;
+
+/* Work done so far, for tests and benchmarks. */
+typedef struct OrvantisSocketOwnersCounters {
+    uint64_t listings;
+    uint64_t fullScans; /* listings that read the descriptors of every process */
+    uint64_t processScans; /* single processes read outside full scans */
+} OrvantisSocketOwnersCounters;
+
+/* For the proc tree below root ("/" for this machine); NULL when out of memory. */
+OrvantisSocketOwners* orvantis_socket_owners_create(const char* root);
+void orvantis_socket_owners_destroy(OrvantisSocketOwners* owners);
+OrvantisSocketOwnersCounters orvantis_socket_owners_counters(const OrvantisSocketOwners* owners);
+
+/* The same records, in the same order, as orvantis_list_listening_ports_at with the owners' root.
+   parentPids (may be NULL: every parent unknown) gives each pid's parent, so that a new process whose
+   parent holds no listening socket need not be read. */
+int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const int32_t* pids,
+    const int32_t* parentPids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,7 @@ struct RawProcessRecord {
     std::int64_t threadCount = 0;
     std::uint64_t virtualBytes = 0;
     std::uint64_t residentPages = 0;
+    bool kernelThread = false; // no memory of its own, always owned by root
     bool ioRead = false; // false for other users' processes without the right to read their counters
     std::uint64_t readBytes = 0;
     std::uint64_t writeBytes = 0;

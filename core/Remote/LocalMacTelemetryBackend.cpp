@@ -71,11 +71,11 @@ TelemetryTickBundle LocalMacTelemetryBackend::nextSample(
         cachedPidMap = processesByPID(sample.processes);
         bundle.processes = std::move(sample.processes);
         if (includePorts) {
-            bundle.ports = ListeningPortsCollector::collect(cachedPidMap);
+            bundle.ports = ListeningPortsCollector::collect(cachedPidMap, portOwners);
         }
     } else if (includePorts && !cachedPidMap.empty()) {
         // Between process samples the ports are those of the processes known at the last one.
-        bundle.ports = ListeningPortsCollector::collect(cachedPidMap);
+        bundle.ports = ListeningPortsCollector::collect(cachedPidMap, portOwners);
     }
     return bundle;
 }

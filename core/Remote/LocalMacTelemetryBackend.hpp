@@ -2,6 +2,7 @@
 
 #include "core/Collectors/DiskMetricsCollector.hpp"
 #include "core/Collectors/GPUMetricsCollector.hpp"
+#include "core/Collectors/ListeningPortsCollector.hpp"
 #include "core/Collectors/MemoryMetricsCollector.hpp"
 #include "core/Collectors/NetworkMetricsCollector.hpp"
 #include "core/Collectors/ProcessCollector.hpp"
@@ -55,6 +56,8 @@ private:
     DiskMetricsCollector diskCollector;
     NetworkMetricsCollector netCollector;
     ProcessCollector procCollector;
+    // The sampling loop's socket owners; on-demand listings elsewhere read afresh.
+    SocketOwnerCache portOwners;
     // Guards runningAppsSnapshot only; never held while sampling.
     std::mutex lock;
     RunningApps runningAppsSnapshot;

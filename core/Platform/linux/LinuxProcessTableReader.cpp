@@ -166,6 +166,9 @@ bool LinuxProcessTableReader::parseStat(std::string_view text, RawProcessRecord&
         return false;
     }
     record.state = fields[3][0];
+    constexpr std::uint64_t kernelThreadFlag = 0x00200000; // PF_KTHREAD
+    std::uint64_t flags = 0;
+    record.kernelThread = parseNumber(fields[9], flags) && (flags & kernelThreadFlag) != 0;
     return parseNumber(fields[4], record.ppid) && parseNumber(fields[14], record.userTicks)
         && parseNumber(fields[15], record.systemTicks) && parseNumber(fields[20], record.threadCount)
         && parseNumber(fields[22], record.startTicks) && parseNumber(fields[23], record.virtualBytes)
@@ -281,15 +284,27 @@ bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcess
         if (record.startTicks != entry.startTicks) {
             entry.startTicks = record.startTicks;
             entry.ioUnreadable = false;
+            entry.kernelThreadUid.reset();
         }
-        struct stat status {
-        };
-        listed = ::fstat(entry.dirFd, &status) == 0;
-        record.effectiveUid = status.st_uid;
+        // A kernel thread's owner never changes, so its folder is asked once.
+        if (record.kernelThread && entry.kernelThreadUid) {
+            record.effectiveUid = *entry.kernelThreadUid;
+        } else {
+            struct stat status {
+            };
+            listed = ::fstat(entry.dirFd, &status) == 0;
+            record.effectiveUid = status.st_uid;
+            if (listed && record.kernelThread) {
+                entry.kernelThreadUid = status.st_uid;
+            }
+        }
     }
     // The resident count in `stat` is the kernel's per-CPU estimate, off by hundreds of KiB on small
-    // processes; `statm` sums it exactly, as `ps` and `free` show.
-    if (listed) {
+    // processes; `statm` sums it exactly, as `ps` and `free` show. A kernel thread has no memory, and
+    // its `statm` is all zeros.
+    if (listed && record.kernelThread) {
+        record.residentPages = 0;
+    } else if (listed) {
         if (entry.statmFd < 0) {
             entry.statmFd = ::openat(entry.dirFd, "statm", O_RDONLY | O_CLOEXEC);
         }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 namespace orvantis
@@ -59,6 +60,7 @@ private:
         int ioFd = -1;
         bool kept = false; // counted against the descriptor budget and left open between samples
         bool ioUnreadable = false;
+        std::optional<std::uint32_t> kernelThreadUid;
         std::uint64_t startTicks = 0;
         std::uint64_t seenInSample = 0;
     };

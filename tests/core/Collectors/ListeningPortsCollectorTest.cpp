@@ -227,6 +227,10 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
     const ProcessByPID owners { { self, process(self, "orvantis test") },
         { child, process(child, "child (fork) worker") } };
     const auto entries = ListeningPortsCollector::collect(owners);
+    // The sampling loop's listing, with the owners remembered between listings, twice.
+    SocketOwnerCache remembered;
+    const auto firstRemembered = ListeningPortsCollector::collect(owners, remembered);
+    const auto secondRemembered = ListeningPortsCollector::collect(owners, remembered);
     // The same root by another name reads the /proc/net tables instead of the netlink dump.
     const auto fromTables = ListeningPortsCollector::collect(owners, "/proc/self/root");
     const auto fromSS = socketsFromSS({ self, child });
@@ -256,5 +260,7 @@ TEST(ListeningPortsCollector, RealListenersOfThisProcessAndAForkedChildMatchSS)
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(listed, fromSS);
     EXPECT_EQ(entries, fromTables);
+    EXPECT_EQ(entries, firstRemembered);
+    EXPECT_EQ(entries, secondRemembered);
     EXPECT_EQ(entries.size(), listed.size()) << "no socket listed twice";
 }
