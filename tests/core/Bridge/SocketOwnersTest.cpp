@@ -82,6 +82,15 @@ Rows fresh(const std::vector<std::int32_t>& pids, const std::string& root = "/")
             root.c_str(), pids.data(), static_cast<std::int32_t>(pids.size()), ports.data(), 1024));
 }
 
+// Before Linux 6.2 /proc/PID/fd has no size, so every cached listing is a full read: there only the
+// listings can be compared, not the reads the cache saves.
+bool kernelCountsDescriptors()
+{
+    struct stat status {
+    };
+    return ::stat("/proc/self/fd", &status) == 0 && status.st_size > 0;
+}
+
 bool writeFile(const char* path, const std::string& text)
 {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -166,14 +175,18 @@ TEST_F(SocketOwners, UnchangedProcessesAreNotReadAgainAndListingsMatchFreshOnes)
     EXPECT_EQ(now.front().substr(0, now.front().find(' ')), std::to_string(child.pid()));
     EXPECT_EQ(first, now);
     EXPECT_EQ(second, now);
-    EXPECT_EQ(afterFirst.fullScans, 1U);
-    EXPECT_EQ(afterSecond.fullScans, 1U) << "no new socket, so no full scan";
-    EXPECT_EQ(afterSecond.processScans, 0U) << "neither process changed";
+    if (kernelCountsDescriptors()) {
+        EXPECT_EQ(afterFirst.fullScans, 1U);
+        EXPECT_EQ(afterSecond.fullScans, 1U) << "no new socket, so no full scan";
+        EXPECT_EQ(afterSecond.processScans, 0U) << "neither process changed";
+    }
 
     // Every tenth listing reads everything again.
     for (int listing = 3; listing <= 11; ++listing)
         EXPECT_EQ(cached(owners.get(), pids), now);
-    EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).fullScans, 2U);
+    if (kernelCountsDescriptors()) {
+        EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).fullScans, 2U);
+    }
 
     // A listener of this process's own, made between two listings.
     const int another = listenOn(SOCK_STREAM, 0);
@@ -295,8 +308,10 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
     const Rows withoutServer { tcpRow(receiver.pid(), port), tcpRow(forked, port) };
     EXPECT_EQ(cached(owners.get(), pids), withoutServer);
     EXPECT_EQ(fresh(pids), withoutServer);
-    EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).fullScans, 1U)
-        << "the listener was known all along; only the changed processes were read";
+    if (kernelCountsDescriptors()) {
+        EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).fullScans, 1U)
+            << "the listener was known all along; only the changed processes were read";
+    }
     ::kill(forked, SIGKILL);
     ::close(pair[0]);
     ::close(pair[1]);
@@ -356,8 +371,10 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
     const pid_t plainChild = plainChannel.ask('c');
     pids.push_back(plainChild);
     EXPECT_EQ(cached(owners.get(), pids), Rows { tcpRow(owner.pid(), port) });
-    EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).processScans, 0U)
-        << "a child of a process without listeners is not read";
+    if (kernelCountsDescriptors()) {
+        EXPECT_EQ(orvantis_socket_owners_counters(owners.get()).processScans, 0U)
+            << "a child of a process without listeners is not read";
+    }
 
     const pid_t direct = ownerChannel.ask('c');
     const pid_t orphan = ownerChannel.ask('o');
@@ -370,8 +387,10 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
     EXPECT_EQ(cached(owners.get(), pids), expected);
     EXPECT_EQ(fresh(pids), expected);
     const auto counters = orvantis_socket_owners_counters(owners.get());
-    EXPECT_EQ(counters.fullScans, 1U);
-    EXPECT_EQ(counters.processScans, 2U) << "the two new children of the owner, and nothing else";
+    if (kernelCountsDescriptors()) {
+        EXPECT_EQ(counters.fullScans, 1U);
+        EXPECT_EQ(counters.processScans, 2U) << "the two new children of the owner, and nothing else";
+    }
     ::kill(orphan, SIGKILL);
 }
 
@@ -495,8 +514,10 @@ TEST_F(SocketOwners, ReusedPidWithAsManyDescriptorsIsReadAgain)
     EXPECT_EQ(before.substr(0, 2), "1 ") << report;
     EXPECT_EQ(std::count(after.begin(), after.end(), ';'), 2) << report;
     EXPECT_EQ(after, field("fresh")) << report;
-    EXPECT_EQ(field("fullScans"), "1") << "the listener was not new: " << report;
-    EXPECT_EQ(field("processScans"), "1") << report;
+    if (kernelCountsDescriptors()) {
+        EXPECT_EQ(field("fullScans"), "1") << "the listener was not new: " << report;
+        EXPECT_EQ(field("processScans"), "1") << report;
+    }
 }
 
 TEST_F(SocketOwners, RecordedTreeIsReadInFullEveryTime)
