@@ -204,7 +204,11 @@ TEST(ProcessCollectorLive, AgreesWithPsAndProcOnRealChildren)
     EXPECT_NEAR(two.cpuPercentRaw, twoTruth, 20.0);
     EXPECT_GT(one.cpuPercentRaw, 15.0);
     EXPECT_LT(one.cpuPercentRaw, 110.0);
-    EXPECT_GT(two.cpuPercentRaw, one.cpuPercentRaw * 1.2);
+    // Two busy threads outrun one only where the scheduler gave them more: on two cores, fair shares
+    // per process give each about one core.
+    if (twoTruth > oneTruth * 1.5) {
+        EXPECT_GT(two.cpuPercentRaw, one.cpuPercentRaw * 1.2);
+    }
     EXPECT_LT(two.cpuPercentRaw, 215.0);
     EXPECT_NEAR(one.cpuPercentNormalized, one.cpuPercentRaw / std::thread::hardware_concurrency(), 1e-9);
 
