@@ -96,12 +96,16 @@ bool SessionLink::post(std::function<void(TelemetryStore&)> work)
 ProcessDigest digestProcesses(const std::vector<ProcessEntry>& processes, std::size_t topCount)
 {
     ProcessDigest digest;
+    // Orders pointers rather than copies of the whole list: only the top entries are copied.
+    std::vector<const ProcessEntry*> order(processes.size());
     auto top = [&](auto key) {
-        std::vector<ProcessEntry> sorted = processes;
-        std::stable_sort(sorted.begin(), sorted.end(), [&](const ProcessEntry& a, const ProcessEntry& b) {
-            return key(a) > key(b);
-        });
-        sorted.resize(std::min(sorted.size(), topCount));
+        std::ranges::transform(processes, order.begin(), [](const ProcessEntry& entry) { return &entry; });
+        std::ranges::stable_sort(order, [&](const ProcessEntry* a, const ProcessEntry* b) { return key(*a) > key(*b); });
+        std::vector<ProcessEntry> sorted;
+        sorted.reserve(std::min(order.size(), topCount));
+        for (std::size_t i = 0; i < order.size() && i < topCount; ++i) {
+            sorted.push_back(*order[i]);
+        }
         return sorted;
     };
     digest.topCPU = top([](const ProcessEntry& entry) { return entry.cpuPercentRaw; });
@@ -172,30 +176,29 @@ void SamplingSessionTask::samplingPhase(std::stop_token stop) const
     int consecutiveFailures = 0;
 
     while (!stop.stop_requested()) {
-        const auto generationNow = askStore<std::int64_t>(
-            *link, stop, [](TelemetryStore& store) { return store.sessionGeneration(); });
-        if (!generationNow || *generationNow != generation) {
+        // One trip to the store per tick; the pending refresh requests stay for the session that is current.
+        using Control = std::optional<TelemetryStore::SamplingControlState>;
+        const auto reply = askStore<Control>(*link, stop, [generation = generation](TelemetryStore& store) {
+            return store.sessionGeneration() == generation ? Control(store.readSamplingControlState()) : std::nullopt;
+        });
+        if (!reply || !*reply) {
             return;
         }
-        const auto control = askStore<TelemetryStore::SamplingControlState>(
-            *link, stop, [](TelemetryStore& store) { return store.readSamplingControlState(); });
-        if (!control) {
-            return;
-        }
-        if (control->isInteracting) {
+        const TelemetryStore::SamplingControlState& control = **reply;
+        if (control.isInteracting) {
             clock->sleep(200ms, stop);
             continue;
         }
-        if (control->isPaused) {
-            clock->sleep(waitAfterSample(control->interval), stop);
+        if (control.isPaused) {
+            clock->sleep(waitAfterSample(control.interval), stop);
             continue;
         }
 
         const Duration now = clock->now();
-        const bool background = control->isBackground;
-        const bool includeProcesses = control->forceProcesses || control->isProcessesPageShown
-            || now - lastProcessSampleAt >= processCadence(control->interval, background);
-        const bool includePorts = control->forcePorts || now - lastPortSampleAt >= (background ? 15s : 3s);
+        const bool background = control.isBackground;
+        const bool includeProcesses = control.forceProcesses || control.isProcessesPageShown
+            || now - lastProcessSampleAt >= processCadence(control.interval, background);
+        const bool includePorts = control.forcePorts || now - lastPortSampleAt >= (background ? 15s : 3s);
         const bool includeSlowMetrics = now - lastSlowSampleAt >= (background ? 60s : 30s);
 
         try {
@@ -214,16 +217,16 @@ void SamplingSessionTask::samplingPhase(std::stop_token stop) const
                 digest = digestProcesses(*bundle.processes);
             }
             link->post([generation = generation, bundle = std::move(bundle), digest = std::move(digest),
-                           remoteLabel](TelemetryStore& store) {
+                           remoteLabel](TelemetryStore& store) mutable {
                 if (digest) {
-                    store.applyBackendTick(
-                        generation, bundle, digest->byPID, digest->topCPU, digest->topMemory, remoteLabel);
+                    store.applyBackendTick(generation, bundle, std::move(digest->byPID), std::move(digest->topCPU),
+                        std::move(digest->topMemory), remoteLabel);
                 } else {
                     store.applyBackendTick(generation, bundle, std::nullopt, std::nullopt, std::nullopt, remoteLabel);
                 }
             });
             consecutiveFailures = 0;
-            clock->sleep(waitAfterSample(control->interval), stop);
+            clock->sleep(waitAfterSample(control.interval), stop);
         } catch (...) {
             if (stop.stop_requested()) {
                 return;

@@ -126,7 +126,7 @@ void TelemetryStore::applyBackendTick(std::int64_t generation, const TelemetryTi
     }
 
     setProcesses(*bundle.processes);
-    processByPID_ = *processMap;
+    processByPID_ = std::move(*processMap);
     setProcessCount(static_cast<std::int64_t>(bundle.processes->size()));
     setGuiAppCount(appCount);
     setTotalThreadCount(threadTotal);
@@ -152,8 +152,8 @@ void TelemetryStore::applyBackendTick(std::int64_t generation, const TelemetryTi
     }
     ProcessHistoryMap series = selectedProcessHistory_;
     for (const Pid pid : tracked) {
-        const auto entry = processMap->find(pid);
-        if (entry == processMap->end()) {
+        const auto entry = processByPID_.find(pid);
+        if (entry == processByPID_.end()) {
             continue;
         }
         const ProcessEntry& process = entry->second;
