@@ -2,7 +2,6 @@
 
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
-#include "app/Views/Components/ChartHoverLayer.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,27 +16,17 @@ constexpr double minimumLabelWidth = 38;
 
 LiveAreaChartView::LiveAreaChartView(QColor color, std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter,
                                      double height, QWidget* parent)
-    : QWidget(parent)
+    : HoverableChartView(height, parent)
     , color_(std::move(color))
     , ticks_(std::move(yAxisTicks))
     , formatter_(std::move(yLabelFormatter))
 {
-    setFixedHeight(static_cast<int>(height));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    hoverLayer_ = new ChartHoverLayer([this] { return values_.size(); }, this);
-    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveAreaChartView::writeHover);
 }
 
 void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
 {
     values_ = std::move(values);
     maxValue_ = std::max(maxValue, 0.001);
-    update();
-}
-
-void LiveAreaChartView::setHoveredIndex(std::optional<int> index)
-{
-    hoveredIndex_ = index;
     update();
 }
 
@@ -94,8 +83,8 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     painter.fillPath(area, gradient);
     painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
-    if (hoveredIndex_ && *hoveredIndex_ >= 0 && static_cast<std::size_t>(*hoveredIndex_) < n) {
-        const QPointF point = points[static_cast<std::size_t>(*hoveredIndex_)];
+    if (const auto hovered = hoveredPoint(n)) {
+        const QPointF point = points[*hovered];
         ChartGeometry::paintHoverLine(painter, point.x(), mapping);
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(color_);
@@ -108,21 +97,6 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
         painter.setBrush(color_);
         painter.drawEllipse(last, 2.6, 2.6);
     }
-}
-
-void LiveAreaChartView::resizeEvent(QResizeEvent* event)
-{
-    placeHoverLayer();
-    QWidget::resizeEvent(event);
-}
-
-void LiveAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
-
-void LiveAreaChartView::writeHover(std::optional<int> index)
-{
-    hoveredIndex_ = index;
-    update();
-    emit hoveredIndexWritten(index);
 }
 
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/Views/Components/HoverableChartView.hpp"
+
 #include <QColor>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -9,12 +10,9 @@
 
 namespace orvantis {
 
-class ChartHoverLayer;
-
 // One series as a line over a gradient area, with a tick label column on the left. Samples are spread
-// evenly by index; the hovered index is owned by the caller: the chart reports it through
-// hoveredIndexWritten on every pointer event and draws whatever index it was last given.
-class LiveAreaChartView : public QWidget {
+// evenly by index.
+class LiveAreaChartView : public HoverableChartView {
     Q_OBJECT
 public:
     using LabelFormatter = std::function<QString(double)>;
@@ -23,23 +21,14 @@ public:
                       QWidget* parent = nullptr);
 
     void setValues(std::vector<double> values, double maxValue);
-    // The owner's write: redraws, never emits.
-    void setHoveredIndex(std::optional<int> index);
-    std::optional<int> hoveredIndex() const { return hoveredIndex_; }
     double maxValue() const { return maxValue_; }
-    // The plot's rectangle inside the widget (right of the label column).
-    QRectF plotRect() const;
-
-signals:
-    void hoveredIndexWritten(std::optional<int> index);
+    QRectF plotRect() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::size_t pointCount() const override { return values_.size(); }
 
 private:
-    void writeHover(std::optional<int> index);
-    void placeHoverLayer();
     QStringList labels() const;
 
     std::vector<double> values_;
@@ -47,8 +36,6 @@ private:
     QColor color_;
     std::vector<double> ticks_;
     LabelFormatter formatter_;
-    std::optional<int> hoveredIndex_;
-    ChartHoverLayer* hoverLayer_ = nullptr;
 };
 
 }

@@ -2,7 +2,6 @@
 
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
-#include "app/Views/Components/ChartHoverLayer.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -45,16 +44,12 @@ void paintSeries(QPainter& painter, const std::vector<double>& values, const QCo
 
 LiveDualAreaChartView::LiveDualAreaChartView(QColor primaryColor, QColor secondaryColor, double minimumScaleMax,
                                              LabelFormatter yLabelFormatter, double height, QWidget* parent)
-    : QWidget(parent)
+    : HoverableChartView(height, parent)
     , primaryColor_(std::move(primaryColor))
     , secondaryColor_(std::move(secondaryColor))
     , minimumScaleMax_(std::max(minimumScaleMax, 0.1))
     , formatter_(std::move(yLabelFormatter))
 {
-    setFixedHeight(static_cast<int>(height));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    hoverLayer_ = new ChartHoverLayer([this] { return pointCount(); }, this);
-    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveDualAreaChartView::writeHover);
 }
 
 double LiveDualAreaChartView::computedMax(const std::vector<double>& primary, const std::vector<double>& secondary,
@@ -96,12 +91,6 @@ void LiveDualAreaChartView::setValues(std::vector<double> primaryValues, std::ve
     update();
 }
 
-void LiveDualAreaChartView::setHoveredIndex(std::optional<int> index)
-{
-    hoveredIndex_ = index;
-    update();
-}
-
 QRectF LiveDualAreaChartView::plotRect() const
 {
     return ChartGeometry::plotRect(width(), height(), ChartGeometry::tickLabels(ticks(), formatter_),
@@ -127,23 +116,8 @@ void LiveDualAreaChartView::paintEvent(QPaintEvent*)
     paintSeries(painter, secondary_, secondaryColor_, mapping, scale);
 
     const std::size_t count = pointCount();
-    if (count >= 2 && hoveredIndex_ && *hoveredIndex_ >= 0 && static_cast<std::size_t>(*hoveredIndex_) < count)
-        ChartGeometry::paintHoverLine(painter, mapping.x(static_cast<std::size_t>(*hoveredIndex_), count), mapping);
-}
-
-void LiveDualAreaChartView::resizeEvent(QResizeEvent* event)
-{
-    placeHoverLayer();
-    QWidget::resizeEvent(event);
-}
-
-void LiveDualAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
-
-void LiveDualAreaChartView::writeHover(std::optional<int> index)
-{
-    hoveredIndex_ = index;
-    update();
-    emit hoveredIndexWritten(index);
+    if (const auto hovered = hoveredPoint(count); count >= 2 && hovered)
+        ChartGeometry::paintHoverLine(painter, mapping.x(*hovered, count), mapping);
 }
 
 }

@@ -2,7 +2,6 @@
 
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
-#include "app/Views/Components/ChartHoverLayer.hpp"
 
 #include <QPainter>
 
@@ -17,26 +16,16 @@ constexpr double minimumLabelWidth = 42;
 
 LiveStackedAreaChartView::LiveStackedAreaChartView(std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter,
                                                    double height, QWidget* parent)
-    : QWidget(parent)
+    : HoverableChartView(height, parent)
     , ticks_(std::move(yAxisTicks))
     , formatter_(std::move(yLabelFormatter))
 {
-    setFixedHeight(static_cast<int>(height));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    hoverLayer_ = new ChartHoverLayer([this] { return pointCount(); }, this);
-    connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &LiveStackedAreaChartView::writeHover);
 }
 
 void LiveStackedAreaChartView::setLayers(std::vector<Layer> layers, double maxValue)
 {
     layers_ = std::move(layers);
     maxValue_ = std::max(maxValue, 0.001);
-    update();
-}
-
-void LiveStackedAreaChartView::setHoveredIndex(std::optional<int> index)
-{
-    hoveredIndex_ = index;
     update();
 }
 
@@ -93,23 +82,8 @@ void LiveStackedAreaChartView::paintEvent(QPaintEvent*)
         painter.strokePath(edge, QPen(layer.color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
 
-    if (hoveredIndex_ && *hoveredIndex_ >= 0 && static_cast<std::size_t>(*hoveredIndex_) < count)
-        ChartGeometry::paintHoverLine(painter, mapping.x(static_cast<std::size_t>(*hoveredIndex_), count), mapping);
-}
-
-void LiveStackedAreaChartView::resizeEvent(QResizeEvent* event)
-{
-    placeHoverLayer();
-    QWidget::resizeEvent(event);
-}
-
-void LiveStackedAreaChartView::placeHoverLayer() { hoverLayer_->setGeometry(plotRect().toRect()); }
-
-void LiveStackedAreaChartView::writeHover(std::optional<int> index)
-{
-    hoveredIndex_ = index;
-    update();
-    emit hoveredIndexWritten(index);
+    if (const auto hovered = hoveredPoint(count))
+        ChartGeometry::paintHoverLine(painter, mapping.x(*hovered, count), mapping);
 }
 
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/Views/Components/HoverableChartView.hpp"
+
 #include <QColor>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -9,11 +10,9 @@
 
 namespace orvantis {
 
-class ChartHoverLayer;
-
 // Several series stacked on each other, bottom layer first. The first layer's length is the point
 // count; a layer of another length is skipped. Hover works as in LiveAreaChartView.
-class LiveStackedAreaChartView : public QWidget {
+class LiveStackedAreaChartView : public HoverableChartView {
     Q_OBJECT
 public:
     struct Layer {
@@ -27,28 +26,18 @@ public:
                              QWidget* parent = nullptr);
 
     void setLayers(std::vector<Layer> layers, double maxValue);
-    void setHoveredIndex(std::optional<int> index);
-    std::optional<int> hoveredIndex() const { return hoveredIndex_; }
-    QRectF plotRect() const;
-
-signals:
-    void hoveredIndexWritten(std::optional<int> index);
+    QRectF plotRect() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::size_t pointCount() const override { return layers_.empty() ? 0 : layers_.front().values.size(); }
 
 private:
-    std::size_t pointCount() const { return layers_.empty() ? 0 : layers_.front().values.size(); }
-    void writeHover(std::optional<int> index);
-    void placeHoverLayer();
 
     std::vector<Layer> layers_;
     double maxValue_ = 0.001;
     std::vector<double> ticks_;
     LabelFormatter formatter_;
-    std::optional<int> hoveredIndex_;
-    ChartHoverLayer* hoverLayer_ = nullptr;
 };
 
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace orvantis {
+
+class ChartHoverLayer;
+
+// What the live area charts share: a fixed height, and a hover layer kept on the plot rectangle. The
+// hovered index is owned by the caller: the chart reports it through hoveredIndexWritten on every
+// pointer event and draws whatever index it was last given.
+class HoverableChartView : public QWidget {
+    Q_OBJECT
+public:
+    // The owner's write: redraws, never emits.
+    void setHoveredIndex(std::optional<int> index);
+    std::optional<int> hoveredIndex() const { return hoveredIndex_; }
+    // The plot's rectangle inside the widget (right of the label column).
+    virtual QRectF plotRect() const = 0;
+
+signals:
+    void hoveredIndexWritten(std::optional<int> index);
+
+protected:
+    HoverableChartView(double height, QWidget* parent);
+
+    virtual std::size_t pointCount() const = 0;
+    // The hovered index when it names one of `count` points.
+    std::optional<std::size_t> hoveredPoint(std::size_t count) const;
+    // Called when the plot rectangle may have moved.
+    void placeHoverLayer();
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void writeHover(std::optional<int> index);
+
+    std::optional<int> hoveredIndex_;
+    ChartHoverLayer* hoverLayer_ = nullptr;
+};
+
+}
