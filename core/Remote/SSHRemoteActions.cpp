@@ -2,7 +2,6 @@
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
-#include "core/Remote/SSHPipeIO.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 #include "core/Remote/SSHText.hpp"
 #include "core/Services/ProcessProtectionPolicy.hpp"
@@ -133,7 +132,6 @@ ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
 std::optional<SSHOneShotOutcome> SSHRemoteTelemetryBackend::runOneShot(
     const std::string& command, bool capture)
 {
-    ignoreSIGPIPEOnce();
     const auto destination = checkedSSHDestination(config_);
     if (!destination) {
         return std::nullopt;
