@@ -1,5 +1,6 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
+#include "core/Formatting/LocalizedText.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
@@ -117,7 +118,7 @@ ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
     int exitStatus, std::string_view errorOutput, std::int32_t pid)
 {
     const std::string text { agent_text::trimmedWithLineBreaks(decodeUTF8Lossy(errorOutput)) };
-    const std::string lower = lowercased(text);
+    const std::string lower = localized_text::lowerCased(text);
     auto contains = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
     if (contains("operation not permitted") || contains("permission denied")
         || contains("password is required")) {
