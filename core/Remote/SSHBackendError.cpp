@@ -1,7 +1,7 @@
 #include "core/Remote/SSHBackendError.hpp"
 
+#include "core/Formatting/LocalizedText.hpp"
 #include "core/Remote/AgentText.hpp"
-#include "core/Remote/SSHText.hpp"
 
 #include <array>
 
@@ -54,7 +54,7 @@ SSHBackendError SSHBackendError::classify(std::string_view stderrText)
     if (trimmed.empty()) {
         return streamClosed({});
     }
-    const std::string lower = lowercased(trimmed);
+    const std::string lower = localized_text::lowerCased(trimmed);
     if (containsAny(lower, { "'sh' is not recognized", "the term 'sh' is not recognized" })) {
         return permanentError("Remote host uses Windows OpenSSH without POSIX 'sh'. Install WSL or configure "
                               "DefaultShell to Git Bash/WSL. ("

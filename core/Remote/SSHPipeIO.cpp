@@ -11,10 +11,44 @@
 namespace orvantis
 {
 
+namespace
+{
+
 void ignoreSIGPIPEOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+// Hands each read to onChunk until the end of the pipe or a read error, retrying interrupted reads,
+// then closes fd.
+template <typename OnChunk> void readUntilEnd(int fd, std::size_t chunkSize, OnChunk onChunk)
+{
+    std::vector<char> chunk(chunkSize);
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        onChunk(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
+    }
+    ::close(fd);
+}
+
+std::string_view withoutCarriageReturns(std::string_view line)
+{
+    while (!line.empty() && line.front() == '\r') {
+        line.remove_prefix(1);
+    }
+    while (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 }
 
 bool writeAllNoSigPipe(int fd, std::string_view data)
@@ -37,36 +71,12 @@ bool writeAllNoSigPipe(int fd, std::string_view data)
     return true;
 }
 
-namespace
-{
-
-std::string_view withoutCarriageReturns(std::string_view line)
-{
-    while (!line.empty() && line.front() == '\r') {
-        line.remove_prefix(1);
-    }
-    while (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
-}
-
 void runOutputReaderLoop(int fd, const std::shared_ptr<LineChannel>& channel)
 {
     std::string pending;
-    std::vector<char> chunk(sshOutputReadSize);
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
+    readUntilEnd(fd, sshOutputReadSize, [&](std::string_view bytes) {
         const std::size_t searchFrom = pending.size();
-        pending.append(chunk.data(), static_cast<std::size_t>(count));
+        pending.append(bytes);
         std::size_t consumed = 0;
         for (std::size_t lineFeed = pending.find('\n', searchFrom); lineFeed != std::string::npos;
              lineFeed = pending.find('\n', consumed)) {
@@ -76,30 +86,18 @@ void runOutputReaderLoop(int fd, const std::shared_ptr<LineChannel>& channel)
             consumed = lineFeed + 1;
         }
         pending.erase(0, consumed);
-    }
+    });
     if (!pending.empty()) {
         channel->yield(decodeUTF8Lossy(pending));
     }
     channel->finish();
-    ::close(fd);
 }
 
 void runErrorReaderLoop(int fd, const std::shared_ptr<StderrBox>& box)
 {
-    std::vector<char> chunk(sshErrorReadSize);
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        // Each read is decoded on its own: a character cut by a read boundary becomes U+FFFD.
-        box->append(decodeUTF8Lossy(std::string_view(chunk.data(), static_cast<std::size_t>(count))));
-    }
+    // Each read is decoded on its own: a character cut by a read boundary becomes U+FFFD.
+    readUntilEnd(fd, sshErrorReadSize, [&](std::string_view bytes) { box->append(decodeUTF8Lossy(bytes)); });
     box->markFinished();
-    ::close(fd);
 }
 
 }

@@ -1,8 +1,8 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
+#include "core/Formatting/LocalizedText.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
-#include "core/Remote/SSHPipeIO.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 #include "core/Remote/SSHText.hpp"
 #include "core/Services/ProcessProtectionPolicy.hpp"
@@ -118,7 +118,7 @@ ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
     int exitStatus, std::string_view errorOutput, std::int32_t pid)
 {
     const std::string text { agent_text::trimmedWithLineBreaks(decodeUTF8Lossy(errorOutput)) };
-    const std::string lower = lowercased(text);
+    const std::string lower = localized_text::lowerCased(text);
     auto contains = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
     if (contains("operation not permitted") || contains("permission denied")
         || contains("password is required")) {
@@ -133,7 +133,6 @@ ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
 std::optional<SSHOneShotOutcome> SSHRemoteTelemetryBackend::runOneShot(
     const std::string& command, bool capture)
 {
-    ignoreSIGPIPEOnce();
     const auto destination = checkedSSHDestination(config_);
     if (!destination) {
         return std::nullopt;

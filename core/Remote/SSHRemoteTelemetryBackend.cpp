@@ -66,7 +66,6 @@ SSHRemoteTelemetryBackend::SSHRemoteTelemetryBackend(
     , passwordOverride_(std::move(passwordOverride))
     , options_(std::move(options))
 {
-    ignoreSIGPIPEOnce();
 }
 
 SSHRemoteTelemetryBackend::~SSHRemoteTelemetryBackend()
@@ -88,7 +87,6 @@ std::optional<std::string> SSHRemoteTelemetryBackend::resolvePassword() const
 
 std::pair<HardwareInfo, SystemProfile> SSHRemoteTelemetryBackend::connect(std::stop_token stop)
 {
-    ignoreSIGPIPEOnce();
     const auto destination = checkedSSHDestination(config_);
     if (!destination) {
         throw SSHBackendError::invalidHost();
@@ -238,7 +236,6 @@ void SSHRemoteTelemetryBackend::breakSession()
 
 void SSHRemoteTelemetryBackend::disconnect()
 {
-    ignoreSIGPIPEOnce();
     std::shared_ptr<SSHChildProcess> child;
     std::shared_ptr<InputHandle> input;
     std::shared_ptr<LineChannel> channel;

@@ -120,7 +120,8 @@ TelemetryTickBundle SSHStreamParser::parseTickBlock(
         auto processes = parseLinuxProcesses(*processLines, time);
         lastProcessByPID_.clear();
         for (const ProcessEntry& process : processes) {
-            lastProcessByPID_.insert_or_assign(process.pid, process);
+            lastProcessByPID_.insert_or_assign(
+                process.pid, PortOwner { process.name, process.executablePath });
         }
         attachProcesses(bundle, std::move(processes));
     }

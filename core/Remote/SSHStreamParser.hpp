@@ -146,10 +146,12 @@ public:
     {
         return prevProcSamples_;
     }
-    const std::unordered_map<std::int32_t, ProcessEntry>& lastProcessByPID() const
-    {
-        return lastProcessByPID_;
-    }
+    // What the port list takes from a process of the last process sample.
+    struct PortOwner {
+        std::string name;
+        std::string executablePath;
+    };
+    const std::unordered_map<std::int32_t, PortOwner>& lastProcessByPID() const { return lastProcessByPID_; }
 
 private:
     std::string remoteOS_ = "Linux";
@@ -169,7 +171,7 @@ private:
     std::uint64_t sessionNetRxBytes_ = 0;
     std::uint64_t sessionNetTxBytes_ = 0;
     std::unordered_map<std::int32_t, ProcCpuSample> prevProcSamples_;
-    std::unordered_map<std::int32_t, ProcessEntry> lastProcessByPID_;
+    std::unordered_map<std::int32_t, PortOwner> lastProcessByPID_;
 };
 
 }

@@ -262,7 +262,7 @@ std::vector<ListeningPortEntry> SSHStreamParser::parseLinuxPorts(Lines lines) co
 
         std::int32_t pid = 0;
         std::string name = "system";
-        const ProcessEntry* owner = nullptr;
+        const PortOwner* owner = nullptr;
         if (const auto found = ownerPid(line)) {
             pid = *found;
             if (const auto process = lastProcessByPID_.find(pid); process != lastProcessByPID_.end()) {

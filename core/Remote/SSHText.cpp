@@ -1,5 +1,7 @@
 #include "core/Remote/SSHText.hpp"
 
+#include "core/Formatting/LocalizedText.hpp"
+
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -23,24 +25,10 @@ UChar32 codePointAt(std::string_view text, std::int32_t& offset)
 
 }
 
-std::string lowercased(std::string_view text)
-{
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
 std::string decodeUTF8Lossy(std::string_view bytes)
 {
-    if (isValidUTF8(bytes)) {
-        return std::string(bytes);
-    }
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
-        .toUTF8String(out);
-    return out;
+    // Nearly every line is well-formed: a plain copy spares the round trip through UTF-16.
+    return isValidUTF8(bytes) ? std::string(bytes) : localized_text::repairedUTF8(bytes);
 }
 
 bool isValidUTF8(std::string_view bytes)

@@ -9,8 +9,6 @@ namespace orvantis
 
 // Text steps the ssh backend and the config import share; all work on UTF-8.
 
-// Unicode lower case.
-std::string lowercased(std::string_view text);
 // UTF-8 with every ill-formed sequence replaced by U+FFFD.
 std::string decodeUTF8Lossy(std::string_view bytes);
 // Whether the bytes are well-formed UTF-8.

@@ -1,3 +1,4 @@
+#include "core/Remote/RemoteHostModels.hpp"
 #include "core/Updates/AppUpdateManager.hpp"
 #include "core/Updates/SwapScript.hpp"
 #include "core/Updates/UpdateArchiveExtractor.hpp"
@@ -58,8 +59,8 @@ void AppUpdateManager::launchAtomicSwapHelper(const std::filesystem::path& stage
     pid_t currentPID) const
 {
     const auto target = withoutTrailingSlash(targetBundleURL);
-    const auto backup = target.parent_path() / (".Orvantis-backup-" + makeUUIDString() + ".app");
-    const auto script = privateUpdatesRoot() / ("orvantis-swap-" + makeUUIDString() + ".sh");
+    const auto backup = target.parent_path() / (".Orvantis-backup-" + UUID::random().text() + ".app");
+    const auto script = privateUpdatesRoot() / ("orvantis-swap-" + UUID::random().text() + ".sh");
     startSwapScript(script, currentPID, stagedAppURL, target, backup, stagingRoot);
 }
 

@@ -1,12 +1,11 @@
 #include "core/Updates/UpdateWorkFolder.hpp"
 
-#include <array>
+#include "core/Remote/RemoteHostModels.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/rand.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -58,24 +57,6 @@ void ensurePrivateFolder(const std::filesystem::path& folder)
 
 }
 
-std::string makeUUIDString()
-{
-    std::array<unsigned char, 16> bytes {};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("no random bytes for a UUID");
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
-        }
-        text += fmt::format("{:02X}", bytes[i]);
-    }
-    return text;
-}
-
 std::filesystem::path privateUpdatesRoot()
 {
     std::filesystem::path root;
@@ -97,7 +78,7 @@ std::filesystem::path privateUpdatesRoot()
 
 std::filesystem::path makeUpdateWorkFolder()
 {
-    const auto folder = privateUpdatesRoot() / makeUUIDString();
+    const auto folder = privateUpdatesRoot() / UUID::random().text();
     if (::mkdir(folder.c_str(), 0700) != 0) {
         throwErrno(errno, "cannot create " + folder.string());
     }

@@ -1,13 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 namespace orvantis
 {
-
-// A fresh random UUID in the standard upper-case hyphenated form.
-std::string makeUUIDString();
 
 // The per-user private folder that holds download work folders and swap scripts:
 // $XDG_RUNTIME_DIR/OrvantisUpdates when that runtime folder is usable, else
