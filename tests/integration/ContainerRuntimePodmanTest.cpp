@@ -30,7 +30,7 @@ protected:
     {
         const char* dir = std::getenv("ORVANTIS_PODMAN_DIR");
         if (dir == nullptr) {
-            GTEST_SKIP() << "Podman peer not started: run through ctest (fixture \"podman\")";
+            FAIL() << "ORVANTIS_PODMAN_DIR is not set: run through ctest (fixture \"podman\")";
         }
         folder = dir;
         if (std::filesystem::exists(folder / "unavailable")) {
