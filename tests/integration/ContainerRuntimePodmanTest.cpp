@@ -1,13 +1,11 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
 
-#include "tests/support/ProgramOutput.hpp"
+#include "tests/integration/PodmanPeer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 // The container client against the Podman API service that the "podman" CTest fixture starts
 // (tests/integration/peers/podman-start.sh).
@@ -16,38 +14,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string firstLine(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 class ContainerRuntimePodman : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("ORVANTIS_PODMAN_DIR");
-        if (dir == nullptr) {
-            GTEST_SKIP() << "Podman peer not started: run through ctest (fixture \"podman\")";
+        peer = test::PodmanPeer::fromEnvironment();
+        if (!peer.unavailable.empty()) {
+            GTEST_SKIP() << "Podman cannot run on this machine: " << peer.unavailable;
         }
-        folder = dir;
-        if (std::filesystem::exists(folder / "unavailable")) {
-            GTEST_SKIP() << "Podman cannot run on this machine: " << firstLine(folder / "unavailable");
-        }
-        socket = firstLine(folder / "socket-path");
-        ASSERT_FALSE(socket.empty()) << "the podman fixture wrote no socket path";
+        ASSERT_FALSE(peer.socket.empty()) << "the podman fixture is not ready";
+        socket = peer.socket;
     }
 
-    // Runs the podman command line against the fixture's private store.
     std::optional<std::string> podman(std::vector<std::string> arguments) const
     {
-        arguments.insert(arguments.begin(), "podman");
-        return test::programOutput(arguments,
-            { "CONTAINERS_CONF=" + (folder / "containers.conf").string(),
-                "CONTAINERS_STORAGE_CONF=" + (folder / "storage.conf").string() },
-            60);
+        return peer.podman(std::move(arguments));
     }
 
     // Starts a container of the fixture's busybox image; its id.
@@ -88,7 +69,7 @@ protected:
         return nullptr;
     }
 
-    std::filesystem::path folder;
+    test::PodmanPeer peer;
     std::string socket;
 };
 

@@ -66,7 +66,9 @@ public:
         } else {
             const char* prepared = std::getenv("ORVANTIS_AGENT_AWKS");
             if (prepared == nullptr) {
-                skipReason_ = "ORVANTIS_AGENT_AWKS is not set: run through ctest, whose fixture unpacks gawk";
+                // A missing fixture is a wiring fault, not a machine without gawk.
+                ADD_FAILURE() << "ORVANTIS_AGENT_AWKS is not set: run through ctest, whose fixture unpacks gawk";
+                skipReason_ = "no agent_awks fixture";
                 return;
             }
             const std::filesystem::path root(prepared);

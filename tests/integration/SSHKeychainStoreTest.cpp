@@ -1,7 +1,7 @@
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "core/Platform/linux/LibsecretVault.hpp"
 
-#include "tests/support/ChildProgram.hpp"
+#include "tests/support/ProgramOutput.hpp"
 
 #include <gtest/gtest.h>
 

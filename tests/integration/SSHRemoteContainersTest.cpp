@@ -1,9 +1,9 @@
+#include "PodmanPeer.hpp"
 #include "SSHTestPeer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,18 +18,12 @@ namespace
 TEST(SSHRemoteContainersTest, ListsAndRestartsContainersThroughTheRemoteProbe)
 {
     const auto peer = test::SSHPeer::fromEnvironment();
-    const char* podmanDir = std::getenv("ORVANTIS_PODMAN_DIR");
-    ASSERT_NE(podmanDir, nullptr);
-    std::ifstream unavailable(std::filesystem::path(podmanDir) / "unavailable");
-    if (unavailable) {
-        std::string reason;
-        std::getline(unavailable, reason);
-        GTEST_SKIP() << "Podman cannot run here: " << reason;
+    const auto podman = test::PodmanPeer::fromEnvironment();
+    if (!podman.unavailable.empty()) {
+        GTEST_SKIP() << "Podman cannot run here: " << podman.unavailable;
     }
-    std::ifstream socketFile(std::filesystem::path(podmanDir) / "socket-path");
-    std::string socket;
-    std::getline(socketFile, socket);
-    ASSERT_FALSE(socket.empty());
+    ASSERT_FALSE(podman.socket.empty()) << "the podman fixture is not ready";
+    const std::string& socket = podman.socket;
     const passwd* user = ::getpwnam("orvssh");
     ASSERT_NE(user, nullptr);
     const auto machine = std::filesystem::path(user->pw_dir) / ".local/share/containers/podman/machine";

@@ -1,41 +1,22 @@
 #include "tests/app/State/LocalActionsBackend.hpp"
-#include "tests/support/ProgramOutput.hpp"
+#include "tests/integration/PodmanPeer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 // The store's container list and control against the Podman API service of the "podman" CTest fixture.
 namespace orvantis {
 namespace {
 
-std::string firstLine(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 TEST(StoreContainersPodman, ListsStopsAndRestartsThroughTheStore)
 {
-    const char* dir = std::getenv("ORVANTIS_PODMAN_DIR");
-    if (dir == nullptr) {
-        GTEST_SKIP() << "Podman peer not started: run through ctest (fixture \"podman\")";
+    const auto peer = test::PodmanPeer::fromEnvironment();
+    if (!peer.unavailable.empty()) {
+        GTEST_SKIP() << "Podman cannot run on this machine: " << peer.unavailable;
     }
-    const std::filesystem::path folder = dir;
-    if (std::filesystem::exists(folder / "unavailable")) {
-        GTEST_SKIP() << "Podman cannot run on this machine: " << firstLine(folder / "unavailable");
-    }
-    const auto podman = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "podman");
-        return test::programOutput(arguments,
-            { "CONTAINERS_CONF=" + (folder / "containers.conf").string(),
-                "CONTAINERS_STORAGE_CONF=" + (folder / "storage.conf").string() },
-            60);
-    };
+    ASSERT_FALSE(peer.socket.empty()) << "the podman fixture is not ready";
+    const auto podman = [&](std::vector<std::string> arguments) { return peer.podman(std::move(arguments)); };
     const auto started = podman({ "run", "-d", "--init", "--name", "orv-store-web", "--network", "none",
         "localhost/orv-test-busybox:1" });
     ASSERT_TRUE(started.has_value());
@@ -43,7 +24,7 @@ TEST(StoreContainersPodman, ListsStopsAndRestartsThroughTheStore)
     // The store needs a GUI application; no display is needed for it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     test::LocalStoreFixture fixture;
-    fixture.factory->backend->containerSocket = firstLine(folder / "socket-path");
+    fixture.factory->backend->containerSocket = peer.socket;
     auto store = fixture.makeStore();
     store->setLanguageSetting(AppLanguage::english);
     const auto listed = [&] {

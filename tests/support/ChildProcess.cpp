@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.hpp"
 
+#include "tests/support/ProgramOutput.hpp"
+
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -144,29 +146,7 @@ bool waitForState(pid_t pid, std::string_view states, std::chrono::milliseconds 
 
 std::string runForOutput(const std::vector<std::string>& arguments)
 {
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return {};
-    }
-    auto argv = argumentVector(arguments);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    std::string output;
-    if (error == 0) {
-        char buffer[4096];
-        ssize_t count;
-        while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-            output.append(buffer, static_cast<std::size_t>(count));
-        }
-        ::waitpid(pid, nullptr, 0);
-    }
-    ::close(pipeEnds[0]);
-    return output;
+    return runProgram(arguments).output;
 }
 
 ChildProcess sleeper(int extraThreads, bool ownSession)

@@ -54,7 +54,7 @@ inline bool isAwake(char state) { return state == 'R' || state == 'S'; }
 // Polls until the state letter is one of `states`; false at the deadline.
 bool waitForState(
     pid_t pid, std::string_view states, std::chrono::milliseconds deadline = std::chrono::seconds(5));
-// Runs a program and returns its standard output; an empty string when it fails.
+// runProgram's standard output, whatever the exit code; an empty string when it cannot start.
 std::string runForOutput(const std::vector<std::string>& arguments);
 
 }

@@ -1,5 +1,6 @@
 #include "tests/support/ProgramOutput.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -9,21 +10,20 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
 namespace orvantis::test
 {
 
-std::optional<std::string> programOutput(const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, int timeoutSeconds)
+ProgramResult runProgram(const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, std::optional<int> timeoutSeconds)
 {
-    if (arguments.empty()) {
-        return std::nullopt;
-    }
+    ProgramResult result;
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return std::nullopt;
+    if (arguments.empty() || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return result;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -65,39 +65,54 @@ std::optional<std::string> programOutput(const std::vector<std::string>& argumen
     close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        return std::nullopt;
+        return result;
     }
-    std::string output;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds.value_or(0));
     bool timedOut = false;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
+        int waitMilliseconds = -1;
+        if (timeoutSeconds) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                timedOut = true;
+                break;
+            }
+            waitMilliseconds = static_cast<int>(left.count());
         }
         pollfd reader { pipeEnds[0], POLLIN, 0 };
-        if (poll(&reader, 1, static_cast<int>(left.count())) <= 0) {
+        if (poll(&reader, 1, waitMilliseconds) <= 0) {
             continue;
         }
-        char chunk[4096];
+        char chunk[8192];
         const ssize_t count = read(pipeEnds[0], chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
         if (count <= 0) {
             break;
         }
-        output.append(chunk, static_cast<std::size_t>(count));
+        result.output.append(chunk, static_cast<std::size_t>(count));
     }
     close(pipeEnds[0]);
     if (timedOut) {
         kill(child, SIGKILL);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (waitpid(child, &status, 0) == child && !timedOut && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+std::optional<std::string> programOutput(const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, int timeoutSeconds)
+{
+    auto result = runProgram(arguments, environment, timeoutSeconds);
+    if (result.exitCode != 0) {
         return std::nullopt;
     }
-    return output;
+    return std::move(result.output);
 }
 
 }

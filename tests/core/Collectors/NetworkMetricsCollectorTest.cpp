@@ -1,6 +1,6 @@
 #include "core/Collectors/NetworkMetricsCollector.hpp"
 
-#include "tests/support/ChildProgram.hpp"
+#include "tests/support/ProgramOutput.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>

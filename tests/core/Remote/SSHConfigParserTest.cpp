@@ -1,7 +1,7 @@
 #include "core/Remote/SSHConfigParser.hpp"
 
 #include "core/Platform/HomeDirectory.hpp"
-#include "tests/support/ChildProgram.hpp"
+#include "tests/support/ProgramOutput.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>

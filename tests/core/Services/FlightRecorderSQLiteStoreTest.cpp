@@ -1,7 +1,7 @@
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 
 #include "tests/support/FlightFrameSamples.hpp"
-#include "tests/support/ChildProgram.hpp"
+#include "tests/support/ProgramOutput.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <charconv>

@@ -3,7 +3,7 @@
 // Peers and tools for the updater tests: a local feed server, a stored-zip writer for hostile
 // archives, the openssl command line for digests and Ed25519 signatures.
 
-#include "tests/support/ChildProgram.hpp"
+#include "tests/support/ProgramOutput.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <array>
