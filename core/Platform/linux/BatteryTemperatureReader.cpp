@@ -21,8 +21,7 @@ std::optional<std::int64_t> readBatteryTemperatureTenths(const std::filesystem::
         const auto type = linux_text::readFile(supply / "type");
         if (!type || linux_text::trim(*type) != "Battery")
             continue;
-        const auto text = linux_text::readFile(supply / "temp");
-        if (const auto tenths = text ? linux_text::parseSigned(*text) : std::nullopt)
+        if (const auto tenths = linux_text::readSigned(supply / "temp"))
             return tenths;
     }
     return std::nullopt;
