@@ -100,12 +100,7 @@ std::string_view rawValue(AppLanguage language)
 template <>
 std::optional<AppLanguage> fromRawValue<AppLanguage>(std::string_view word)
 {
-    for (AppLanguage language : allAppLanguages) {
-        if (rawValue(language) == word) {
-            return language;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allAppLanguages, word);
 }
 
 ResolvedLanguage resolved(AppLanguage language)

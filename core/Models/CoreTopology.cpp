@@ -23,12 +23,7 @@ std::string_view rawValue(CoreTier tier)
 
 template <> std::optional<CoreTier> fromRawValue<CoreTier>(std::string_view word)
 {
-    for (CoreTier tier : allCoreTiers) {
-        if (rawValue(tier) == word) {
-            return tier;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allCoreTiers, word);
 }
 
 int rank(CoreTier tier)

@@ -53,12 +53,7 @@ std::string_view localizedTitle(FlightTimeWindow window, ResolvedLanguage)
 template <>
 std::optional<FlightTimeWindow> fromRawValue<FlightTimeWindow>(std::string_view word)
 {
-    for (auto window : allFlightTimeWindows) {
-        if (rawValue(window) == word) {
-            return window;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allFlightTimeWindows, word);
 }
 
 std::string_view rawValue(FlightMetricKind kind)
@@ -90,12 +85,7 @@ std::string_view localizedTitle(FlightMetricKind kind, ResolvedLanguage language
 template <>
 std::optional<FlightMetricKind> fromRawValue<FlightMetricKind>(std::string_view word)
 {
-    for (auto kind : allFlightMetricKinds) {
-        if (rawValue(kind) == word) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allFlightMetricKinds, word);
 }
 
 FlightProcessSample::FlightProcessSample(std::int32_t pid, std::string_view name, double value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Models/ProcessHierarchy.hpp"
 #include "core/Models/ProcessInfoModel.hpp"
 
 #include <cstdint>
@@ -13,18 +14,9 @@ namespace orvantis {
 
 // A working node of the process table builder. Nodes live in one arena and refer to each other by
 // index, so the passes can update a node in place wherever it is referenced.
-struct MutableNode {
+struct MutableNode : SubtreeTotals {
     ProcessEntry entry;
     std::vector<std::size_t> children;
-    double inclusiveCPURaw = 0;
-    double inclusiveCPUNormalized = 0;
-    std::uint64_t inclusiveMemoryBytes = 0;
-    int inclusiveThreadCount = 0;
-    std::uint64_t inclusiveDiskReadBytes = 0;
-    std::uint64_t inclusiveDiskWriteBytes = 0;
-    std::uint64_t inclusiveDiskReadBytesPerSec = 0;
-    std::uint64_t inclusiveDiskWriteBytesPerSec = 0;
-    double inclusivePowerWatts = 0;
     int descendantCount = 0;
     std::vector<std::int32_t> allDescendantPIDs;
     bool matchesDirectFilter = false;

@@ -44,12 +44,7 @@ std::string_view systemImage(ProcessDisplayMode mode)
 template <>
 std::optional<ProcessDisplayMode> fromRawValue<ProcessDisplayMode>(std::string_view word)
 {
-    for (auto mode : allProcessDisplayModes) {
-        if (rawValue(mode) == word) {
-            return mode;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allProcessDisplayModes, word);
 }
 
 std::string_view rawValue(ProcessSortColumn column)
@@ -108,12 +103,7 @@ std::string_view localizedTitle(ProcessSortColumn column, ResolvedLanguage langu
 template <>
 std::optional<ProcessSortColumn> fromRawValue<ProcessSortColumn>(std::string_view word)
 {
-    for (auto column : allProcessSortColumns) {
-        if (rawValue(column) == word) {
-            return column;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allProcessSortColumns, word);
 }
 
 }

@@ -36,15 +36,8 @@ std::string_view localizedTitle(ProcessSortColumn column, ResolvedLanguage langu
 template <>
 std::optional<ProcessSortColumn> fromRawValue<ProcessSortColumn>(std::string_view word);
 
-// One displayed row of the process table.
-struct ProcessRowNode {
-    std::string id;
-    ProcessEntry entry;
-    int depth = 0;
-    int childCount = 0;
-    int descendantCount = 0;
-    bool isExpandable = false;
-    bool isExpanded = false;
+// The figures of a process together with everything below it in the table.
+struct SubtreeTotals {
     double inclusiveCPURaw = 0;
     double inclusiveCPUNormalized = 0;
     std::uint64_t inclusiveMemoryBytes = 0;
@@ -54,6 +47,38 @@ struct ProcessRowNode {
     std::uint64_t inclusiveDiskReadBytesPerSec = 0;
     std::uint64_t inclusiveDiskWriteBytesPerSec = 0;
     double inclusivePowerWatts = 0;
+
+    // A process's own figures, before any child is added.
+    static SubtreeTotals of(const ProcessEntry& entry)
+    {
+        return { entry.cpuPercentRaw, entry.cpuPercentNormalized, entry.memoryBytes, entry.threadCount,
+            entry.diskReadBytes, entry.diskWriteBytes, entry.diskReadBytesPerSec, entry.diskWriteBytesPerSec,
+            entry.powerWattsEstimate };
+    }
+    void add(const SubtreeTotals& child)
+    {
+        inclusiveCPURaw += child.inclusiveCPURaw;
+        inclusiveCPUNormalized += child.inclusiveCPUNormalized;
+        inclusiveMemoryBytes += child.inclusiveMemoryBytes;
+        inclusiveThreadCount += child.inclusiveThreadCount;
+        inclusiveDiskReadBytes += child.inclusiveDiskReadBytes;
+        inclusiveDiskWriteBytes += child.inclusiveDiskWriteBytes;
+        inclusiveDiskReadBytesPerSec += child.inclusiveDiskReadBytesPerSec;
+        inclusiveDiskWriteBytesPerSec += child.inclusiveDiskWriteBytesPerSec;
+        inclusivePowerWatts += child.inclusivePowerWatts;
+    }
+    bool operator==(const SubtreeTotals&) const = default;
+};
+
+// One displayed row of the process table.
+struct ProcessRowNode : SubtreeTotals {
+    std::string id;
+    ProcessEntry entry;
+    int depth = 0;
+    int childCount = 0;
+    int descendantCount = 0;
+    bool isExpandable = false;
+    bool isExpanded = false;
     std::vector<std::int32_t> childPIDs;
     std::vector<std::int32_t> allDescendantPIDs;
 

@@ -88,15 +88,7 @@ ProcessHierarchyResult buildFlat(
         ProcessRowNode row;
         row.id = "proc:" + std::to_string(entry.pid);
         row.entry = entry;
-        row.inclusiveCPURaw = entry.cpuPercentRaw;
-        row.inclusiveCPUNormalized = entry.cpuPercentNormalized;
-        row.inclusiveMemoryBytes = entry.memoryBytes;
-        row.inclusiveThreadCount = entry.threadCount;
-        row.inclusiveDiskReadBytes = entry.diskReadBytes;
-        row.inclusiveDiskWriteBytes = entry.diskWriteBytes;
-        row.inclusiveDiskReadBytesPerSec = entry.diskReadBytesPerSec;
-        row.inclusiveDiskWriteBytesPerSec = entry.diskWriteBytesPerSec;
-        row.inclusivePowerWatts = entry.powerWattsEstimate;
+        static_cast<SubtreeTotals&>(row) = SubtreeTotals::of(entry);
         result.nodes.push_back(std::move(row));
     }
     return result;
@@ -130,15 +122,7 @@ void computeMetricsAndFilter(ProcessForest& forest, const DirectFilter& filter, 
         MutableNode& node = nodes[index];
         const ProcessEntry& entry = node.entry;
         node.matchesDirectFilter = filter.passes(entry);
-        node.inclusiveCPURaw = entry.cpuPercentRaw;
-        node.inclusiveCPUNormalized = entry.cpuPercentNormalized;
-        node.inclusiveMemoryBytes = entry.memoryBytes;
-        node.inclusiveThreadCount = entry.threadCount;
-        node.inclusiveDiskReadBytes = entry.diskReadBytes;
-        node.inclusiveDiskWriteBytes = entry.diskWriteBytes;
-        node.inclusiveDiskReadBytesPerSec = entry.diskReadBytesPerSec;
-        node.inclusiveDiskWriteBytesPerSec = entry.diskWriteBytesPerSec;
-        node.inclusivePowerWatts = entry.powerWattsEstimate;
+        static_cast<SubtreeTotals&>(node) = SubtreeTotals::of(entry);
         node.descendantCount = 0;
         node.allDescendantPIDs.clear();
         node.hasMatchingDescendant = false;
@@ -151,15 +135,7 @@ void computeMetricsAndFilter(ProcessForest& forest, const DirectFilter& filter, 
         for (std::size_t childIndex : node.children) {
             const MutableNode& child = nodes[childIndex];
             direct.push_back(child.entry);
-            node.inclusiveCPURaw += child.inclusiveCPURaw;
-            node.inclusiveCPUNormalized += child.inclusiveCPUNormalized;
-            node.inclusiveMemoryBytes += child.inclusiveMemoryBytes;
-            node.inclusiveThreadCount += child.inclusiveThreadCount;
-            node.inclusiveDiskReadBytes += child.inclusiveDiskReadBytes;
-            node.inclusiveDiskWriteBytes += child.inclusiveDiskWriteBytes;
-            node.inclusiveDiskReadBytesPerSec += child.inclusiveDiskReadBytesPerSec;
-            node.inclusiveDiskWriteBytesPerSec += child.inclusiveDiskWriteBytesPerSec;
-            node.inclusivePowerWatts += child.inclusivePowerWatts;
+            node.add(child);
             node.descendantCount += child.descendantCount + 1;
             node.allDescendantPIDs.push_back(child.entry.pid);
             node.allDescendantPIDs.insert(
@@ -266,15 +242,7 @@ void flatten(const ProcessForest& forest, const std::vector<std::size_t>& roots,
         row.descendantCount = node.descendantCount;
         row.isExpandable = hasChildren;
         row.isExpanded = expanded;
-        row.inclusiveCPURaw = node.inclusiveCPURaw;
-        row.inclusiveCPUNormalized = node.inclusiveCPUNormalized;
-        row.inclusiveMemoryBytes = node.inclusiveMemoryBytes;
-        row.inclusiveThreadCount = node.inclusiveThreadCount;
-        row.inclusiveDiskReadBytes = node.inclusiveDiskReadBytes;
-        row.inclusiveDiskWriteBytes = node.inclusiveDiskWriteBytes;
-        row.inclusiveDiskReadBytesPerSec = node.inclusiveDiskReadBytesPerSec;
-        row.inclusiveDiskWriteBytesPerSec = node.inclusiveDiskWriteBytesPerSec;
-        row.inclusivePowerWatts = node.inclusivePowerWatts;
+        static_cast<SubtreeTotals&>(row) = node;
         row.childPIDs.reserve(node.children.size());
         for (std::size_t child : node.children) {
             row.childPIDs.push_back(forest.nodes[child].entry.pid);

@@ -75,13 +75,9 @@ std::string_view localizedTitle(ProcessStatus status, ResolvedLanguage language)
 template <>
 std::optional<ProcessStatus> fromRawValue<ProcessStatus>(std::string_view word)
 {
-    for (auto status : { ProcessStatus::running, ProcessStatus::sleeping, ProcessStatus::stopped,
-             ProcessStatus::zombie, ProcessStatus::idle }) {
-        if (rawValue(status) == word) {
-            return status;
-        }
-    }
-    return std::nullopt;
+    constexpr std::array statuses { ProcessStatus::running, ProcessStatus::sleeping, ProcessStatus::stopped,
+        ProcessStatus::zombie, ProcessStatus::idle };
+    return caseWithRawValue(statuses, word);
 }
 
 std::string_view rawValue(ProcessCategory category)
@@ -120,12 +116,7 @@ std::string_view localizedTitle(ProcessCategory category, ResolvedLanguage langu
 template <>
 std::optional<ProcessCategory> fromRawValue<ProcessCategory>(std::string_view word)
 {
-    for (auto category : allProcessCategories) {
-        if (rawValue(category) == word) {
-            return category;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allProcessCategories, word);
 }
 
 }

@@ -52,12 +52,7 @@ std::string_view localizedTitle(ProcessPriorityTier tier, ResolvedLanguage langu
 
 template <> std::optional<ProcessPriorityTier> fromRawValue<ProcessPriorityTier>(std::string_view word)
 {
-    for (const auto tier : allProcessPriorityTiers) {
-        if (rawValue(tier) == word) {
-            return tier;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allProcessPriorityTiers, word);
 }
 
 void to_json(nlohmann::json& json, ProcessPriorityTier tier)

@@ -66,12 +66,9 @@ std::string_view explanation(MemoryPressureLevel level)
 template <>
 std::optional<MemoryPressureLevel> fromRawValue<MemoryPressureLevel>(std::string_view word)
 {
-    for (auto level : { MemoryPressureLevel::normal, MemoryPressureLevel::warning, MemoryPressureLevel::critical }) {
-        if (rawValue(level) == word) {
-            return level;
-        }
-    }
-    return std::nullopt;
+    constexpr std::array levels { MemoryPressureLevel::normal, MemoryPressureLevel::warning,
+        MemoryPressureLevel::critical };
+    return caseWithRawValue(levels, word);
 }
 
 double MemorySnapshot::usedPercent() const
@@ -156,12 +153,7 @@ std::string_view localizedTitle(SensorCategory category, ResolvedLanguage langua
 template <>
 std::optional<SensorCategory> fromRawValue<SensorCategory>(std::string_view word)
 {
-    for (auto category : allSensorCategories) {
-        if (rawValue(category) == word) {
-            return category;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allSensorCategories, word);
 }
 
 double FanReading::speedPercent() const

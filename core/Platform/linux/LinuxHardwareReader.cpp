@@ -16,20 +16,10 @@ namespace
 
 namespace fs = std::filesystem;
 using linux_text::readFile;
+using linux_text::readSigned;
+using linux_text::readUnsigned;
 using linux_text::trim;
 using linux_text::underRoot;
-
-std::optional<std::int64_t> readSigned(const fs::path& path)
-{
-    const auto text = readFile(path);
-    return text ? linux_text::parseSigned(*text) : std::nullopt;
-}
-
-std::optional<std::uint64_t> readUnsigned(const fs::path& path)
-{
-    const auto text = readFile(path);
-    return text ? linux_text::parseUnsigned(*text) : std::nullopt;
-}
 
 std::optional<std::vector<int>> readCpuList(const fs::path& path)
 {

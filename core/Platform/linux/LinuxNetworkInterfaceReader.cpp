@@ -1,29 +1,19 @@
 #include "core/Platform/NetworkInterfaceReader.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-#include <charconv>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace orvantis
 {
 namespace
 {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 class LinuxNetworkInterfaceReader final : public NetworkInterfaceReader
 {
@@ -70,9 +60,8 @@ public:
 
     std::unordered_map<std::string, LinkByteCounters> readCounters() const override
     {
-        std::ifstream file(root_ / "proc/net/dev", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return parseProcNetDev(text);
+        const auto text = linux_text::readFile(root_ / "proc/net/dev");
+        return text ? parseProcNetDev(*text) : std::unordered_map<std::string, LinkByteCounters> {};
     }
 
     std::uint64_t monotonicNanos() const override
@@ -93,32 +82,21 @@ std::unordered_map<std::string, LinkByteCounters> parseProcNetDev(std::string_vi
 {
     // "  name: rxBytes rxPackets ... (8 receive fields) txBytes ...", after two heading lines.
     std::unordered_map<std::string, LinkByteCounters> counters;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (const std::string_view line : linux_text::splitLines(text)) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string_view name = trimmed(line.substr(0, colon));
+        const std::string_view name = linux_text::trim(line.substr(0, colon));
         if (name.empty() || name.find('|') != std::string_view::npos)
             continue;
         std::vector<std::uint64_t> fields;
-        std::string_view rest = line.substr(colon + 1);
         bool readable = true;
-        while (readable) {
-            const auto start = rest.find_first_not_of(" \t\r");
-            if (start == std::string_view::npos)
+        for (const std::string_view piece : linux_text::splitWhitespace(line.substr(colon + 1))) {
+            const auto value = linux_text::parseUnsigned(piece);
+            readable = value.has_value();
+            if (!readable)
                 break;
-            rest.remove_prefix(start);
-            std::uint64_t value = 0;
-            const auto [next, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-            readable = failure == std::errc()
-                && (next == rest.data() + rest.size() || *next == ' ' || *next == '\t' || *next == '\r');
-            if (readable) {
-                fields.push_back(value);
-                rest.remove_prefix(static_cast<std::size_t>(next - rest.data()));
-            }
+            fields.push_back(*value);
         }
         if (!readable || fields.size() < 9)
             continue;

@@ -22,12 +22,6 @@ std::optional<std::string> readWord(const fs::path& path)
     return word.empty() ? std::nullopt : std::optional<std::string>(word);
 }
 
-std::optional<std::int64_t> readNumber(const fs::path& path)
-{
-    const auto text = linux_text::readFile(path);
-    return text ? linux_text::parseSigned(*text) : std::nullopt;
-}
-
 }
 
 std::vector<PowerSupplyFacts> readPowerSupplies(const fs::path& root)
@@ -46,19 +40,19 @@ std::vector<PowerSupplyFacts> readPowerSupplies(const fs::path& root)
         supply.type = readWord(folder / "type");
         supply.scope = readWord(folder / "scope");
         supply.status = readWord(folder / "status");
-        supply.online = readNumber(folder / "online");
-        supply.capacity = readNumber(folder / "capacity");
-        supply.cycleCount = readNumber(folder / "cycle_count");
-        supply.energyNow = readNumber(folder / "energy_now");
-        supply.energyFull = readNumber(folder / "energy_full");
-        supply.energyFullDesign = readNumber(folder / "energy_full_design");
-        supply.powerNow = readNumber(folder / "power_now");
-        supply.chargeNow = readNumber(folder / "charge_now");
-        supply.chargeFull = readNumber(folder / "charge_full");
-        supply.chargeFullDesign = readNumber(folder / "charge_full_design");
-        supply.currentNow = readNumber(folder / "current_now");
-        supply.timeToEmptySeconds = readNumber(folder / "time_to_empty_now");
-        supply.timeToFullSeconds = readNumber(folder / "time_to_full_now");
+        supply.online = linux_text::readSigned(folder / "online");
+        supply.capacity = linux_text::readSigned(folder / "capacity");
+        supply.cycleCount = linux_text::readSigned(folder / "cycle_count");
+        supply.energyNow = linux_text::readSigned(folder / "energy_now");
+        supply.energyFull = linux_text::readSigned(folder / "energy_full");
+        supply.energyFullDesign = linux_text::readSigned(folder / "energy_full_design");
+        supply.powerNow = linux_text::readSigned(folder / "power_now");
+        supply.chargeNow = linux_text::readSigned(folder / "charge_now");
+        supply.chargeFull = linux_text::readSigned(folder / "charge_full");
+        supply.chargeFullDesign = linux_text::readSigned(folder / "charge_full_design");
+        supply.currentNow = linux_text::readSigned(folder / "current_now");
+        supply.timeToEmptySeconds = linux_text::readSigned(folder / "time_to_empty_now");
+        supply.timeToFullSeconds = linux_text::readSigned(folder / "time_to_full_now");
         supplies.push_back(std::move(supply));
     }
     return supplies;

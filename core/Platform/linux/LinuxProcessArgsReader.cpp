@@ -1,37 +1,12 @@
 #include "core/Platform/linux/LinuxProcessArgsReader.hpp"
 
-#include <fcntl.h>
-#include <optional>
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <string>
-#include <unistd.h>
 
 namespace orvantis {
 
 namespace {
-
-// Whole-file read that works for /proc files, whose stat size is 0.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return contents;
-}
 
 std::string readLink(const std::filesystem::path& path)
 {
@@ -60,7 +35,7 @@ std::string LinuxProcessArgsReader::workingDirectory(std::int32_t pid)
 std::vector<std::uint8_t> LinuxProcessArgsReader::argumentsAndEnvironment(std::int32_t pid)
 {
     const auto folder = processFolder(pid);
-    const auto commandLine = readWholeFile(folder / "cmdline");
+    const auto commandLine = linux_text::readFile(folder / "cmdline");
     if (!commandLine || commandLine->empty()) {
         return {};
     }
@@ -79,7 +54,7 @@ std::vector<std::uint8_t> LinuxProcessArgsReader::argumentsAndEnvironment(std::i
     if (executable.empty()) {
         executable = "?";
     }
-    const std::string environment = readWholeFile(folder / "environ").value_or(std::string());
+    const std::string environment = linux_text::readFile(folder / "environ").value_or(std::string());
 
     std::vector<std::uint8_t> buffer;
     buffer.reserve(4 + executable.size() + 1 + arguments.size() + environment.size());

@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxVolumeReader.hpp"
 
+#include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <sys/stat.h>
@@ -15,43 +16,20 @@ namespace
 
 namespace fs = std::filesystem;
 
-// mountinfo and udev link names escape blanks and other bytes: "\040" (octal) and "\x20" (hex).
-std::string unescape(std::string_view text, bool hex)
+// mountinfo escapes blanks and other bytes in octal ("\040").
+std::string unescapeOctal(std::string_view text)
 {
+    auto octal = [](char c) { return c >= '0' && c <= '7'; };
     std::string result;
     for (std::size_t index = 0; index < text.size(); ++index) {
-        const char current = text[index];
-        if (current == '\\' && hex && index + 3 < text.size() && text[index + 1] == 'x') {
-            auto digit = [](char c) -> int {
-                if (c >= '0' && c <= '9') {
-                    return c - '0';
-                }
-                if (c >= 'a' && c <= 'f') {
-                    return c - 'a' + 10;
-                }
-                if (c >= 'A' && c <= 'F') {
-                    return c - 'A' + 10;
-                }
-                return -1;
-            };
-            const int high = digit(text[index + 2]);
-            const int low = digit(text[index + 3]);
-            if (high >= 0 && low >= 0) {
-                result.push_back(static_cast<char>(high * 16 + low));
-                index += 3;
-                continue;
-            }
+        if (text[index] == '\\' && index + 3 < text.size() && octal(text[index + 1]) && octal(text[index + 2])
+            && octal(text[index + 3])) {
+            result.push_back(static_cast<char>(
+                (text[index + 1] - '0') * 64 + (text[index + 2] - '0') * 8 + (text[index + 3] - '0')));
+            index += 3;
+            continue;
         }
-        if (current == '\\' && !hex && index + 3 < text.size()) {
-            auto octal = [](char c) { return c >= '0' && c <= '7'; };
-            if (octal(text[index + 1]) && octal(text[index + 2]) && octal(text[index + 3])) {
-                result.push_back(static_cast<char>(
-                    (text[index + 1] - '0') * 64 + (text[index + 2] - '0') * 8 + (text[index + 3] - '0')));
-                index += 3;
-                continue;
-            }
-        }
-        result.push_back(current);
+        result.push_back(text[index]);
     }
     return result;
 }
@@ -76,7 +54,7 @@ std::optional<MountLine> parseMountLine(std::string_view line)
     if (separator + 1 >= pieces.size()) {
         return std::nullopt;
     }
-    return MountLine { unescape(pieces[4], false), std::string(pieces[separator + 1]),
+    return MountLine { unescapeOctal(pieces[4]), std::string(pieces[separator + 1]),
         std::string(pieces[2]) };
 }
 
@@ -102,7 +80,7 @@ std::optional<std::string> labelOf(const fs::path& root, const std::optional<std
         std::error_code linkError;
         const auto target = fs::read_symlink(it->path(), linkError);
         if (!linkError && target.filename() == *kernelName) {
-            return unescape(it->path().filename().string(), true);
+            return decodeLabel(it->path().filename().string());
         }
     }
     return std::nullopt;

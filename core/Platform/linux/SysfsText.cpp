@@ -78,6 +78,18 @@ std::optional<double> parseDouble(std::string_view text)
     return parseNumber<double>(text);
 }
 
+std::optional<std::int64_t> readSigned(const std::filesystem::path& path)
+{
+    const auto text = readFile(path);
+    return text ? parseSigned(*text) : std::nullopt;
+}
+
+std::optional<std::uint64_t> readUnsigned(const std::filesystem::path& path)
+{
+    const auto text = readFile(path);
+    return text ? parseUnsigned(*text) : std::nullopt;
+}
+
 std::vector<std::string_view> splitWhitespace(std::string_view text)
 {
     std::vector<std::string_view> pieces;

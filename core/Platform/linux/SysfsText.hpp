@@ -18,6 +18,10 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<std::int64_t> parseSigned(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);
 
+// A file holding one number, such as a sysfs attribute; absent when unreadable or not a number.
+std::optional<std::int64_t> readSigned(const std::filesystem::path& path);
+std::optional<std::uint64_t> readUnsigned(const std::filesystem::path& path);
+
 std::string_view trim(std::string_view text);
 // Pieces separated by runs of blanks, tabs or line breaks.
 std::vector<std::string_view> splitWhitespace(std::string_view text);
