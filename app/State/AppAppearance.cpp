@@ -51,12 +51,7 @@ std::optional<ColorScheme> colorScheme(AppAppearance appearance)
 template <>
 std::optional<AppAppearance> fromRawValue<AppAppearance>(std::string_view word)
 {
-    for (const AppAppearance appearance : allAppAppearances) {
-        if (rawValue(appearance) == word) {
-            return appearance;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allAppAppearances, word);
 }
 
 namespace {

@@ -40,12 +40,7 @@ std::string_view navigationKey(NavSection section) { return textsOf(section).key
 template <>
 std::optional<NavSection> fromRawValue<NavSection>(std::string_view word)
 {
-    for (const NavSection section : allNavSections) {
-        if (rawValue(section) == word) {
-            return section;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allNavSections, word);
 }
 
 }

@@ -22,12 +22,7 @@ std::string_view rawValue(HudLayoutMode mode)
 
 template <> std::optional<HudLayoutMode> fromRawValue<HudLayoutMode>(std::string_view word)
 {
-    for (HudLayoutMode mode : allHudLayoutModes) {
-        if (rawValue(mode) == word) {
-            return mode;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(allHudLayoutModes, word);
 }
 
 std::string_view localizedTitle(HudLayoutMode mode, ResolvedLanguage language)
