@@ -30,8 +30,9 @@ pids+=($!)
 wait_for '[ -s "$state/dbus-addr" ]'
 export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$state/dbus-addr")"
 
-# Xvfb picks a free display (other jobs run their own) and writes its number once it takes clients.
-setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$state/display" \
+# Xvfb picks a free display (other jobs run their own) and writes its number once it takes clients;
+# -noreset: without it the server resets whenever its last client leaves, and a client arriving then fails.
+setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$state/display" \
   </dev/null >"$state/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for '[ -s "$state/display" ]'

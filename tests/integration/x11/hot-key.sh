@@ -40,7 +40,7 @@ wait_exit "$A"
 check "after quit another client can grab the key" "'$ORVANTIS_X_PROBE' grab-free"
 
 # A desktop of its own whose window manager keeps its stock Alt+Space binding.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$T/display" >"$T/xvfb-stock.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$T/display" >"$T/xvfb-stock.log" 2>&1 &
 X=$!
 STARTED+=("$X")
 wait_for "[ -s '$T/display' ]"
