@@ -1,13 +1,12 @@
 #include "core/Remote/SSHConfigParser.hpp"
 
 #include "core/Platform/HomeDirectory.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -127,15 +126,12 @@ std::vector<SSHConfigEntry> loadDefault()
     if (home.empty()) {
         return {};
     }
-    std::ifstream file(std::filesystem::path(home) / ".ssh" / "config", std::ios::binary);
-    if (!file) {
+    // A read error (a folder in place of the file) reads as no file rather than throwing.
+    const auto contents = linux_text::readFile(std::filesystem::path(home) / ".ssh" / "config");
+    if (!contents || !isValidUTF8(*contents)) {
         return {};
     }
-    const std::string contents { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
-    if (file.bad() || !isValidUTF8(contents)) {
-        return {};
-    }
-    return parse(contents, home);
+    return parse(*contents, home);
 }
 
 std::vector<SSHConfigEntry> parse(std::string_view contents)

@@ -1,4 +1,5 @@
 // The agent's readings of this machine, parsed, against what the machine's own tools say.
+#include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/SSHStreamParser.hpp"
 
 #include "tests/integration/AgentChild.hpp"
@@ -50,8 +51,7 @@ std::map<int, PsRow> psTable()
 // User plus system clock ticks of a process, read by the test itself.
 std::uint64_t processTicks(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stat = linux_text::readFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
     std::string field;
     std::uint64_t ticks = 0;

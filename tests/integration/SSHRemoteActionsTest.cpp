@@ -1,5 +1,6 @@
 #include "SSHTestPeer.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,7 @@ public:
 private:
     std::string field(int index) const
     {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-        std::string stat { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        const std::string stat = linux_text::readFile("/proc/" + std::to_string(pid_) + "/stat").value_or("");
         const auto open = stat.find('(');
         const auto close = stat.rfind(") ");
         if (open == std::string::npos || close == std::string::npos) {

@@ -1,5 +1,6 @@
 #include "SSHTestPeer.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/SSHBackendError.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
@@ -75,8 +76,7 @@ std::vector<pid_t> processesWithCommandLine(std::string_view needle)
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        std::string text = linux_text::readFile(entry.path() / "cmdline").value_or("");
         std::replace(text.begin(), text.end(), '\0', ' ');
         if (text.find(needle) != std::string::npos) {
             found.push_back(std::stoi(name));
@@ -412,8 +412,7 @@ std::vector<pid_t> sshChildren()
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream file(entry.path() / "stat");
-        std::string stat { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        const std::string stat = linux_text::readFile(entry.path() / "stat").value_or("");
         const auto close = stat.rfind(") ");
         if (close == std::string::npos || stat.find("(ssh)") == std::string::npos) {
             continue;
@@ -457,8 +456,7 @@ TEST_F(SSHSessionTest, ServerSideKilledMidSessionClosesTheStream)
     pid_t shell = 0;
     pidFile >> shell;
     ASSERT_GT(shell, 1);
-    std::ifstream statFile("/proc/" + std::to_string(shell) + "/stat");
-    std::string stat { std::istreambuf_iterator<char>(statFile), std::istreambuf_iterator<char>() };
+    const std::string stat = linux_text::readFile("/proc/" + std::to_string(shell) + "/stat").value_or("");
     const auto fields = stat.substr(stat.rfind(") ") + 2);
     pid_t sessionSshd = 0;
     std::from_chars(fields.data() + 2, fields.data() + fields.size(), sessionSshd);

@@ -5,6 +5,7 @@
 
 #include "SSHTestPeer.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
 #include "tests/app/State/StoreTestSupport.hpp"
 
 #include <QObject>
@@ -147,8 +148,8 @@ inline std::vector<ProcessStat> allProcesses()
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream file("/proc/" + name + "/stat");
-        std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        // A process can exit between listing and reading: its file then reads as empty.
+        const std::string text = linux_text::readFile("/proc/" + name + "/stat").value_or("");
         const auto open = text.find('(');
         const auto close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) {

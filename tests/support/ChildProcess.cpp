@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include "tests/support/ProgramOutput.hpp"
 
 #include <csignal>
@@ -123,8 +125,7 @@ pid_t ChildProcess::release()
 
 char processState(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = linux_text::readFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
     const auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) {
         return '?';
@@ -183,8 +184,7 @@ std::vector<int> threadNiceValues(pid_t pid)
     std::error_code error;
     for (const auto& task :
         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string text = linux_text::readFile(task.path() / "stat").value_or("");
         const auto close = text.rfind(')');
         if (close == std::string::npos) {
             continue;

@@ -1,7 +1,7 @@
 #include "core/Platform/ProcessStateLetter.hpp"
 
-#include <fstream>
-#include <iterator>
+#include "core/Platform/linux/SysfsText.hpp"
+
 #include <string>
 
 #include <fmt/format.h>
@@ -13,8 +13,8 @@ std::optional<char> readProcessStateLetter(std::int32_t pid, const std::filesyst
     if (pid < 1) {
         return std::nullopt;
     }
-    std::ifstream file(root / "proc" / fmt::format("{}", pid) / "stat");
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // A process that exits between open and read fails the read with ESRCH: treat it as gone.
+    const std::string text = linux_text::readFile(root / "proc" / fmt::format("{}", pid) / "stat").value_or("");
     // The name may hold spaces and parentheses; the state follows the last ")".
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) {

@@ -1,5 +1,6 @@
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 #include "core/Platform/linux/LinuxProcessArgsReader.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <csignal>
@@ -247,8 +248,7 @@ TEST(ProcessDeveloperContext, RealChildProcess)
     // env replaces itself with sleep; wait until the exec has happened.
     LinuxProcessArgsReader reader;
     for (int i = 0; i < 200; ++i) {
-        std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
-        std::string text((std::istreambuf_iterator<char>(commandLine)), {});
+        const std::string text = linux_text::readFile("/proc/" + std::to_string(child) + "/cmdline").value_or("");
         if (text.starts_with(std::string("/bin/sleep\0", 11))) {
             break;
         }

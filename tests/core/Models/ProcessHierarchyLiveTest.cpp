@@ -1,4 +1,5 @@
 #include "core/Models/ProcessHierarchy.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -25,8 +26,7 @@ std::vector<ProcessEntry> processesOfThisMachine()
         if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc {}) {
             continue;
         }
-        std::ifstream stat(item.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::string text = linux_text::readFile(item.path() / "stat").value_or("");
         const auto open = text.find('(');
         const auto close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size()) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 namespace orvantis
@@ -199,6 +202,42 @@ TEST(SSHConfigParserTest, DeliberateDifferencesFromOpenSSH)
     EXPECT_EQ(entries[0].port, 2201);
     EXPECT_EQ(view.at("user"), "global");
     EXPECT_EQ(entries[0].user, "");
+}
+
+// The user's own ~/.ssh/config: read when it is a readable UTF-8 file, nothing otherwise.
+TEST(SSHConfigParserTest, LoadDefaultReadsTheHomeConfigOrNothing)
+{
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved != nullptr ? saved : "";
+    struct Case {
+        const char* name;
+        std::function<void(const test::TemporaryFolder&)> prepare;
+        std::size_t entries;
+    };
+    const std::vector<Case> cases {
+        { "a plain file", [](const auto& home) { home.write(".ssh/config", "Host box\n  Port 2022\n"); }, 1 },
+        { "no file", [](const auto& home) { std::filesystem::create_directories(home.path() / ".ssh"); }, 0 },
+        { "a folder in its place",
+            [](const auto& home) { std::filesystem::create_directories(home.path() / ".ssh" / "config"); }, 0 },
+        { "not UTF-8", [](const auto& home) { home.write(".ssh/config", "Host b\xff\n"); }, 0 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        test::TemporaryFolder home;
+        entry.prepare(home);
+        ::setenv("HOME", home.path().c_str(), 1);
+        std::vector<SSHConfigEntry> loaded;
+        EXPECT_NO_THROW(loaded = SSHConfigParser::loadDefault());
+        EXPECT_EQ(loaded.size(), entry.entries);
+        if (entry.entries == 1) {
+            EXPECT_EQ(loaded[0], (SSHConfigEntry { "box", "box", "", 2022, "" }));
+        }
+    }
+    if (saved != nullptr) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
 }
 
 }
