@@ -173,10 +173,13 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
 
     Session session;
     const auto psBefore = psTable();
+    // The busy child's clock ticks and the time around each sample: the agent read the ticks, and the
+    // parser stamped the block, somewhere between each pair.
+    const auto ticksBeforeFirst = processTicks(busy.pid);
+    const auto timeBeforeFirst = std::chrono::steady_clock::now();
     const auto [first, firstBlock] = session.sample("SAMPLE 1 1 1");
-    const auto firstParsed = std::chrono::steady_clock::now();
-    const auto busyTicksBefore = processTicks(busy.pid);
-    const auto busyTimeBefore = std::chrono::steady_clock::now();
+    const auto ticksAfterFirst = processTicks(busy.pid);
+    const auto timeAfterFirst = std::chrono::steady_clock::now();
 
     // 200 MiB written past the page cache, so the disk itself counts them.
     const std::string target = std::string(ORVANTIS_BINARY_DIR) + "/agent-live-write.bin";
@@ -188,14 +191,15 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     std::this_thread::sleep_for(std::max(0ms,
         1000ms
             - std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - busyTimeBefore)));
+                std::chrono::steady_clock::now() - timeAfterFirst)));
 
+    const auto ticksBeforeSecond = processTicks(busy.pid);
+    const auto timeBeforeSecond = std::chrono::steady_clock::now();
     const auto [second, secondBlock] = session.sample("SAMPLE 1 1 1");
-    const double sampleSeconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstParsed).count();
-    const auto busyTicksAfter = processTicks(busy.pid);
-    const double busySeconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - busyTimeBefore).count();
+    const auto ticksAfterSecond = processTicks(busy.pid);
+    const auto timeAfterSecond = std::chrono::steady_clock::now();
+    const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    const double sampleSeconds = seconds(timeAfterFirst, timeAfterSecond);
     const auto psAfter = psTable();
     const std::string ssListeners = commandOutput("ss -tulnH");
     const std::string dfRoot = commandOutput("df -kP / | awk 'NR == 2 { print $2 }'");
@@ -223,10 +227,15 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
 
     const auto busyEntry = std::ranges::find(*second.processes, busy.pid, &ProcessEntry::pid);
     ASSERT_NE(busyEntry, second.processes->end());
-    const double measured = static_cast<double>(busyTicksAfter - busyTicksBefore) / busySeconds;
-    // About a whole core on an idle machine; on a loaded one less, but the same as the kernel says.
-    EXPECT_NEAR(busyEntry->cpuPercentRaw, measured, 15);
-    EXPECT_GT(measured, 5) << "the busy loop did not run";
+    // About a whole core on an idle machine; on a loaded one less, but within what the kernel's own
+    // counts allow for the window the agent and the parser saw (ticks are hundredths of a second).
+    const double least = static_cast<double>(ticksBeforeSecond - ticksAfterFirst)
+        / seconds(timeBeforeFirst, timeAfterSecond);
+    const double most = static_cast<double>(ticksAfterSecond - ticksBeforeFirst)
+        / seconds(timeAfterFirst, timeBeforeSecond);
+    EXPECT_GE(busyEntry->cpuPercentRaw, least - 1);
+    EXPECT_LE(busyEntry->cpuPercentRaw, most + 1);
+    EXPECT_GT(least, 5) << "the busy loop did not run";
     const auto busyCoreSample = std::ranges::find(second.cpu->cores, busyCore, &CoreCPUSample::id);
     ASSERT_NE(busyCoreSample, second.cpu->cores.end());
     EXPECT_GT(busyCoreSample->totalPercent(), busyEntry->cpuPercentRaw - 20);
