@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
@@ -300,9 +301,14 @@ TEST(FlightRecorderSQLiteStore, KilledWriterLeavesWholeBatchesOnly)
     const auto path = folder.path() / "f.sqlite";
     std::mt19937 random(777);
     for (int round = 0; round < 25; ++round) {
+        // The writer says when its first batch is in, so a slow start on a loaded machine still leaves
+        // the kill landing amid writes.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t writer = fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
+            close(started[0]);
             FlightRecorderSQLiteStore store(path);
             for (std::int64_t batch = round * 100'000LL;; ++batch) {
                 std::vector<FlightFrame> frames;
@@ -310,19 +316,29 @@ TEST(FlightRecorderSQLiteStore, KilledWriterLeavesWholeBatchesOnly)
                     frames.push_back(test::sampleFlightFrame(batch * 100 + i));
                 }
                 store.insertBatch(frames);
+                if (started[1] >= 0) {
+                    (void)!write(started[1], "1", 1);
+                    close(started[1]);
+                    started[1] = -1;
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 80));
+        close(started[1]);
+        pollfd first { started[0], POLLIN, 0 };
+        const bool wroteOnce = poll(&first, 1, 30'000) == 1;
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 80));
         kill(writer, SIGKILL);
         int status = 0;
         waitpid(writer, &status, 0);
+        ASSERT_TRUE(wroteOnce) << "writer " << round << " got no batch in";
         ASSERT_TRUE(WIFSIGNALED(status));
     }
     EXPECT_EQ(sqliteProgram(path, "PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(sqliteProgram(path, "SELECT count(*) FROM (SELECT ts_ms / 100 FROM flight_frames GROUP BY 1 HAVING count(*) != 15);"),
         "0\n");
     const auto rows = sqliteProgram(path, "SELECT count(*) FROM flight_frames;");
-    EXPECT_GT(std::stoll(rows), 25 * 15) << "every writer got batches in";
+    EXPECT_GE(std::stoll(rows), 25 * 15) << "every writer got batches in";
     FlightRecorderSQLiteStore reopened(path);
     EXPECT_FALSE(reopened.query("local", 0, 160).empty());
 }
