@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <netinet/in.h>
@@ -111,7 +112,13 @@ TEST(StoreSSHReconnect, AServerThatStaysDownGivesFiveReconnectionsThenFailed)
     }
     const auto failed = std::get<connection_state::Failed>(store->connectionState().value);
     expected.push_back({ failed });
-    EXPECT_EQ(log.states, expected);
+    // A sample already under way when the server went down may still land and renew the latency.
+    auto states = log.states;
+    const auto firstLoss = std::ranges::find_if(states, [](const RemoteConnectionState& state) {
+        return !std::holds_alternative<connection_state::Connected>(state.value);
+    });
+    states.erase(states.begin(), firstLoss);
+    EXPECT_EQ(states, expected);
     EXPECT_EQ(failed.host, "lost peer");
     EXPECT_NE(failed.message.find("Connection refused"), std::string::npos) << failed.message;
 
