@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
@@ -462,8 +463,9 @@ TEST_F(SSHSessionTest, ServerSideKilledMidSessionClosesTheStream)
     std::from_chars(fields.data() + 2, fields.data() + fields.size(), sessionSshd);
     ASSERT_GT(sessionSshd, 1);
     // The agent's shell and its sshd session process both go; the sample must not be answered.
-    ASSERT_EQ(::kill(shell, SIGKILL), 0);
-    ASSERT_EQ(::kill(sessionSshd, SIGTERM), 0);
+    // Either may already be gone by the second kill: the session process exits once its shell does.
+    ASSERT_TRUE(::kill(shell, SIGKILL) == 0 || errno == ESRCH);
+    ASSERT_TRUE(::kill(sessionSshd, SIGTERM) == 0 || errno == ESRCH);
     for (const auto pid : { shell, sessionSshd }) {
         const auto procEntry = "/proc/" + std::to_string(pid);
         for (int i = 0; i < 300 && std::filesystem::exists(procEntry); ++i) {
