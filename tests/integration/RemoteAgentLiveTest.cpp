@@ -226,7 +226,17 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
     EXPECT_GT(compared, 10);
 
     const auto busyEntry = std::ranges::find(*second.processes, busy.pid, &ProcessEntry::pid);
-    ASSERT_NE(busyEntry, second.processes->end());
+    ASSERT_NE(busyEntry, second.processes->end()) << [&] {
+        std::string shown = "busy " + std::to_string(busy.pid) + ", " + std::to_string(second.processes->size())
+            + " processes; stat now: " + linux_text::readFile("/proc/" + std::to_string(busy.pid) + "/stat").value_or("-")
+            + "\nits lines:";
+        for (const auto& line : secondBlock) {
+            if (line.starts_with(std::to_string(busy.pid) + "\t") || line.starts_with("@")) {
+                shown += "\n" + line;
+            }
+        }
+        return shown;
+    }();
     // About a whole core on an idle machine; on a loaded one less, but within what the kernel's own
     // counts allow for the window the agent and the parser saw (ticks are hundredths of a second).
     const double least = static_cast<double>(ticksBeforeSecond - ticksAfterFirst)
