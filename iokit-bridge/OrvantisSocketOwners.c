@@ -5,12 +5,14 @@
      descriptors, or exec closed some;
    - one of its sockets came into or left the table, or one in the table is no longer at its descriptor
      (one readlink each).
-   A process not seen before (also one under a reused pid: its /proc/PID/fd is another inode, as the
-   kernel makes one for every process) is read unless its parent tells that it inherited no socket of
-   the table (see settleNewProcess).
+   A process not seen before is read unless its parent tells that it inherited no socket of the table
+   (see settleNewProcess). One seen before whose /proc/PID/fd is another inode now is read at once: the
+   pid was reused, or the kernel dropped and made again the inode of a process it had not pinned.
    A socket new in the table that no remembered process holds was made or received unseen (by a process
    that also closed a descriptor, so its count stayed, or one that exec'd); then the processes only
-   inferred so far are read, and if that does not find it, every process (a full scan). Every tenth
+   inferred so far are read, and if that does not find it, every process (a full scan). One still held
+   by none then belongs to a process not handed over yet: until every socket is held, new processes are
+   read rather than inferred, so its owner is found when it comes. Every tenth
    listing is a full scan too, the bound for what no check sees: a socket already in the table that a
    process receives from another one (closing a descriptor in the same interval when it is not new).
    Without descriptor counts (kernels before 6.2), or below a recorded tree, every listing is a full
@@ -56,6 +58,7 @@ struct OrvantisSocketOwners {
     unsigned long long* previous; /* the previous listing's table, ascending inodes */
     size_t previousCount;
     bool haveListing;
+    bool unheldSockets; /* a socket of the previous listing's table that we could read was held by none */
     uid_t uid;
     bool readsEveryone; /* root: every process's descriptors are readable */
     unsigned listingsSinceFullScan;
@@ -205,11 +208,12 @@ static bool unchangedSockets(const OrvantisSocketOwners* owners, const ProcessSo
     return true;
 }
 
-/* Every socket new in the table since the previous listing that a process of ours could hold is held by
-   a remembered process. One that is not was made or received unseen (a process that also closed a
-   descriptor, so its count stayed, or one that exec'd), and only a full scan finds its holders. Sockets
-   of other users are skipped unless we may read every process: their holders are not ours to read. */
-static bool newSocketsHeld(const OrvantisSocketOwners* owners)
+/* Every socket of the table (only those new since the previous listing, when asked) that a process of
+   ours could hold is held by a remembered process. A new one that is not was made or received unseen (a
+   process that also closed a descriptor, so its count stayed, or one that exec'd), and only a full scan
+   finds its holders. Sockets of other users are skipped unless we may read every process: their holders
+   are not ours to read. */
+static bool socketsHeld(const OrvantisSocketOwners* owners, bool onlyNew)
 {
     const OrvantisSocketTable* table = &owners->table;
     unsigned long long* fresh = malloc((table->count == 0 ? 1 : table->count) * sizeof *fresh);
@@ -218,7 +222,7 @@ static bool newSocketsHeld(const OrvantisSocketOwners* owners)
     size_t freshCount = 0;
     for (size_t i = 0; i < table->count; ++i) {
         const OrvantisSocketRow* row = &table->rows[i];
-        if ((owners->readsEveryone || row->uid == owners->uid) && !wasInTable(owners, row->inode))
+        if ((owners->readsEveryone || row->uid == owners->uid) && !(onlyNew && wasInTable(owners, row->inode)))
             fresh[freshCount++] = row->inode; /* ascending, as the table is */
     }
     bool* seen = calloc(freshCount == 0 ? 1 : freshCount, sizeof *seen);
@@ -363,7 +367,8 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
         process->progress = settled;
         return;
     }
-    bool known = process->listed && process->identity == (unsigned long long)status.st_ino;
+    bool remembered = process->listed;
+    bool known = remembered && process->identity == (unsigned long long)status.st_ino;
     /* This process's own count moves with every file the samplers keep open, and its sockets are its
        own doing: a listener it makes is a new socket, which the unheld-socket rule finds. */
     bool sameCount = process->descriptorCount == (long long)status.st_size || process->pid == owners->self;
@@ -374,7 +379,13 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
         process->listed = false;
         process->newNow = true;
         process->held.count = 0;
-        return; /* unsettled: decided by its parent */
+        if (remembered) {
+            /* Another inode under a remembered pid: a reused pid, or the same process after the kernel
+               made its folder's inode again. Its parent cannot tell which, so it is read. */
+            ++owners->counters.processScans;
+            readProcess(owners, process);
+        }
+        return; /* otherwise unsettled: decided by its parent */
     }
     for (size_t i = 0; i < process->held.count && !process->heldBefore; ++i)
         process->heldBefore = wasInTable(owners, process->held.items[i].inode);
@@ -401,7 +412,8 @@ static void settleNewProcess(OrvantisSocketOwners* owners, ProcessSockets* proce
         = process->parent > 1 ? findProcess(owners->processes, owners->processCount, process->parent) : NULL;
     if (parent != NULL && parent->progress == unsettled && depth < 64)
         settleNewProcess(owners, parent, depth + 1);
-    bool inherits = process->pid == owners->self || parent == NULL || parent->progress != settled
+    bool inherits = process->pid == owners->self || owners->unheldSockets || parent == NULL
+        || parent->progress != settled
         || !parent->listed || parent->heldBefore || (parent->newNow && !parent->inferred)
         || holdsListedSocket(owners, parent);
     if (inherits) {
@@ -455,7 +467,7 @@ static void incrementalScan(OrvantisSocketOwners* owners)
     forEachSelfLast(owners, checkKnownProcess);
     for (size_t i = 0; i < owners->processCount; ++i)
         settleNewProcess(owners, &owners->processes[i], 0);
-    if (newSocketsHeld(owners))
+    if (socketsHeld(owners, true))
         return;
     /* Someone made or received a socket unseen: first read the processes only inferred so far. */
     for (size_t i = 0; i < owners->processCount; ++i) {
@@ -464,7 +476,7 @@ static void incrementalScan(OrvantisSocketOwners* owners)
             readProcess(owners, &owners->processes[i]);
         }
     }
-    if (!newSocketsHeld(owners))
+    if (!socketsHeld(owners, true))
         fullScan(owners);
 }
 
@@ -494,6 +506,7 @@ int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const
         }
     }
     /* An empty table reads no process; the next listing then finds every socket new. */
+    owners->unheldSockets = owners->incremental && owners->table.count > 0 && !socketsHeld(owners, false);
     owners->haveListing = owners->table.count > 0 && rememberTable(owners);
 
     int32_t filled = 0;

@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -392,6 +394,125 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
         EXPECT_EQ(counters.processScans, 2U) << "the two new children of the owner, and nothing else";
     }
     ::kill(orphan, SIGKILL);
+}
+
+namespace
+{
+
+// A process without listeners that, when asked, makes a child that listens, and answers the child's pid
+// once it does.
+ChildProcess forkListenerMaker(Channel& channel)
+{
+    return ChildProcess::fork([&channel] {
+        dieWithParent();
+        channel.answer(0);
+        while (channel.next() >= 0) {
+            int link[2];
+            if (::pipe(link) != 0)
+                ::_exit(5);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                dieWithParent();
+                const int listener = listenOn(SOCK_STREAM, 0);
+                (void)!::write(link[1], &listener, sizeof listener);
+                ::pause();
+                ::_exit(0);
+            }
+            int listener = -1;
+            (void)!::read(link[0], &listener, sizeof listener);
+            ::close(link[0]);
+            ::close(link[1]);
+            channel.answer(listener >= 0 ? child : -1);
+        }
+        return 0;
+    });
+}
+
+std::vector<std::int32_t> runningPids()
+{
+    std::vector<std::int32_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") == std::string::npos)
+            pids.push_back(std::stoi(name));
+    }
+    std::ranges::sort(pids);
+    return pids;
+}
+
+}
+
+TEST_F(SocketOwners, AListenerWhoseOwnerIsHandedOverOnlyLaterIsFoundThen)
+{
+    // Ports are also listed between two process samples, with the pids of the earlier one: the owner of
+    // a new listener may come only with a later listing, as the child of a process that holds none.
+    Channel channel;
+    auto maker = forkListenerMaker(channel);
+    ASSERT_EQ(channel.awaitAnswer(), 0);
+    Owners owners(orvantis_socket_owners_create("/"));
+    ASSERT_NE(owners, nullptr);
+    std::vector<std::int32_t> pids { maker.pid() };
+    EXPECT_EQ(cached(owners.get(), pids), Rows {});
+    const pid_t child = channel.ask('l');
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(cached(owners.get(), pids), Rows {}) << "its owner is not handed over yet";
+    pids.push_back(child);
+    const Rows expected = fresh(pids);
+    ASSERT_EQ(expected.size(), 1U);
+    EXPECT_EQ(cached(owners.get(), pids), expected);
+    EXPECT_EQ(cached(owners.get(), pids), expected) << "and stays found";
+}
+
+TEST_F(SocketOwners, AProcessWhoseFolderInodeIsMadeAgainIsReadAgain)
+{
+    // The kernel may drop the inode of a /proc/PID/fd that nothing holds open and later make a new one
+    // for the same process. Only processes beyond the budget of kept folders are exposed, and only when
+    // their parent is not re-read too: the budget is made small, and dropping the kernel's caches makes
+    // it happen now.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "dropping the kernel's caches needs root";
+    Channel channel;
+    auto maker = forkListenerMaker(channel);
+    ASSERT_EQ(channel.awaitAnswer(), 0);
+    const pid_t child = channel.ask('l');
+    ASSERT_GT(child, 0);
+
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    const auto open = static_cast<rlim_t>(std::distance(
+        std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+    lowered.rlim_cur = std::max<rlim_t>(8, open + 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    Owners owners(orvantis_socket_owners_create("/"));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_NE(owners, nullptr);
+    // The maker keeps its folder, the last of the budget; its child is beyond it.
+    const std::size_t budget = lowered.rlim_cur / 8;
+    std::vector<std::int32_t> pids;
+    for (const std::int32_t pid : runningPids()) {
+        if (pid < maker.pid() && pids.size() + 1 < budget)
+            pids.push_back(pid);
+    }
+    ASSERT_EQ(pids.size() + 1, budget) << "too few processes below the test's own";
+    pids.push_back(maker.pid());
+    pids.push_back(child);
+    const Rows expected = fresh(pids);
+    ASSERT_EQ(std::ranges::count_if(expected, [&](const std::string& row) { return row.starts_with(std::to_string(child) + " "); }), 1);
+    EXPECT_EQ(cached(owners.get(), pids), expected);
+    EXPECT_EQ(cached(owners.get(), pids), expected);
+
+    struct stat before {};
+    ASSERT_EQ(::stat(fmt::format("/proc/{}/fd", child).c_str(), &before), 0);
+    // The folder's own entries hold it: a pass frees them, a later one the folder.
+    struct stat after = before;
+    for (int pass = 0; pass < 5 && after.st_ino == before.st_ino; ++pass) {
+        ASSERT_TRUE(writeFile("/proc/sys/vm/drop_caches", "2"));
+        ASSERT_EQ(::stat(fmt::format("/proc/{}/fd", child).c_str(), &after), 0);
+    }
+    if (after.st_ino == before.st_ino)
+        GTEST_SKIP() << "the kernel kept the folder's inode";
+    EXPECT_EQ(cached(owners.get(), pids), fresh(pids));
 }
 
 namespace
