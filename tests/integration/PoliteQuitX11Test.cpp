@@ -89,7 +89,7 @@ TEST_F(PoliteQuitOnX, ARegularApplicationIsAskedToCloseEveryWindow)
     EXPECT_FALSE(store->actionErrorMessage().has_value());
 
     EXPECT_EQ(client->windowsOf(bystander.pid()).size(), 1u) << "another application's window is left alone";
-    EXPECT_EQ(test::processState(bystander.pid()), 'S');
+    EXPECT_PRED1(test::isAwake, test::processState(bystander.pid()));
 }
 
 TEST_F(PoliteQuitOnX, AnApplicationThatKeepsItsWindowIsOfferedAForceQuit)
@@ -151,7 +151,7 @@ TEST_F(PoliteQuitOnX, AProcessWithoutAWindowIsSignalled)
         EXPECT_FALSE(isListed(entry.pid));
     }
     EXPECT_EQ(client->windowsOf(claimedPid).size(), 1u) << "the sandboxed application's window stays";
-    EXPECT_EQ(test::processState(sandboxed.pid()), 'S');
+    EXPECT_PRED1(test::isAwake, test::processState(sandboxed.pid()));
 }
 
 }

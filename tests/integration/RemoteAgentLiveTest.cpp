@@ -245,7 +245,8 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
         / seconds(timeAfterFirst, timeBeforeSecond);
     EXPECT_GE(busyEntry->cpuPercentRaw, least - 1);
     EXPECT_LE(busyEntry->cpuPercentRaw, most + 1);
-    EXPECT_GT(most, 0) << "the busy loop did not run";
+    // Enough run time that the bounds tell a working reading from none.
+    EXPECT_GT(least, 2) << "the busy loop hardly ran";
     const auto busyCoreSample = std::ranges::find(second.cpu->cores, busyCore, &CoreCPUSample::id);
     ASSERT_NE(busyCoreSample, second.cpu->cores.end());
     EXPECT_GT(busyCoreSample->totalPercent(), busyEntry->cpuPercentRaw - 20);

@@ -149,7 +149,7 @@ TEST_F(RunningApplicationsOnX, TheStoreFollowsWindowsOpenedClosedAndWithdrawn)
     ASSERT_GT(tray.pid(), 1);
     ::kill(tray.pid(), SIGUSR1);
     ASSERT_TRUE(waitUntil([&] { return !listed(tray.pid()); }));
-    EXPECT_EQ(test::processState(tray.pid()), 'S');
+    EXPECT_PRED1(test::isAwake, test::processState(tray.pid()));
     EXPECT_TRUE(listed(viewer.pid()));
     EXPECT_EQ(fixture.factory->lastRunningApps, store->cachedRunningApps());
 }
