@@ -404,39 +404,14 @@ TEST_F(SSHSessionTest, StopTokenCancelsAWaitingSample)
     backend.disconnect();
 }
 
-// The ssh children of this process (their parent is us).
-std::vector<pid_t> sshChildren()
-{
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::string stat = linux_text::readFile(entry.path() / "stat").value_or("");
-        const auto close = stat.rfind(") ");
-        if (close == std::string::npos || stat.find("(ssh)") == std::string::npos) {
-            continue;
-        }
-        int parent = 0;
-        const auto fields = stat.substr(close + 2);
-        const auto space = fields.find(' ');
-        const auto next = fields.find(' ', space + 1);
-        std::from_chars(fields.data() + space + 1, fields.data() + next, parent);
-        if (parent == ::getpid()) {
-            found.push_back(std::stoi(name));
-        }
-    }
-    return found;
-}
 
 TEST_F(SSHSessionTest, SshKilledMidSessionClosesTheStream)
 {
     SSHRemoteTelemetryBackend backend(peer.keyHost(), std::nullopt, peer.options());
     backend.connect({});
-    const auto children = sshChildren();
+    const auto children = test::childrenNamed("ssh");
     ASSERT_EQ(children.size(), 1u);
-    ::kill(children[0], SIGKILL);
+    ::kill(children[0].pid, SIGKILL);
     std::this_thread::sleep_for(200ms);
     const auto error = sampleError(backend);
     EXPECT_EQ(error.kind(), SSHBackendError::Kind::streamClosed);

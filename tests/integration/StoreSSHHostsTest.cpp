@@ -124,35 +124,10 @@ TEST_F(StoreSSHHosts, SwitchingHostsTwentyTimesLeavesOneSSHChild)
         << test::childrenNamed("ssh").size() << " ssh children left on this machine";
 }
 
-// Sets HOME for the test's lifetime.
-class HomeFolder {
-public:
-    explicit HomeFolder(const std::filesystem::path& home)
-    {
-        if (const char* old = std::getenv("HOME")) {
-            previous_ = old;
-        }
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~HomeFolder()
-    {
-        if (previous_) {
-            ::setenv("HOME", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    HomeFolder(const HomeFolder&) = delete;
-    HomeFolder& operator=(const HomeFolder&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
-
 TEST_F(StoreSSHHosts, AHostImportedFromTheSSHConfigConnectsAndSamples)
 {
     test::TemporaryFolder home;
-    HomeFolder homeGuard(home.path());
+    test::ScopedEnvironmentVariable homeGuard("HOME", home.path());
     // ssh reads only its own wrapper configuration: the connection works only with what was imported.
     std::filesystem::create_directories(home.path() / ".ssh");
     std::filesystem::copy_file(peer.dir / "client_ed25519", home.path() / ".ssh" / "orv_peer_key");

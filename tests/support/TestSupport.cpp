@@ -72,6 +72,24 @@ bool generatePolishLocale(const std::filesystem::path& folder)
 
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)
+    : name_(name)
+{
+    if (const char* previous = std::getenv(name)) {
+        previous_ = previous;
+    }
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (previous_) {
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
+}
+
 bool switchToPolishLocale()
 {
     const std::filesystem::path folder = ORVANTIS_TEST_LOCALE_DIR;

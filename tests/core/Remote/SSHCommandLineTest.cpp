@@ -135,15 +135,12 @@ TEST(SSHCommandLineTest, ActionErrorOutputs)
 TEST(SSHCommandLineTest, AskpassHelperIsPrivateAndHoldsNoSecret)
 {
     test::TemporaryFolder runtime;
-    const char* previous = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = previous ? previous : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    const auto helper = createAskpassScript();
-    const auto second = createAskpassScript();
-    if (previous) {
-        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::path helper;
+    std::filesystem::path second;
+    {
+        test::ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path());
+        helper = createAskpassScript();
+        second = createAskpassScript();
     }
     EXPECT_NE(helper, second);
     EXPECT_EQ(helper.parent_path(), runtime.path() / "Orvantis");

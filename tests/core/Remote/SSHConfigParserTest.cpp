@@ -207,8 +207,6 @@ TEST(SSHConfigParserTest, DeliberateDifferencesFromOpenSSH)
 // The user's own ~/.ssh/config: read when it is a readable UTF-8 file, nothing otherwise.
 TEST(SSHConfigParserTest, LoadDefaultReadsTheHomeConfigOrNothing)
 {
-    const char* saved = std::getenv("HOME");
-    const std::string savedHome = saved != nullptr ? saved : "";
     struct Case {
         const char* name;
         std::function<void(const test::TemporaryFolder&)> prepare;
@@ -225,18 +223,13 @@ TEST(SSHConfigParserTest, LoadDefaultReadsTheHomeConfigOrNothing)
         SCOPED_TRACE(entry.name);
         test::TemporaryFolder home;
         entry.prepare(home);
-        ::setenv("HOME", home.path().c_str(), 1);
+        test::ScopedEnvironmentVariable homeVariable("HOME", home.path());
         std::vector<SSHConfigEntry> loaded;
         EXPECT_NO_THROW(loaded = SSHConfigParser::loadDefault());
         EXPECT_EQ(loaded.size(), entry.entries);
         if (entry.entries == 1) {
             EXPECT_EQ(loaded[0], (SSHConfigEntry { "box", "box", "", 2022, "" }));
         }
-    }
-    if (saved != nullptr) {
-        ::setenv("HOME", savedHome.c_str(), 1);
-    } else {
-        ::unsetenv("HOME");
     }
 }
 

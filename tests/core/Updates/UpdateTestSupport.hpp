@@ -279,29 +279,12 @@ private:
 class ScopedRuntimeFolder
 {
 public:
-    ScopedRuntimeFolder()
-    {
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        previous_ = previous == nullptr ? std::nullopt : std::optional<std::string>(previous);
-        ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-    }
-    ~ScopedRuntimeFolder()
-    {
-        if (previous_) {
-            ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-    ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
-    ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
-
     const std::filesystem::path& path() const { return folder_.path(); }
     std::filesystem::path updatesRoot() const { return folder_.path() / "OrvantisUpdates"; }
 
 private:
     TemporaryFolder folder_;
-    std::optional<std::string> previous_;
+    ScopedEnvironmentVariable variable_ { "XDG_RUNTIME_DIR", folder_.path() };
 };
 
 // Waits until the predicate holds or the time is up.
