@@ -219,10 +219,11 @@ void SamplingSessionTask::samplingPhase(std::stop_token stop) const
             link->post([generation = generation, bundle = std::move(bundle), digest = std::move(digest),
                            remoteLabel](TelemetryStore& store) mutable {
                 if (digest) {
-                    store.applyBackendTick(generation, bundle, std::move(digest->byPID), std::move(digest->topCPU),
-                        std::move(digest->topMemory), remoteLabel);
+                    store.applyBackendTick(generation, std::move(bundle), std::move(digest->byPID),
+                        std::move(digest->topCPU), std::move(digest->topMemory), remoteLabel);
                 } else {
-                    store.applyBackendTick(generation, bundle, std::nullopt, std::nullopt, std::nullopt, remoteLabel);
+                    store.applyBackendTick(
+                        generation, std::move(bundle), std::nullopt, std::nullopt, std::nullopt, remoteLabel);
                 }
             });
             consecutiveFailures = 0;

@@ -236,10 +236,11 @@ public:
     std::optional<RemoteHostConfig> activeRemoteHost() const;
 
     // One sample of the current session, on the main thread. The maps and lists are built off the main
-    // thread when the bundle has processes, otherwise absent.
-    void applyBackendTick(std::int64_t generation, const TelemetryTickBundle& bundle,
-        std::optional<std::map<Pid, ProcessEntry>> processMap, std::optional<std::vector<ProcessEntry>> topCPU,
-        std::optional<std::vector<ProcessEntry>> topMemory, const std::optional<std::string>& remoteLabel);
+    // thread when the bundle has processes, otherwise absent. The bundle is taken whole so its lists move in.
+    void applyBackendTick(std::int64_t generation, TelemetryTickBundle bundle,
+        std::optional<std::map<Pid, ProcessEntry>> processMap,
+        std::optional<std::vector<ProcessEntry>> topCPU, std::optional<std::vector<ProcessEntry>> topMemory,
+        const std::optional<std::string>& remoteLabel);
 
     // Process table.
     void toggleSort(ProcessSortColumn column);

@@ -180,31 +180,27 @@ double TelemetryStore::displayCPU(const ProcessEntry& entry) const
 
 double TelemetryStore::displayCPU(const ProcessRowNode& node) const
 {
-    if (aggregateSubtreeMetrics_) {
-        return useNormalizedCPUScale_ ? node.inclusiveCPUNormalized : node.inclusiveCPURaw;
-    }
-    return displayCPU(node.entry);
+    return node.effectiveCPU(node.entry, aggregateSubtreeMetrics_, useNormalizedCPUScale_);
 }
 
 std::uint64_t TelemetryStore::displayMemoryBytes(const ProcessRowNode& node) const
 {
-    return aggregateSubtreeMetrics_ ? node.inclusiveMemoryBytes : node.entry.memoryBytes;
+    return node.effectiveMemoryBytes(node.entry, aggregateSubtreeMetrics_);
 }
 
 std::uint64_t TelemetryStore::displayDiskBytesPerSec(const ProcessRowNode& node) const
 {
-    return aggregateSubtreeMetrics_ ? node.inclusiveDiskReadBytesPerSec + node.inclusiveDiskWriteBytesPerSec
-                                    : node.entry.diskReadBytesPerSec + node.entry.diskWriteBytesPerSec;
+    return node.effectiveDiskBytesPerSec(node.entry, aggregateSubtreeMetrics_);
 }
 
 double TelemetryStore::displayPowerWatts(const ProcessRowNode& node) const
 {
-    return aggregateSubtreeMetrics_ ? node.inclusivePowerWatts : node.entry.powerWattsEstimate;
+    return node.effectivePowerWatts(node.entry, aggregateSubtreeMetrics_);
 }
 
 std::int64_t TelemetryStore::displayThreadCount(const ProcessRowNode& node) const
 {
-    return aggregateSubtreeMetrics_ ? node.inclusiveThreadCount : node.entry.threadCount;
+    return node.effectiveThreadCount(node.entry, aggregateSubtreeMetrics_);
 }
 
 }

@@ -63,7 +63,7 @@ float pressurePercent(MemoryPressureLevel level)
 
 }
 
-void TelemetryStore::applyBackendTick(std::int64_t generation, const TelemetryTickBundle& bundle,
+void TelemetryStore::applyBackendTick(std::int64_t generation, TelemetryTickBundle bundle,
     std::optional<std::map<Pid, ProcessEntry>> processMap, std::optional<std::vector<ProcessEntry>> topCPU,
     std::optional<std::vector<ProcessEntry>> topMemory, const std::optional<std::string>& remoteLabel)
 {
@@ -111,13 +111,13 @@ void TelemetryStore::applyBackendTick(std::int64_t generation, const TelemetryTi
         setCurrentThermal(bundle.thermal);
     }
     if (bundle.volumes) {
-        setVolumes(*bundle.volumes);
+        setVolumes(std::move(*bundle.volumes));
     }
     if (bundle.smart) {
         setNvmeSMART(bundle.smart);
     }
     if (bundle.ports) {
-        setListeningPorts(*bundle.ports);
+        setListeningPorts(std::move(*bundle.ports));
     }
 
     if (!withProcesses) {
@@ -125,9 +125,10 @@ void TelemetryStore::applyBackendTick(std::int64_t generation, const TelemetryTi
         return;
     }
 
-    setProcesses(*bundle.processes);
+    const auto listedCount = static_cast<std::int64_t>(bundle.processes->size());
+    setProcesses(std::move(*bundle.processes));
     processByPID_ = std::move(*processMap);
-    setProcessCount(static_cast<std::int64_t>(bundle.processes->size()));
+    setProcessCount(listedCount);
     setGuiAppCount(appCount);
     setTotalThreadCount(threadTotal);
     setTopCPUProcesses(std::move(*topCPU));

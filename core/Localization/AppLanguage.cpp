@@ -75,13 +75,7 @@ std::string_view rawValue(ResolvedLanguage language)
 template <>
 std::optional<ResolvedLanguage> fromRawValue<ResolvedLanguage>(std::string_view word)
 {
-    if (word == "pl") {
-        return ResolvedLanguage::pl;
-    }
-    if (word == "en") {
-        return ResolvedLanguage::en;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allResolvedLanguages, word);
 }
 
 std::string_view rawValue(AppLanguage language)

@@ -13,6 +13,9 @@ namespace orvantis {
 // The language a text is actually shown in.
 enum class ResolvedLanguage { pl, en };
 
+inline constexpr std::array<ResolvedLanguage, 2> allResolvedLanguages { ResolvedLanguage::pl,
+    ResolvedLanguage::en };
+
 // Only the first preferred language counts: "pl…" (any case) gives pl, anything else en.
 ResolvedLanguage resolvedLanguageFrom(const std::vector<std::string>& preferredLanguages);
 // The system's language, read anew at every call from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.

@@ -67,6 +67,32 @@ struct SubtreeTotals {
         inclusiveDiskWriteBytesPerSec += child.inclusiveDiskWriteBytesPerSec;
         inclusivePowerWatts += child.inclusivePowerWatts;
     }
+
+    // What a row shows: the subtree's total when aggregating, otherwise the process's own figure.
+    double effectiveCPU(const ProcessEntry& own, bool aggregate, bool normalized) const
+    {
+        if (aggregate) {
+            return normalized ? inclusiveCPUNormalized : inclusiveCPURaw;
+        }
+        return normalized ? own.cpuPercentNormalized : own.cpuPercentRaw;
+    }
+    std::uint64_t effectiveMemoryBytes(const ProcessEntry& own, bool aggregate) const
+    {
+        return aggregate ? inclusiveMemoryBytes : own.memoryBytes;
+    }
+    std::uint64_t effectiveDiskBytesPerSec(const ProcessEntry& own, bool aggregate) const
+    {
+        return aggregate ? inclusiveDiskReadBytesPerSec + inclusiveDiskWriteBytesPerSec
+                         : own.totalDiskBytesPerSec();
+    }
+    double effectivePowerWatts(const ProcessEntry& own, bool aggregate) const
+    {
+        return aggregate ? inclusivePowerWatts : own.powerWattsEstimate;
+    }
+    int effectiveThreadCount(const ProcessEntry& own, bool aggregate) const
+    {
+        return aggregate ? inclusiveThreadCount : own.threadCount;
+    }
     bool operator==(const SubtreeTotals&) const = default;
 };
 
@@ -82,25 +108,6 @@ struct ProcessRowNode : SubtreeTotals {
     std::vector<std::int32_t> childPIDs;
     std::vector<std::int32_t> allDescendantPIDs;
 
-    double effectiveCPURaw(bool aggregate) const { return aggregate ? inclusiveCPURaw : entry.cpuPercentRaw; }
-    double effectiveCPUNormalized(bool aggregate) const
-    {
-        return aggregate ? inclusiveCPUNormalized : entry.cpuPercentNormalized;
-    }
-    std::uint64_t effectiveMemoryBytes(bool aggregate) const
-    {
-        return aggregate ? inclusiveMemoryBytes : entry.memoryBytes;
-    }
-    std::uint64_t effectiveDiskBytesPerSec(bool aggregate) const
-    {
-        return aggregate ? inclusiveDiskReadBytesPerSec + inclusiveDiskWriteBytesPerSec
-                         : entry.totalDiskBytesPerSec();
-    }
-    double effectivePowerWatts(bool aggregate) const
-    {
-        return aggregate ? inclusivePowerWatts : entry.powerWattsEstimate;
-    }
-    int effectiveThreadCount(bool aggregate) const { return aggregate ? inclusiveThreadCount : entry.threadCount; }
     bool operator==(const ProcessRowNode&) const = default;
 };
 

@@ -283,14 +283,10 @@ ProcessHierarchyResult build(const std::vector<ProcessEntry>& processes, const P
     keys.reserve(forest.nodes.size());
     for (const MutableNode& node : forest.nodes) {
         const ProcessEntry& entry = node.entry;
-        const double cpu = request.useNormalizedCPUScale
-            ? (aggregate ? node.inclusiveCPUNormalized : entry.cpuPercentNormalized)
-            : (aggregate ? node.inclusiveCPURaw : entry.cpuPercentRaw);
-        keys.push_back(ordering.keys(entry, cpu, cpu, aggregate ? node.inclusiveMemoryBytes : entry.memoryBytes,
-            aggregate ? node.inclusiveDiskReadBytesPerSec + node.inclusiveDiskWriteBytesPerSec
-                      : entry.totalDiskBytesPerSec(),
-            aggregate ? node.inclusivePowerWatts : entry.powerWattsEstimate,
-            aggregate ? node.inclusiveThreadCount : entry.threadCount));
+        const double cpu = node.effectiveCPU(entry, aggregate, request.useNormalizedCPUScale);
+        keys.push_back(ordering.keys(entry, cpu, cpu, node.effectiveMemoryBytes(entry, aggregate),
+            node.effectiveDiskBytesPerSec(entry, aggregate), node.effectivePowerWatts(entry, aggregate),
+            node.effectiveThreadCount(entry, aggregate)));
     }
     const auto roots = filterAndSort(forest, request, filter, keys);
     result.nodes.reserve(processes.size());

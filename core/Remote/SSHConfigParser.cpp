@@ -5,7 +5,6 @@
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
 
-#include <charconv>
 #include <filesystem>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

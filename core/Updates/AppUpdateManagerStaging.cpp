@@ -1,4 +1,4 @@
-#include "core/Remote/RemoteHostModels.hpp"
+#include "core/Models/UUID.hpp"
 #include "core/Updates/AppUpdateManager.hpp"
 #include "core/Updates/SwapScript.hpp"
 #include "core/Updates/UpdateArchiveExtractor.hpp"

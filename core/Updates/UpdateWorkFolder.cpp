@@ -1,6 +1,6 @@
 #include "core/Updates/UpdateWorkFolder.hpp"
 
-#include "core/Remote/RemoteHostModels.hpp"
+#include "core/Models/UUID.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,7 +5,6 @@
 #include <QColor>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace orvantis {

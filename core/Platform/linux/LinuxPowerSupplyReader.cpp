@@ -12,16 +12,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readWord(const fs::path& path)
-{
-    const auto text = linux_text::readFile(path);
-    if (!text) {
-        return std::nullopt;
-    }
-    const auto word = linux_text::trim(*text);
-    return word.empty() ? std::nullopt : std::optional<std::string>(word);
-}
-
 }
 
 std::vector<PowerSupplyFacts> readPowerSupplies(const fs::path& root)
@@ -37,9 +27,9 @@ std::vector<PowerSupplyFacts> readPowerSupplies(const fs::path& root)
     for (const auto& folder : folders) {
         PowerSupplyFacts supply;
         supply.name = folder.filename().string();
-        supply.type = readWord(folder / "type");
-        supply.scope = readWord(folder / "scope");
-        supply.status = readWord(folder / "status");
+        supply.type = linux_text::readWord(folder / "type");
+        supply.scope = linux_text::readWord(folder / "scope");
+        supply.status = linux_text::readWord(folder / "status");
         supply.online = linux_text::readSigned(folder / "online");
         supply.capacity = linux_text::readSigned(folder / "capacity");
         supply.cycleCount = linux_text::readSigned(folder / "cycle_count");

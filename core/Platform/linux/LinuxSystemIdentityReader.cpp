@@ -15,12 +15,7 @@ namespace fs = std::filesystem;
 using linux_text::readFile;
 using linux_text::trim;
 using linux_text::underRoot;
-
-std::optional<std::string> nonEmpty(std::string_view text)
-{
-    text = trim(text);
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
-}
+using linux_text::word;
 
 // A sysfs or device-tree text: cut at the first zero byte (device-tree strings end in one), trimmed.
 std::optional<std::string> readText(const fs::path& path)
@@ -29,13 +24,13 @@ std::optional<std::string> readText(const fs::path& path)
     if (!text) {
         return std::nullopt;
     }
-    return nonEmpty(std::string_view(*text).substr(0, text->find('\0')));
+    return word(std::string_view(*text).substr(0, text->find('\0')));
 }
 
 std::optional<std::string> value(const std::map<std::string, std::string>& entries, const std::string& key)
 {
     const auto found = entries.find(key);
-    return found == entries.end() ? std::nullopt : nonEmpty(found->second);
+    return found == entries.end() ? std::nullopt : word(found->second);
 }
 
 std::string unquote(std::string_view raw)

@@ -46,6 +46,18 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+std::optional<std::string> word(std::string_view text)
+{
+    text = trim(text);
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+std::optional<std::string> readWord(const std::filesystem::path& path)
+{
+    const auto text = readFile(path);
+    return text ? word(*text) : std::nullopt;
+}
+
 namespace
 {
 
