@@ -23,12 +23,6 @@ protected:
             GTEST_SKIP() << "Podman cannot run on this machine: " << peer.unavailable;
         }
         ASSERT_FALSE(peer.socket.empty()) << "the podman fixture is not ready";
-        socket = peer.socket;
-    }
-
-    std::optional<std::string> podman(std::vector<std::string> arguments) const
-    {
-        return peer.podman(std::move(arguments));
     }
 
     // Starts a container of the fixture's busybox image; its id.
@@ -39,7 +33,7 @@ protected:
             arguments.push_back("--init");
         }
         arguments.push_back("localhost/orv-test-busybox:1");
-        const auto output = podman(arguments);
+        const auto output = peer.podman(arguments);
         if (!output) {
             ADD_FAILURE() << "podman run " << name << " failed";
             return {};
@@ -49,13 +43,13 @@ protected:
 
     std::string inspectState(const std::string& id) const
     {
-        const auto output = podman({ "inspect", "--format", "{{.State.Status}}", id });
+        const auto output = peer.podman({ "inspect", "--format", "{{.State.Status}}", id });
         return output ? output->substr(0, output->find('\n')) : "";
     }
 
     std::vector<ContainerInfo> listing() const
     {
-        const std::vector<SocketCandidate> sockets { { "Podman", socket } };
+        const std::vector<SocketCandidate> sockets { { "Podman", peer.socket } };
         return ContainerRuntimeCollector::collectContainers(sockets);
     }
 
@@ -70,7 +64,6 @@ protected:
     }
 
     test::PodmanPeer peer;
-    std::string socket;
 };
 
 TEST_F(ContainerRuntimePodman, ListsStopsAndRestartsRealContainers)
@@ -87,7 +80,7 @@ TEST_F(ContainerRuntimePodman, ListsStopsAndRestartsRealContainers)
     EXPECT_EQ(started->state, "running");
     EXPECT_TRUE(started->status.starts_with("Up")) << started->status;
     EXPECT_EQ(started->runtime, "Podman");
-    EXPECT_EQ(started->socketPath, socket);
+    EXPECT_EQ(started->socketPath, peer.socket);
     EXPECT_TRUE(started->ports.empty());
     // The fixture's own container, started before this test.
     EXPECT_NE(find(containers, "orv-test-c1"), nullptr);
@@ -95,16 +88,16 @@ TEST_F(ContainerRuntimePodman, ListsStopsAndRestartsRealContainers)
         EXPECT_EQ(container.name.find('/'), std::string::npos) << container.name;
     }
 
-    EXPECT_TRUE(ContainerRuntimeCollector::controlLocalContainer(id, socket, "stop"));
+    EXPECT_TRUE(ContainerRuntimeCollector::controlLocalContainer(id, peer.socket, "stop"));
     EXPECT_EQ(inspectState(id), "exited");
     EXPECT_EQ(find(listing(), "orv-list-stop"), nullptr) << "a stopped container is not listed";
     // Already stopped: the runtime answers 304, which counts as success.
-    EXPECT_TRUE(ContainerRuntimeCollector::controlLocalContainer(id, socket, "stop"));
+    EXPECT_TRUE(ContainerRuntimeCollector::controlLocalContainer(id, peer.socket, "stop"));
 
-    EXPECT_TRUE(ContainerRuntimeCollector::controlLocalContainer(id, socket, "restart"));
+    EXPECT_TRUE(ContainerRuntimeCollector::controlLocalContainer(id, peer.socket, "restart"));
     EXPECT_EQ(inspectState(id), "running");
     EXPECT_NE(find(listing(), "orv-list-stop"), nullptr);
-    podman({ "rm", "-f", "-t", "0", id });
+    peer.podman({ "rm", "-f", "-t", "0", id });
 }
 
 // Without an init process, sleep ignores TERM: the runtime answers only when its grace period ends
@@ -114,17 +107,17 @@ TEST_F(ContainerRuntimePodman, StopWaitsForTheWholeGracePeriod)
     const std::string id = run("orv-no-init", false);
     ASSERT_FALSE(id.empty());
     const auto started = std::chrono::steady_clock::now();
-    const auto result = ContainerRuntimeCollector::controlLocalContainer(id, socket, "stop");
+    const auto result = ContainerRuntimeCollector::controlLocalContainer(id, peer.socket, "stop");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(result) << (result ? "" : result.error().message);
     EXPECT_GT(elapsed, 2s);
     EXPECT_EQ(inspectState(id), "exited");
-    podman({ "rm", "-f", "-t", "0", id });
+    peer.podman({ "rm", "-f", "-t", "0", id });
 }
 
 TEST_F(ContainerRuntimePodman, UnknownIdFailsWithTheRuntimeMessage)
 {
-    const auto result = ContainerRuntimeCollector::controlLocalContainer("deadbeef", socket, "stop");
+    const auto result = ContainerRuntimeCollector::controlLocalContainer("deadbeef", peer.socket, "stop");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, 404);
     EXPECT_NE(result.error().message.find("no container with name or ID \\\"deadbeef\\\" found"), std::string::npos)

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <netinet/in.h>

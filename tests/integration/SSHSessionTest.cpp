@@ -4,13 +4,15 @@
 #include "core/Remote/SSHBackendError.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
+#include "tests/support/ProcessListing.hpp"
+#include "tests/support/TestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <fmt/format.h>
 #include <future>
 #include <netinet/in.h>
@@ -68,19 +70,16 @@ std::vector<std::string> askpassFilesIn(const std::filesystem::path& folder)
     return names;
 }
 
-// Pids of this process's descendants whose command line holds `needle`.
+// Pids of every process on the machine whose command line holds `needle`: every user can read those.
 std::vector<pid_t> processesWithCommandLine(std::string_view needle)
 {
     std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::string text = linux_text::readFile(entry.path() / "cmdline").value_or("");
+    for (const auto& process : test::allProcesses()) {
+        std::string text
+            = linux_text::readFile("/proc/" + std::to_string(process.pid) + "/cmdline").value_or("");
         std::replace(text.begin(), text.end(), '\0', ' ');
         if (text.find(needle) != std::string::npos) {
-            found.push_back(std::stoi(name));
+            found.push_back(process.pid);
         }
     }
     return found;
@@ -124,7 +123,7 @@ TEST_F(SSHSessionTest, PasswordLoginUsesAShortLivedPrivateHelper)
     const auto password = peer.password();
     ASSERT_FALSE(password.empty());
     const auto seen = runtime / "askpass-seen";
-    ::setenv("ORV_OBSERVE_FILE", seen.c_str(), 1);
+    const test::ScopedEnvironmentVariable observe("ORV_OBSERVE_FILE", seen.string());
     SSHRemoteTelemetryBackend backend(peer.passwordHost(), password, peer.options("ssh-observe"));
     backend.connect({});
     // The helper existed while ssh logged in, mode 0700, without the password in it.
@@ -142,7 +141,7 @@ TEST_F(SSHSessionTest, PasswordLoginUsesAShortLivedPrivateHelper)
 TEST_F(SSHSessionTest, KeyLoginSetsNoHelper)
 {
     const auto seen = runtime / "askpass-seen";
-    ::setenv("ORV_OBSERVE_FILE", seen.c_str(), 1);
+    const test::ScopedEnvironmentVariable observe("ORV_OBSERVE_FILE", seen.string());
     SSHRemoteTelemetryBackend backend(peer.keyHost(), "", peer.options("ssh-observe"));
     backend.connect({});
     EXPECT_FALSE(std::filesystem::exists(seen));
@@ -424,7 +423,7 @@ TEST_F(SSHSessionTest, SshKilledMidSessionClosesTheStream)
 TEST_F(SSHSessionTest, ServerSideKilledMidSessionClosesTheStream)
 {
     const auto marker = peer.dir / "drop" / (runtime.filename().string() + ".pid");
-    ::setenv("ORV_SHELL_PID_FILE", marker.c_str(), 1);
+    const test::ScopedEnvironmentVariable reportPid("ORV_SHELL_PID_FILE", marker.string());
     SSHRemoteTelemetryBackend backend(peer.keyHost(), std::nullopt, peer.options("ssh-report-pid"));
     backend.connect({});
     // The session's sshd process on the "remote" side: the parent of the shell that runs the agent.
@@ -432,10 +431,8 @@ TEST_F(SSHSessionTest, ServerSideKilledMidSessionClosesTheStream)
     pid_t shell = 0;
     pidFile >> shell;
     ASSERT_GT(shell, 1);
-    const std::string stat = linux_text::readFile("/proc/" + std::to_string(shell) + "/stat").value_or("");
-    const auto fields = stat.substr(stat.rfind(") ") + 2);
-    pid_t sessionSshd = 0;
-    std::from_chars(fields.data() + 2, fields.data() + fields.size(), sessionSshd);
+    const auto shellStat = test::processStat(shell);
+    const pid_t sessionSshd = shellStat ? shellStat->parent : 0;
     ASSERT_GT(sessionSshd, 1);
     // The agent's shell and its sshd session process both go; the sample must not be answered.
     // Either may already be gone by the second kill: the session process exits once its shell does.

@@ -1,21 +1,17 @@
 #pragma once
 
 #include "core/Remote/RemoteHostModels.hpp"
-#include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/types.h>
 #include <unistd.h>
-#include <vector>
 
 namespace orvantis::test
 {
@@ -115,70 +111,4 @@ protected:
     SSHPeer peer;
     std::filesystem::path runtime;
 };
-
-// Field 4 of /proc/PID/stat (the parent), read after the command name, which may hold spaces and
-// parentheses.
-struct ProcessStat {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    std::string command;
-};
-
-inline std::vector<ProcessStat> allProcesses()
-{
-    std::vector<ProcessStat> found;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return found;
-    }
-    while (const dirent* entry = ::readdir(proc)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        // A process can exit between listing and reading: its file then reads as empty.
-        const std::string text = linux_text::readFile("/proc/" + name + "/stat").value_or("");
-        const auto open = text.find('(');
-        const auto close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) {
-            continue;
-        }
-        ProcessStat stat;
-        stat.pid = std::stoi(name);
-        stat.command = text.substr(open + 1, close - open - 1);
-        const auto rest = text.substr(close + 4);
-        stat.parent = std::stoi(rest.substr(0, rest.find(' ')));
-        found.push_back(stat);
-    }
-    ::closedir(proc);
-    return found;
-}
-
-// This process's children named `command`, zombies included: an unreaped child is a leak too.
-inline std::vector<ProcessStat> childrenNamed(const std::string& command)
-{
-    std::vector<ProcessStat> children;
-    for (const auto& process : allProcesses()) {
-        if (process.parent == ::getpid() && process.command == command) {
-            children.push_back(process);
-        }
-    }
-    return children;
-}
-
-inline std::vector<pid_t> descendantsOf(pid_t root)
-{
-    const auto processes = allProcesses();
-    std::vector<pid_t> found { root };
-    for (std::size_t next = 0; next < found.size(); ++next) {
-        for (const auto& process : processes) {
-            if (process.parent == found[next]) {
-                found.push_back(process.pid);
-            }
-        }
-    }
-    found.erase(found.begin());
-    return found;
-}
-
 }

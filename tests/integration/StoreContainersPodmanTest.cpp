@@ -16,8 +16,7 @@ TEST(StoreContainersPodman, ListsStopsAndRestartsThroughTheStore)
         GTEST_SKIP() << "Podman cannot run on this machine: " << peer.unavailable;
     }
     ASSERT_FALSE(peer.socket.empty()) << "the podman fixture is not ready";
-    const auto podman = [&](std::vector<std::string> arguments) { return peer.podman(std::move(arguments)); };
-    const auto started = podman({ "run", "-d", "--init", "--name", "orv-store-web", "--network", "none",
+    const auto started = peer.podman({ "run", "-d", "--init", "--name", "orv-store-web", "--network", "none",
         "localhost/orv-test-busybox:1" });
     ASSERT_TRUE(started.has_value());
 
@@ -45,7 +44,7 @@ TEST(StoreContainersPodman, ListsStopsAndRestartsThroughTheStore)
         std::chrono::seconds(30)));
     EXPECT_TRUE(test::waitUntil([&] { return listed() != store->containers().end(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(store->actionErrorMessage().has_value());
-    podman({ "rm", "-f", "-t", "0", "orv-store-web" });
+    peer.podman({ "rm", "-f", "-t", "0", "orv-store-web" });
 }
 
 }

@@ -6,10 +6,10 @@
 #include "SSHTestPeer.hpp"
 
 #include "tests/app/State/StoreTestSupport.hpp"
+#include "tests/support/ProcessListing.hpp"
 
 #include <QObject>
 
-#include <fstream>
 #include <ostream>
 #include <type_traits>
 #include <variant>

@@ -1,6 +1,7 @@
 #include "tests/app/State/LocalActionsBackend.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/FlightFrameSamples.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -269,7 +269,7 @@ TEST_F(PortsAndHosts, RevealingAFileOpensItsFolderOnlyWhenNoFileManagerAnswers)
     ChildProcess daemon = ChildProcess::spawn(
         { "/usr/bin/dbus-daemon", "--session", "--address=" + address, "--nofork", "--nopidfile" });
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(busFolder.path() / "bus"); }));
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const test::ScopedEnvironmentVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", address);
     QDBusConnection session = QDBusConnection::sessionBus();
     ASSERT_TRUE(session.isConnected());
 

@@ -112,7 +112,7 @@ TEST_F(ProcessActions, FreezeAndResumeAreJournalledWithTheRealStartTime)
 
     store->resumeProcess(entry);
     ASSERT_TRUE(waitUntil([&] { return !store->frozenByOrvantisPIDs().contains(child.pid()); }));
-    EXPECT_EQ(psField(child.pid(), "stat").front(), 'S');
+    EXPECT_PRED1(test::isAwake, test::processState(child.pid()));
     EXPECT_TRUE(store->frozenJournal().loadAll().empty());
     EXPECT_EQ(store->terminationBanner()->message, fmt::format("Wznowiono proces sleep (PID {}).", child.pid()));
 }
@@ -382,7 +382,7 @@ TEST_F(ProcessActions, AnUnprivilegedUserGetsTheAdministratorRequests)
     EXPECT_EQ(store->pendingAdminPriority()->entry.pid, child.pid());
     EXPECT_EQ(store->pendingAdminPriority()->tier, ProcessPriorityTier::high);
     EXPECT_FALSE(store->actionErrorMessage().has_value());
-    EXPECT_EQ(psField(child.pid(), "stat").front(), 'S');
+    EXPECT_PRED1(test::isAwake, test::processState(child.pid()));
 }
 }
 }

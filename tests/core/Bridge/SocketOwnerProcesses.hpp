@@ -20,18 +20,25 @@
 namespace orvantis::test
 {
 
-// A TCP listener (SOCK_STREAM) or a bound UDP socket on 127.0.0.1; port 0 lets the kernel choose.
-inline int listenOn(int type, std::uint16_t port)
+// Binds `fd` to 127.0.0.1:`port` (0 lets the kernel choose) and listens on it when it is a SOCK_STREAM
+// socket; false when either fails.
+inline bool bindLoopback(int fd, int type, std::uint16_t port)
 {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || (type == SOCK_STREAM && ::listen(fd, 4) != 0)) {
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && (type != SOCK_STREAM || ::listen(fd, 4) == 0);
+}
+
+// A TCP listener (SOCK_STREAM) or a bound UDP socket on 127.0.0.1, on a port the kernel chooses.
+inline int listenOn(int type)
+{
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (fd < 0 || !bindLoopback(fd, type, 0)) {
         if (fd >= 0)
             ::close(fd);
         return -1;

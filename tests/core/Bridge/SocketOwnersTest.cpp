@@ -2,6 +2,7 @@
 
 #include "tests/core/Bridge/SocketOwnerProcesses.hpp"
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/ProcessListing.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,16 +52,11 @@ Rows rowsOf(const std::vector<OrvantisListeningPort>& ports, std::int32_t count)
     return rows;
 }
 
-// Field 4 of /proc/PID/stat; 0 when the process is gone.
+// The parent of `pid`; 0 when the process is gone.
 std::int32_t parentOf(std::int32_t pid)
 {
-    const int fd = ::open(fmt::format("/proc/{}/stat", pid).c_str(), O_RDONLY | O_CLOEXEC);
-    char text[1024] {};
-    const ssize_t length = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
-    if (fd >= 0)
-        ::close(fd);
-    const char* close = length > 0 ? std::strrchr(text, ')') : nullptr;
-    return close != nullptr ? static_cast<std::int32_t>(std::strtol(close + 4, nullptr, 10)) : 0;
+    const auto process = processStat(pid);
+    return process ? process->parent : 0;
 }
 
 // Lists with each pid's parent, as the process sampler hands them over.
@@ -144,14 +139,13 @@ std::set<std::string> asSet(const Rows& rows)
 
 TEST_F(SocketOwners, UnchangedProcessesAreNotReadAgainAndListingsMatchFreshOnes)
 {
-    const int tcp = listenOn(SOCK_STREAM, 0);
-    const int udp = listenOn(SOCK_DGRAM, 0);
+    const int tcp = listenOn(SOCK_STREAM);
+    const int udp = listenOn(SOCK_DGRAM);
     ASSERT_GE(tcp, 0);
     ASSERT_GE(udp, 0);
     Channel channel;
     auto child = ChildProcess::fork([&] {
-        dieWithParent();
-        const int own = listenOn(SOCK_STREAM, 0); // beside the two inherited ones
+        const int own = listenOn(SOCK_STREAM); // beside the two inherited ones
         channel.answer(portOf(own));
         while (channel.next() >= 0) { }
         return 0;
@@ -169,7 +163,7 @@ TEST_F(SocketOwners, UnchangedProcessesAreNotReadAgainAndListingsMatchFreshOnes)
     const Rows now = fresh(pids);
 
     // The same records in the same order (pid order, then descriptor order) as a fresh listing.
-    EXPECT_EQ(asSet(now),
+    ASSERT_EQ(asSet(now),
         (std::set<std::string> { tcpRow(child.pid(), portOf(tcp)),
             fmt::format("{} udp 127.0.0.1 {}", child.pid(), portOf(udp)),
             tcpRow(child.pid(), static_cast<std::uint16_t>(childPort)), tcpRow(::getpid(), portOf(tcp)),
@@ -191,7 +185,7 @@ TEST_F(SocketOwners, UnchangedProcessesAreNotReadAgainAndListingsMatchFreshOnes)
     }
 
     // A listener of this process's own, made between two listings.
-    const int another = listenOn(SOCK_STREAM, 0);
+    const int another = listenOn(SOCK_STREAM);
     ASSERT_GE(another, 0);
     const Rows withAnother = fresh(pids);
     EXPECT_NE(std::find(withAnother.begin(), withAnother.end(), tcpRow(::getpid(), portOf(another))),
@@ -208,25 +202,18 @@ TEST_F(SocketOwners, ListenerOfAnExitedOwnerReplacedOnTheSamePort)
     // listing and puts it in LISTEN on the freed port after it, so its descriptors do not change.
     Channel firstChannel;
     auto first = ChildProcess::fork([&] {
-        dieWithParent();
-        firstChannel.answer(portOf(listenOn(SOCK_STREAM, 0)));
+        firstChannel.answer(portOf(listenOn(SOCK_STREAM)));
         while (firstChannel.next() >= 0) { }
         return 0;
     });
     Channel secondChannel;
     auto second = ChildProcess::fork([&] {
-        dieWithParent();
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         secondChannel.answer(fd);
         const int port = secondChannel.next();
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        secondChannel.answer(
-            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 4) == 0);
+        secondChannel.answer(bindLoopback(fd, SOCK_STREAM, static_cast<std::uint16_t>(port)));
         while (secondChannel.next() >= 0) { }
         return 0;
     });
@@ -255,8 +242,7 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
     // closes its own copy and opens a file under the same number, so it keeps as many descriptors.
     Channel serverChannel;
     auto server = ChildProcess::fork([&] {
-        dieWithParent();
-        const int listener = listenOn(SOCK_STREAM, 0);
+        const int listener = listenOn(SOCK_STREAM);
         serverChannel.answer(portOf(listener));
         for (int command; (command = serverChannel.next()) >= 0;) {
             if (command == 'f') {
@@ -275,7 +261,6 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
     });
     Channel receiverChannel;
     auto receiver = ChildProcess::fork([&] {
-        dieWithParent();
         receiverChannel.answer(0);
         int held = -1;
         for (int command; (command = receiverChannel.next()) >= 0;) {
@@ -325,8 +310,7 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
     // once, so it is handed to a reaper). The other process has no listener and makes one child.
     Channel ownerChannel;
     auto owner = ChildProcess::fork([&] {
-        dieWithParent();
-        const int listener = listenOn(SOCK_STREAM, 0);
+        const int listener = listenOn(SOCK_STREAM);
         ownerChannel.answer(portOf(listener));
         for (int command; (command = ownerChannel.next()) >= 0;) {
             int link[2];
@@ -356,7 +340,6 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
     });
     Channel plainChannel;
     auto plain = ChildProcess::fork([&] {
-        dieWithParent();
         plainChannel.answer(0);
         while (plainChannel.next() >= 0)
             plainChannel.answer(forkSleeper());
@@ -404,7 +387,6 @@ namespace
 ChildProcess forkListenerMaker(Channel& channel)
 {
     return ChildProcess::fork([&channel] {
-        dieWithParent();
         channel.answer(0);
         while (channel.next() >= 0) {
             int link[2];
@@ -413,7 +395,7 @@ ChildProcess forkListenerMaker(Channel& channel)
             const pid_t child = ::fork();
             if (child == 0) {
                 dieWithParent();
-                const int listener = listenOn(SOCK_STREAM, 0);
+                const int listener = listenOn(SOCK_STREAM);
                 (void)!::write(link[1], &listener, sizeof listener);
                 ::pause();
                 ::_exit(0);
@@ -431,11 +413,8 @@ ChildProcess forkListenerMaker(Channel& channel)
 std::vector<std::int32_t> runningPids()
 {
     std::vector<std::int32_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") == std::string::npos)
-            pids.push_back(std::stoi(name));
-    }
+    for (const auto& process : allProcesses())
+        pids.push_back(process.pid);
     std::ranges::sort(pids);
     return pids;
 }
@@ -502,13 +481,19 @@ TEST_F(SocketOwners, AProcessWhoseFolderInodeIsMadeAgainIsReadAgain)
     EXPECT_EQ(cached(owners.get(), pids), expected);
     EXPECT_EQ(cached(owners.get(), pids), expected);
 
+    // Nothing here may hold the folder open, or a kept inode would say nothing about the kernel.
+    const std::string childFolder = fmt::format("/proc/{}/fd", child);
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        ASSERT_NE(std::filesystem::read_symlink(link.path(), unreadable), childFolder);
+    }
     struct stat before {};
-    ASSERT_EQ(::stat(fmt::format("/proc/{}/fd", child).c_str(), &before), 0);
+    ASSERT_EQ(::stat(childFolder.c_str(), &before), 0);
     // The folder's own entries hold it: a pass frees them, a later one the folder.
     struct stat after = before;
     for (int pass = 0; pass < 5 && after.st_ino == before.st_ino; ++pass) {
         ASSERT_TRUE(writeFile("/proc/sys/vm/drop_caches", "2"));
-        ASSERT_EQ(::stat(fmt::format("/proc/{}/fd", child).c_str(), &after), 0);
+        ASSERT_EQ(::stat(childFolder.c_str(), &after), 0);
     }
     if (after.st_ino == before.st_ino)
         GTEST_SKIP() << "the kernel kept the folder's inode";
@@ -568,7 +553,7 @@ TEST_F(SocketOwners, ReusedPidWithAsManyDescriptorsIsReadAgain)
     // holds as many descriptors as the old one: only the pid's new identity tells them apart.
     const std::string report = inNewPidNamespace([] {
         Owners owners(orvantis_socket_owners_create("/"));
-        const int listener = listenOn(SOCK_STREAM, 0);
+        const int listener = listenOn(SOCK_STREAM);
         int ready[2];
         if (owners == nullptr || listener < 0 || ::pipe(ready) != 0)
             return std::string("set-up failed");

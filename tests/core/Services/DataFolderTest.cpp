@@ -79,9 +79,8 @@ TEST(DataFolder, WithoutHomeOrRuntimeFolderAPrivateTemporaryFolderIsMadeOnce)
 TEST(DataFolder, CurrentEnvironmentIsRead)
 {
     test::TemporaryFolder root;
-    setenv("XDG_DATA_HOME", root.path().c_str(), 1);
+    const test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", root.path().string());
     const auto folder = orvantisDataFolder();
-    unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(*folder, root.path() / "Orvantis");
 }

@@ -285,9 +285,8 @@ TEST(FlightRecorderSQLiteStore, FilesThatCannotBeUsedOnlyMakeFramesMissing)
 TEST(FlightRecorderSQLiteStore, DefaultLocationIsTheDataFolder)
 {
     test::TemporaryFolder folder;
-    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    const test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", folder.path().string());
     FlightRecorderSQLiteStore store;
-    unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(store.databaseURL(), folder.path() / "Orvantis" / "flight_recorder.sqlite");
     EXPECT_TRUE(store.isOpen());
     store.insertBatch({ test::sampleFlightFrame(1) });

@@ -194,7 +194,7 @@ TEST(FlightRecorderStore, WindowsMergeRingAndDatabase)
 TEST(FlightRecorderStore, WithoutPersistenceEverythingComesFromTheRing)
 {
     test::TemporaryFolder folder;
-    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    const test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", folder.path().string());
     ManualClock clock;
     {
         FlightRecorderStore recorder(3, std::nullopt, false, clock.function());
@@ -211,7 +211,6 @@ TEST(FlightRecorderStore, WithoutPersistenceEverythingComesFromTheRing)
         }
         recorder.flush();
     }
-    unsetenv("XDG_DATA_HOME");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Orvantis")) << "no file is made";
 }
 
