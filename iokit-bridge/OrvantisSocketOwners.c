@@ -39,12 +39,11 @@ typedef struct ProcessSockets {
     int32_t parent; /* 0 when not known */
     bool listed; /* its descriptor folder could be read */
     bool inferred; /* not read: what it holds was inferred from its parent */
-    bool readNow; /* read in this listing */
     bool newNow; /* not known before this listing */
     bool heldBefore; /* held a socket of the previous listing's table before this listing */
     enum Progress progress; /* within this listing */
     int folderFd; /* /proc/PID/fd kept open (O_PATH), or -1 */
-    unsigned long long identity; /* inode of /proc/PID/fd */
+    unsigned long long identity; /* inode of /proc/PID/fd; 0 until it is known */
     long long descriptorCount;
     OrvantisHeldSockets held; /* descriptors pointing at sockets, ascending */
 } ProcessSockets;
@@ -55,17 +54,14 @@ struct OrvantisSocketOwners {
     bool incremental;
     ProcessSockets* processes; /* ascending by pid */
     size_t processCount;
-    unsigned long long* previous; /* the previous listing's table, ascending inodes */
-    size_t previousCount;
-    bool haveListing;
     bool unheldSockets; /* a socket of the previous listing's table that we could read was held by none */
-    uid_t uid;
-    bool readsEveryone; /* root: every process's descriptors are readable */
+    uid_t uid; /* root reads every process's descriptors */
     unsigned listingsSinceFullScan;
     pid_t self; /* this process, read last: the folders kept open change its own count */
     size_t keptFolders;
     size_t folderBudget; /* an eighth of the descriptor limit */
     OrvantisSocketTable table;
+    OrvantisSocketTable previousTable; /* empty before the first listing and after a failed one */
     OrvantisSocketOwnersCounters counters;
 };
 
@@ -90,7 +86,6 @@ OrvantisSocketOwners* orvantis_socket_owners_create(const char* root)
     owners->incremental = owners->procFd >= 0 && strcmp(root, "/") == 0
         && fstatat(owners->procFd, "self/fd", &status, 0) == 0 && status.st_size > 0;
     owners->uid = geteuid();
-    owners->readsEveryone = owners->uid == 0;
     struct rlimit limit;
     if (owners->incremental && getrlimit(RLIMIT_NOFILE, &limit) == 0)
         owners->folderBudget = limit.rlim_cur == RLIM_INFINITY ? 65536 : (size_t)(limit.rlim_cur / 8);
@@ -120,8 +115,8 @@ void orvantis_socket_owners_destroy(OrvantisSocketOwners* owners)
     if (owners == NULL)
         return;
     freeProcesses(owners, owners->processes, owners->processCount);
-    free(owners->previous);
     orvantis_free_socket_table(&owners->table);
+    orvantis_free_socket_table(&owners->previousTable);
     if (owners->procFd >= 0)
         close(owners->procFd);
     free(owners->root);
@@ -147,32 +142,9 @@ static ProcessSockets* findProcess(ProcessSockets* processes, size_t count, int3
     return count == 0 ? NULL : bsearch(&pid, processes, count, sizeof *processes, comparePids);
 }
 
-/* Remembers the table's sockets for the next listing; false when out of memory. */
-static bool rememberTable(OrvantisSocketOwners* owners)
-{
-    const OrvantisSocketTable* table = &owners->table;
-    unsigned long long* inodes = malloc((table->count == 0 ? 1 : table->count) * sizeof *inodes);
-    if (inodes == NULL)
-        return false;
-    for (size_t i = 0; i < table->count; ++i)
-        inodes[i] = table->rows[i].inode;
-    free(owners->previous);
-    owners->previous = inodes;
-    owners->previousCount = table->count;
-    return true;
-}
-
-static int compareInodes(const void* left, const void* right)
-{
-    unsigned long long a = *(const unsigned long long*)left;
-    unsigned long long b = *(const unsigned long long*)right;
-    return (a > b) - (a < b);
-}
-
 static bool wasInTable(const OrvantisSocketOwners* owners, unsigned long long inode)
 {
-    return owners->previousCount > 0
-        && bsearch(&inode, owners->previous, owners->previousCount, sizeof inode, compareInodes) != NULL;
+    return orvantis_find_socket_row(&owners->previousTable, inode) != NULL;
 }
 
 /* Nothing seen of the process since its last scan says it changed: each remembered socket is in the
@@ -216,35 +188,25 @@ static bool unchangedSockets(const OrvantisSocketOwners* owners, const ProcessSo
 static bool socketsHeld(const OrvantisSocketOwners* owners, bool onlyNew)
 {
     const OrvantisSocketTable* table = &owners->table;
-    unsigned long long* fresh = malloc((table->count == 0 ? 1 : table->count) * sizeof *fresh);
-    if (fresh == NULL)
+    bool* held = calloc(table->count == 0 ? 1 : table->count, sizeof *held);
+    if (held == NULL)
         return false;
-    size_t freshCount = 0;
-    for (size_t i = 0; i < table->count; ++i) {
-        const OrvantisSocketRow* row = &table->rows[i];
-        if ((owners->readsEveryone || row->uid == owners->uid) && !(onlyNew && wasInTable(owners, row->inode)))
-            fresh[freshCount++] = row->inode; /* ascending, as the table is */
-    }
-    bool* seen = calloc(freshCount == 0 ? 1 : freshCount, sizeof *seen);
-    if (seen == NULL) {
-        free(fresh);
-        return false;
-    }
-    size_t unheld = freshCount;
-    for (size_t p = 0; p < owners->processCount && unheld > 0; ++p) {
-        const OrvantisHeldSockets* held = &owners->processes[p].held;
-        for (size_t i = 0; i < held->count && unheld > 0; ++i) {
-            const unsigned long long* found
-                = bsearch(&held->items[i].inode, fresh, freshCount, sizeof *fresh, compareInodes);
-            if (found != NULL && !seen[found - fresh]) {
-                seen[found - fresh] = true;
-                --unheld;
-            }
+    for (size_t p = 0; p < owners->processCount; ++p) {
+        const OrvantisHeldSockets* sockets = &owners->processes[p].held;
+        for (size_t i = 0; i < sockets->count; ++i) {
+            const OrvantisSocketRow* row = orvantis_find_socket_row(table, sockets->items[i].inode);
+            if (row != NULL)
+                held[row - table->rows] = true;
         }
     }
-    free(seen);
-    free(fresh);
-    return unheld == 0;
+    bool all = true;
+    for (size_t i = 0; i < table->count && all; ++i) {
+        const OrvantisSocketRow* row = &table->rows[i];
+        bool ours = owners->uid == 0 || row->uid == owners->uid;
+        all = held[i] || !ours || (onlyNew && wasInTable(owners, row->inode));
+    }
+    free(held);
+    return all;
 }
 
 typedef struct PidPair {
@@ -289,7 +251,6 @@ static bool adoptPids(
         }
         next[nextCount].parent = sorted[i].parent;
         next[nextCount].progress = unsettled;
-        next[nextCount].readNow = false;
         next[nextCount].newNow = false;
         next[nextCount].heldBefore = false;
         ++nextCount;
@@ -329,7 +290,6 @@ static bool statDescriptors(OrvantisSocketOwners* owners, ProcessSockets* proces
 
 static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
 {
-    process->readNow = true;
     process->inferred = false;
     process->progress = settled;
     /* A process without descriptors has no folder entries to read. */
@@ -361,14 +321,17 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
 {
     struct stat status;
     if (!statDescriptors(owners, process, &status)) {
+        process->identity = 0;
         process->listed = false;
         process->inferred = false;
         process->held.count = 0;
         process->progress = settled;
         return;
     }
-    bool remembered = process->listed;
-    bool known = remembered && process->identity == (unsigned long long)status.st_ino;
+    /* Known also when its descriptors could not be listed (another user's process): it is not tried
+       again until its count changes or the next full scan. */
+    bool remembered = process->identity != 0;
+    bool known = process->identity == (unsigned long long)status.st_ino;
     /* This process's own count moves with every file the samplers keep open, and its sockets are its
        own doing: a listener it makes is a new socket, which the unheld-socket rule finds. */
     bool sameCount = process->descriptorCount == (long long)status.st_size || process->pid == owners->self;
@@ -445,6 +408,7 @@ static void readAgain(OrvantisSocketOwners* owners, ProcessSockets* process)
     if (owners->incremental) {
         struct stat status;
         if (!statDescriptors(owners, process, &status)) {
+            process->identity = 0;
             process->listed = false;
             process->inferred = false;
             process->held.count = 0;
@@ -487,14 +451,18 @@ int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const
         return 0;
     ++owners->counters.listings;
     owners->self = getpid();
+    /* The last listing's table becomes the previous one; the rows of the one before hold the new one. */
+    OrvantisSocketTable older = owners->previousTable;
+    owners->previousTable = owners->table;
+    owners->table = older;
     orvantis_read_socket_table(&owners->table, owners->root);
     if (!adoptPids(owners, pids, parentPids, pidCount)) {
         /* Out of memory: start afresh next time and answer without the cache now. */
-        owners->haveListing = false;
+        owners->table.count = 0;
         return orvantis_list_listening_ports_at(owners->root, pids, pidCount, ports, capacity);
     }
     if (owners->table.count > 0) {
-        if (!owners->incremental || !owners->haveListing
+        if (!owners->incremental || owners->previousTable.count == 0
             || owners->listingsSinceFullScan + 1 >= fullScanInterval) {
             fullScan(owners);
             owners->listingsSinceFullScan = 0;
@@ -507,7 +475,6 @@ int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const
     }
     /* An empty table reads no process; the next listing then finds every socket new. */
     owners->unheldSockets = owners->incremental && owners->table.count > 0 && !socketsHeld(owners, false);
-    owners->haveListing = owners->table.count > 0 && rememberTable(owners);
 
     int32_t filled = 0;
     for (int32_t i = 0; i < pidCount && filled < capacity; ++i) {

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -440,6 +441,36 @@ TEST_F(SocketOwners, AListenerWhoseOwnerIsHandedOverOnlyLaterIsFoundThen)
     ASSERT_EQ(expected.size(), 1U);
     EXPECT_EQ(cached(owners.get(), pids), expected);
     EXPECT_EQ(cached(owners.get(), pids), expected) << "and stays found";
+}
+
+TEST_F(SocketOwners, AnotherUsersProcessIsNotTriedAgainWhileItStaysTheSame)
+{
+    // Without root, another user's descriptors cannot be listed. Trying again at every listing would
+    // cost a failed read for each of them: most of a desktop's services.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a process of another user is made as root";
+    if (!kernelCountsDescriptors())
+        GTEST_SKIP() << "without descriptor counts every listing reads every process";
+    const pid_t rootSleeper = forkSleeper();
+    const std::string report = outputOfChild(becomeUser(65534, 65534), [rootSleeper]() -> std::string {
+        ::prctl(PR_SET_DUMPABLE, 1); // as an ordinary process of the user: its own folder readable
+        const int listener = listenOn(SOCK_STREAM);
+        Owners owners(orvantis_socket_owners_create("/"));
+        if (listener < 0 || owners == nullptr)
+            return "no listener or no cache";
+        const std::vector<std::int32_t> pids { rootSleeper, ::getpid() };
+        const Rows first = cached(owners.get(), pids);
+        const auto afterFirst = orvantis_socket_owners_counters(owners.get());
+        const Rows second = cached(owners.get(), pids);
+        const auto afterSecond = orvantis_socket_owners_counters(owners.get());
+        const Rows expected { tcpRow(::getpid(), portOf(listener)) };
+        return fmt::format("listings {}\nfullScans {}\nprocessScans {}\n",
+            first == expected && second == expected ? "right" : "wrong", afterSecond.fullScans,
+            afterSecond.processScans - afterFirst.processScans);
+    });
+    ::kill(rootSleeper, SIGKILL);
+    ::waitpid(rootSleeper, nullptr, 0);
+    EXPECT_EQ(report, "listings right\nfullScans 1\nprocessScans 0\n");
 }
 
 TEST_F(SocketOwners, AProcessWhoseFolderInodeIsMadeAgainIsReadAgain)
