@@ -288,6 +288,15 @@ static bool statDescriptors(OrvantisSocketOwners* owners, ProcessSockets* proces
     return true;
 }
 
+/* Its descriptor folder cannot be looked at: the process has ended. */
+static void forgetGoneProcess(ProcessSockets* process)
+{
+    process->identity = 0;
+    process->listed = false;
+    process->inferred = false;
+    process->held.count = 0;
+}
+
 static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
 {
     process->inferred = false;
@@ -321,10 +330,7 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
 {
     struct stat status;
     if (!statDescriptors(owners, process, &status)) {
-        process->identity = 0;
-        process->listed = false;
-        process->inferred = false;
-        process->held.count = 0;
+        forgetGoneProcess(process);
         process->progress = settled;
         return;
     }
@@ -408,10 +414,7 @@ static void readAgain(OrvantisSocketOwners* owners, ProcessSockets* process)
     if (owners->incremental) {
         struct stat status;
         if (!statDescriptors(owners, process, &status)) {
-            process->identity = 0;
-            process->listed = false;
-            process->inferred = false;
-            process->held.count = 0;
+            forgetGoneProcess(process);
             return;
         }
         process->identity = (unsigned long long)status.st_ino;
