@@ -8,12 +8,10 @@ wait_main_window "$A"
 W=$(main_window "$A")
 check "A maps its window" "[ -n '$W' ]"
 xdotool windowminimize --sync "$W"
-begin=$(date +%s%N)
-"$ORVANTIS_APP" >"$T/B.log" 2>&1
+# How fast B hands over is measured by bench/second-launch.sh; here only a hang fails (status 124).
+timeout 30 "$ORVANTIS_APP" >"$T/B.log" 2>&1
 rc=$?
-elapsed_ms=$((($(date +%s%N) - begin) / 1000000))
 check "B exits 0 (status $rc)" "[ $rc = 0 ]"
-check "B exits within 2 s (${elapsed_ms} ms)" "[ $elapsed_ms -lt 2000 ]"
 check "B printed nothing" "[ ! -s '$T/B.log' ]"
 wait_for "xprop -id $W WM_STATE | grep -q Normal" 60
 check "A's window is restored" "xprop -id $W WM_STATE | grep -q Normal"
