@@ -36,20 +36,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 "$app" >"$work/first.log" 2>&1 &
 first=$!
-# The tray icon's window carries the same title: the main window is the one of at least 1080 x 700.
-main_window() {
-  local w WIDTH HEIGHT
-  for w in $(xdotool search --onlyvisible --pid "$first" --name '^Orvantis$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
-    if [ "${WIDTH:-0}" -ge 1080 ] && [ "${HEIGHT:-0}" -ge 700 ]; then
-      echo "$w"
-      return
-    fi
-  done
-}
+# shellcheck disable=SC1091
+. "$here/tests/integration/x11/main-window.sh"
 window=
 for _ in $(seq 1 300); do
-  window=$(main_window)
+  window=$(main_window "$first")
   [ -n "$window" ] && break
   sleep 0.05
 done

@@ -42,18 +42,8 @@ start_app() {
   STARTED+=("$APP_PID")
 }
 
-# The visible main window of a process. Its tray icon's window carries the same title, so the main
-# window is told by its size (at least the minimum of 1080 x 700).
-main_window() {
-  local w WIDTH HEIGHT
-  for w in $(xdotool search --onlyvisible --pid "$1" --name '^Orvantis$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
-    if [ "${WIDTH:-0}" -ge 1080 ] && [ "${HEIGHT:-0}" -ge 700 ]; then
-      echo "$w"
-      return
-    fi
-  done
-}
+# shellcheck disable=SC1091
+. "$(dirname "${BASH_SOURCE[0]}")/main-window.sh"
 wait_main_window() { wait_for "[ -n \"\$(main_window $1)\" ]" "${2:-300}"; }
 visible_title() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 alive() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
