@@ -37,7 +37,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 "$app" >"$work/first.log" 2>&1 &
 first=$!
 # shellcheck disable=SC1091
-. "$here/tests/integration/x11/main-window.sh"
+. "$here/tests/integration/x11/find-main-window.sh"
 window=
 for _ in $(seq 1 300); do
   window=$(main_window "$first")

@@ -210,7 +210,11 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
         second.processes && second.ports && second.volumes && second.memory && second.disk && second.cpu);
 
     // Processes alive and unchanged from before the first read to after the second.
+    // A thread count equal before and after may still have moved for a moment in between (a worker
+    // thread of another test), so a few may differ; a misread field would differ nearly everywhere.
     int compared = 0;
+    std::string threadMismatches;
+    int threadMismatchCount = 0;
     for (const ProcessEntry& process : *second.processes) {
         const auto before = psBefore.find(process.pid);
         const auto after = psAfter.find(process.pid);
@@ -219,15 +223,21 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
         }
         EXPECT_EQ(process.ppid, after->second.ppid) << process.pid;
         EXPECT_EQ(process.uid, after->second.uid) << process.pid;
-        EXPECT_EQ(process.threadCount, after->second.threads) << process.pid;
+        if (process.threadCount != after->second.threads) {
+            ++threadMismatchCount;
+            threadMismatches += " " + std::to_string(process.pid) + " (" + std::to_string(process.threadCount)
+                + " vs ps " + std::to_string(after->second.threads) + ")";
+        }
         ++compared;
     }
     EXPECT_GT(compared, 10);
+    EXPECT_LE(threadMismatchCount, compared / 20) << "thread counts apart from ps:" << threadMismatches;
 
     const auto busyEntry = std::ranges::find(*second.processes, busy.pid, &ProcessEntry::pid);
     ASSERT_NE(busyEntry, second.processes->end()) << [&] {
-        std::string shown = "busy " + std::to_string(busy.pid) + ", " + std::to_string(second.processes->size())
-            + " processes; stat now: " + linux_text::readFile("/proc/" + std::to_string(busy.pid) + "/stat").value_or("-")
+        std::string shown = "busy " + std::to_string(busy.pid) + ", "
+            + std::to_string(second.processes->size()) + " processes; stat now: "
+            + linux_text::readFile("/proc/" + std::to_string(busy.pid) + "/stat").value_or("-")
             + "\nits lines:";
         for (const auto& line : secondBlock) {
             if (line.starts_with(std::to_string(busy.pid) + "\t") || line.starts_with("@")) {

@@ -1,11 +1,13 @@
 #include "core/Updates/SwapScript.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 #include "core/Updates/AppUpdateManager.hpp"
 #include "core/Updates/URLSessionUpdateTransport.hpp"
 #include "tests/core/Updates/UpdateTestSupport.hpp"
+#include "tests/support/ChildProcess.hpp"
+#include "tests/support/ProcessListing.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,29 +27,15 @@ void makeBundle(const std::filesystem::path& bundle, const std::string& marker)
     writeFile(bundle / "marker.txt", marker);
 }
 
-// A child that sleeps until killed: the application the script waits for.
-pid_t startStandInApplication()
+// A child that sleeps until killed: the application the script waits for. Owned by the test, so a
+// failing test does not leave it holding the test's output open.
+ChildProcess startStandInApplication()
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return ChildProcess::fork([]() -> int {
         for (;;) {
             ::pause();
         }
-    }
-    return child;
-}
-
-// The parent pid from /proc/PID/stat: the field after the state, past the parenthesised name.
-pid_t parentOf(const std::filesystem::path& process)
-{
-    const auto stat = readFile(process / "stat");
-    const auto nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos || nameEnd + 4 >= stat.size()) {
-        return 0;
-    }
-    pid_t parent = 0;
-    std::from_chars(stat.data() + nameEnd + 4, stat.data() + stat.size(), parent);
-    return parent;
+    });
 }
 
 // A pid that is certainly gone: a child that has exited and been reaped.
@@ -124,12 +112,12 @@ protected:
 TEST_F(SwapScript, WaitsForTheApplicationThenSwapsAndRelaunches)
 {
     prepare();
-    const pid_t application = startStandInApplication();
-    launch(application);
+    ChildProcess application = startStandInApplication();
+    launch(application.pid());
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(readFile(target / "marker.txt"), "old") << "the script must wait while the application runs";
-    ::kill(application, SIGTERM);
-    ::waitpid(application, nullptr, 0);
+    ::kill(application.pid(), SIGTERM);
+    application.wait();
 
     EXPECT_EQ(waitForScript(), 0);
     EXPECT_EQ(readFile(target / "marker.txt"), "new");
@@ -189,27 +177,24 @@ TEST_F(SwapScript, PathsWithBlanksQuotesAndDollarsStayPaths)
 TEST_F(SwapScript, ApplicationThatNeverExitsIsGivenUpOnAfterTheWait)
 {
     prepare();
-    const pid_t application = startStandInApplication();
+    const ChildProcess application = startStandInApplication();
     const auto started = std::chrono::steady_clock::now();
     const int inheritable
         = ::open("/dev/zero", O_RDONLY); // no close-on-exec: must still not reach the script
-    launch(application);
+    launch(application.pid());
     ::close(inheritable);
 
     // The script runs detached: its own session, stdio on /dev/null, nothing else inherited but the
     // script file the shell reads.
     std::this_thread::sleep_for(500ms);
     pid_t script = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        // Only our own child: other tests may run swap scripts at the same time.
-        const auto cmdline = readFile(entry.path() / "cmdline");
-        if (parentOf(entry.path()) == ::getpid() && cmdline.starts_with(std::string("/bin/sh\0", 8))
+    // Only our own child: other tests may run swap scripts at the same time.
+    for (const auto& shell : childrenNamed("sh")) {
+        const auto cmdline
+            = linux_text::readFile("/proc/" + std::to_string(shell.pid) + "/cmdline").value_or("");
+        if (cmdline.starts_with(std::string("/bin/sh\0", 8))
             && cmdline.find("orvantis-swap-") != std::string::npos) {
-            script = std::stoi(name);
+            script = shell.pid;
         }
     }
     ASSERT_NE(script, 0);
@@ -229,8 +214,6 @@ TEST_F(SwapScript, ApplicationThatNeverExitsIsGivenUpOnAfterTheWait)
     EXPECT_GE(waited, 9500ms);
     EXPECT_LT(waited, 20s);
     EXPECT_EQ(readFile(target / "marker.txt"), "new");
-    ::kill(application, SIGKILL);
-    ::waitpid(application, nullptr, 0);
 }
 
 TEST(SwapScriptText, TakesEveryPathAsAQuotedParameter)

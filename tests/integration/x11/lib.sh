@@ -43,7 +43,7 @@ start_app() {
 }
 
 # shellcheck disable=SC1091
-. "$(dirname "${BASH_SOURCE[0]}")/main-window.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/find-main-window.sh"
 wait_main_window() { wait_for "[ -n \"\$(main_window $1)\" ]" "${2:-300}"; }
 visible_title() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 alive() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
