@@ -88,10 +88,11 @@ private:
         std::string path;
         std::string fileName;
         bool isAppBundle = false;
+        std::string commandName; // the `stat` name it was read with: exec changes it
     };
 
-    const CachedPath& cachedPathInfo(
-        const ProcessKey& key, const std::optional<std::string>& fallbackBundlePath);
+    const CachedPath& cachedPathInfo(const ProcessKey& key, const std::string& commandName,
+        const std::optional<std::string>& fallbackBundlePath);
     const std::string& resolveUserName(std::uint32_t uid);
     std::uint64_t ticksToNanos(std::uint64_t ticks) const;
 
