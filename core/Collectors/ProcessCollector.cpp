@@ -239,4 +239,9 @@ std::optional<Instant> ProcessCollector::processStartTime(std::int32_t pid)
     return LinuxProcessTableReader::processStartTime(pid);
 }
 
+std::optional<ProcessBootStart> ProcessCollector::processBootStart(std::int32_t pid)
+{
+    return LinuxProcessTableReader::processBootStart(pid);
+}
+
 }

@@ -2,6 +2,7 @@
 
 #include "core/Models/Instant.hpp"
 #include "core/Models/ProcessActionError.hpp"
+#include "core/Models/ProcessBootStart.hpp"
 #include "core/Models/ProcessInfoModel.hpp"
 #include "core/Models/ProcessPriorityTier.hpp"
 #include "core/Platform/ProcessTableReader.hpp"
@@ -45,6 +46,7 @@ public:
     // True when the pid is above 0 and exists, also when it belongs to another user.
     static bool isProcessAlive(std::int32_t pid);
     static std::optional<Instant> processStartTime(std::int32_t pid);
+    static std::optional<ProcessBootStart> processBootStart(std::int32_t pid);
 
     using ActionResult = std::expected<void, ProcessActionError>;
 
