@@ -288,15 +288,19 @@ static void readChipFans(
     }
 }
 
-/* Zones whose type a hwmon chip already carries would list the same sensor twice. */
+/* Zones whose type a hwmon chip already carries would list the same sensor twice. The x86_pkg_temp zone
+   is the package sensor that the coretemp chip reads as its "Package id" input. */
 static int dropRepeatedZones(Chip* chips, int count)
 {
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         bool repeated = false;
         if (chips[i].isZone) {
+            bool package = strcmp(chips[i].name, "x86_pkg_temp") == 0;
             for (int j = 0; j < count && !repeated; ++j)
-                repeated = !chips[j].isZone && strcmp(chips[j].name, chips[i].name) == 0;
+                repeated = !chips[j].isZone
+                    && (strcmp(chips[j].name, chips[i].name) == 0
+                        || (package && strcmp(chips[j].name, "coretemp") == 0));
         }
         if (!repeated)
             chips[kept++] = chips[i];

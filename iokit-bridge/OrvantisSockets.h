@@ -43,9 +43,14 @@ OrvantisSocketOwners* orvantis_socket_owners_create(const char* root);
 void orvantis_socket_owners_destroy(OrvantisSocketOwners* owners);
 OrvantisSocketOwnersCounters orvantis_socket_owners_counters(const OrvantisSocketOwners* owners);
 
-/* The same records, in the same order, as orvantis_list_listening_ports_at with the owners' root.
-   parentPids (may be NULL: every parent unknown) gives each pid's parent, so that a new process whose
-   parent holds no listening socket need not be read. */
+/* The records of orvantis_list_listening_ports_at with the owners' root, in the same order, with one
+   bound: a process that receives from another one a socket listed at the previous listing (and, unless
+   it is new, closes another descriptor in the same interval, so its descriptor count stays) may be left
+   out for up to nine listings; every tenth listing reads every process. A record is never stale: an
+   owner that closed or replaced a listed socket is read again at once. Without descriptor counts
+   (kernels before 6.2), or below a recorded tree, every listing reads every process and the records are
+   exactly those of a full read. parentPids (may be NULL: every parent unknown) gives each pid's parent,
+   so that a new process whose parent holds no listening socket need not be read. */
 int32_t orvantis_list_listening_ports_cached(OrvantisSocketOwners* owners, const int32_t* pids,
     const int32_t* parentPids, int32_t pidCount, OrvantisListeningPort* ports, int32_t capacity);
 

@@ -281,14 +281,16 @@ void TelemetryStore::suspendProcess(const ProcessEntry& entry)
         startTime = ProcessCollector::processStartTime(entry.pid);
     }
     runInBackground([backend = activeBackend_, link = link_, entry, isLocal, startTime, host = hostAtCall()](std::stop_token) {
+        // Read before the signal: recovery finds the process by it even after the clock is stepped.
+        auto bootStart = isLocal ? ProcessCollector::processBootStart(entry.pid) : std::nullopt;
         ProcessActionResult result = backend->suspendProcess(entry.pid, entry.name);
-        link->post([entry, isLocal, startTime, host, result = std::move(result)](TelemetryStore& store) {
+        link->post([entry, isLocal, startTime, bootStart = std::move(bootStart), host, result = std::move(result)](TelemetryStore& store) {
             if (!result) {
                 store.setActionErrorMessage(result.error().localizedMessage(store.lang()));
                 return;
             }
             if (isLocal) {
-                store.frozenJournal_.recordFrozen(entry.pid, startTime, entry.name);
+                store.frozenJournal_.recordFrozen(entry.pid, startTime, entry.name, bootStart);
             }
             if (store.activeRemoteHostID_ == host) {
                 store.frozenByOrvantisPIDs_.insert(entry.pid);

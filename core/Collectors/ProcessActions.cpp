@@ -2,6 +2,7 @@
 
 #include "core/Platform/linux/AdministratorPrompt.hpp"
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
+#include "core/Platform/linux/ThreadPriorityScript.hpp"
 #include "core/Services/ProcessProtectionPolicy.hpp"
 
 #include <unicode/unistr.h>
@@ -164,23 +165,38 @@ ActionResult ProcessCollector::setPriority(std::int32_t pid, ProcessPriorityTier
     if (pid < 2) {
         return failure(ProcessActionError::cannotTerminateSelf());
     }
-    for (const std::int32_t id : threadIds(pid)) {
-        if (::setpriority(PRIO_PROCESS, static_cast<id_t>(id), niceValue(tier)) == 0) {
-            continue;
+    // A thread started meanwhile by one not changed yet keeps the old value: walk the threads again
+    // until one pass finds every thread at the new value.
+    const int value = niceValue(tier);
+    for (int round = 0; round < 50; ++round) {
+        bool changed = false;
+        for (const std::int32_t id : threadIds(pid)) {
+            errno = 0;
+            const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+            if (errno == 0 && current == value) {
+                continue;
+            }
+            changed = true;
+            if (::setpriority(PRIO_PROCESS, static_cast<id_t>(id), value) == 0) {
+                continue;
+            }
+            const int error = errno;
+            if (error == ESRCH && id != pid) {
+                continue; // a thread that ended meanwhile
+            }
+            if (error == EPERM || error == EACCES) {
+                return failure(ProcessActionError::requiresAdminForPriority(pid, tier));
+            }
+            if (error == ESRCH) {
+                return failure(ProcessActionError::processNotFound(pid));
+            }
+            return failure(systemErrorFor(error));
         }
-        const int error = errno;
-        if (error == ESRCH && id != pid) {
-            continue; // a thread that ended meanwhile
+        if (!changed) {
+            return {};
         }
-        if (error == EPERM || error == EACCES) {
-            return failure(ProcessActionError::requiresAdminForPriority(pid, tier));
-        }
-        if (error == ESRCH) {
-            return failure(ProcessActionError::processNotFound(pid));
-        }
-        return failure(systemErrorFor(error));
     }
-    return {};
+    return failure(systemErrorFor(EAGAIN));
 }
 
 ActionResult ProcessCollector::mapAdministratorOutcome(
@@ -227,11 +243,9 @@ ActionResult ProcessCollector::setPriorityWithAdminPrivileges(std::int32_t pid, 
     if (pid < 2) {
         return failure(ProcessActionError::cannotTerminateSelf());
     }
-    std::vector<std::string> command { "/usr/bin/renice", "-n", std::to_string(niceValue(tier)), "-p" };
-    for (const std::int32_t id : threadIds(pid)) {
-        command.push_back(std::to_string(id));
-    }
-    const auto outcome = AdministratorPrompt::run(command);
+    // The threads are those present when the privileged step runs, not when the prompt opened.
+    const auto outcome = AdministratorPrompt::run({ "/bin/sh", "-c", threadPriorityScript("/usr/bin/renice"),
+        "sh", std::to_string(pid), std::to_string(niceValue(tier)) });
     if (!outcome) {
         return failure(ProcessActionError::systemError(-1, outcome.error()));
     }

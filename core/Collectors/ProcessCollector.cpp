@@ -48,13 +48,16 @@ std::uint64_t ProcessCollector::ticksToNanos(std::uint64_t ticks) const
     return product / perSecond;
 }
 
-const ProcessCollector::CachedPath& ProcessCollector::cachedPathInfo(
-    const ProcessKey& key, const std::optional<std::string>& fallbackBundlePath)
+const ProcessCollector::CachedPath& ProcessCollector::cachedPathInfo(const ProcessKey& key,
+    const std::string& commandName, const std::optional<std::string>& fallbackBundlePath)
 {
-    if (const auto found = pathCache_.find(key); found != pathCache_.end()) {
+    // An exec keeps the pid and start time but renames the process: read the path again then.
+    const auto found = pathCache_.find(key);
+    if (found != pathCache_.end() && found->second.commandName == commandName) {
         return found->second;
     }
     CachedPath cached;
+    cached.commandName = commandName;
     if (const auto path = reader_->executablePath(key.pid)) {
         cached.path = decodeUtf8Lossy(*path);
     } else if (fallbackBundlePath && !fallbackBundlePath->empty()) {
@@ -63,7 +66,7 @@ const ProcessCollector::CachedPath& ProcessCollector::cachedPathInfo(
     const auto slash = cached.path.rfind('/');
     cached.fileName = slash == std::string::npos ? cached.path : cached.path.substr(slash + 1);
     cached.isAppBundle = cached.path.find(".app/Contents/MacOS/") != std::string::npos;
-    return pathCache_.emplace(key, std::move(cached)).first->second;
+    return pathCache_.insert_or_assign(key, std::move(cached)).first->second;
 }
 
 const std::string& ProcessCollector::resolveUserName(std::uint32_t uid)
@@ -171,7 +174,7 @@ ProcessCollector::Sample ProcessCollector::sample(
         const double cpuPercentNormalized
             = std::clamp(cpuPercentRaw * (1.0 / static_cast<double>(logicalCores_)), 0.0, 100.0);
 
-        const auto& path = cachedPathInfo(key, app ? app->bundlePath : std::nullopt);
+        const auto& path = cachedPathInfo(key, record.commandName, app ? app->bundlePath : std::nullopt);
         std::string name;
         if (app && !app->localizedName.empty()) {
             name = app->localizedName;
@@ -234,6 +237,11 @@ bool ProcessCollector::isProcessAlive(std::int32_t pid)
 std::optional<Instant> ProcessCollector::processStartTime(std::int32_t pid)
 {
     return LinuxProcessTableReader::processStartTime(pid);
+}
+
+std::optional<ProcessBootStart> ProcessCollector::processBootStart(std::int32_t pid)
+{
+    return LinuxProcessTableReader::processBootStart(pid);
 }
 
 }

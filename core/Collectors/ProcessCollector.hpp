@@ -2,6 +2,7 @@
 
 #include "core/Models/Instant.hpp"
 #include "core/Models/ProcessActionError.hpp"
+#include "core/Models/ProcessBootStart.hpp"
 #include "core/Models/ProcessInfoModel.hpp"
 #include "core/Models/ProcessPriorityTier.hpp"
 #include "core/Platform/ProcessTableReader.hpp"
@@ -45,6 +46,7 @@ public:
     // True when the pid is above 0 and exists, also when it belongs to another user.
     static bool isProcessAlive(std::int32_t pid);
     static std::optional<Instant> processStartTime(std::int32_t pid);
+    static std::optional<ProcessBootStart> processBootStart(std::int32_t pid);
 
     using ActionResult = std::expected<void, ProcessActionError>;
 
@@ -88,10 +90,11 @@ private:
         std::string path;
         std::string fileName;
         bool isAppBundle = false;
+        std::string commandName; // the `stat` name it was read with: exec changes it
     };
 
-    const CachedPath& cachedPathInfo(
-        const ProcessKey& key, const std::optional<std::string>& fallbackBundlePath);
+    const CachedPath& cachedPathInfo(const ProcessKey& key, const std::string& commandName,
+        const std::optional<std::string>& fallbackBundlePath);
     const std::string& resolveUserName(std::uint32_t uid);
     std::uint64_t ticksToNanos(std::uint64_t ticks) const;
 

@@ -1,6 +1,7 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Platform/linux/ThreadPriorityScript.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
@@ -65,7 +66,10 @@ std::string SSHRemoteTelemetryBackend::terminateCommand(std::int32_t pid, bool f
 std::string SSHRemoteTelemetryBackend::priorityCommand(
     std::int32_t pid, ProcessPriorityTier tier, bool useSudo)
 {
-    return fmt::format("{}renice -n {} -p {}", useSudo ? "sudo -n " : "", niceValue(tier), pid);
+    // `renice -p PID` changes the main thread only: every thread of /proc/PID/task, in one run.
+    return fmt::format("sh -c '{}' sh {} {}",
+        singleQuoteEscaped(threadPriorityScript(useSudo ? "sudo -n renice" : "renice")), pid,
+        niceValue(tier));
 }
 
 std::string SSHRemoteTelemetryBackend::developerContextScript(std::int32_t pid)

@@ -43,18 +43,69 @@ std::string processName(std::string_view command, std::string_view executable, s
     return std::string(command);
 }
 
-// The owner's pid of an `ss -p` line. The process name inside users:(("name",pid=N,fd=M)) is
-// printed raw and its owner chooses it, so a name such as `x",pid=1,fd=` must not pass for the
-// owner: the last "pid=" of the line always belongs to ss itself.
-std::optional<std::int32_t> ownerPid(std::string_view line)
+// One entry of an `ss -p` owner list: ("name",pid=N,fd=M).
+struct SsOwner {
+    std::optional<std::int32_t> pid; // none when the number does not fit
+    std::string_view name;
+};
+
+// Reads `",pid=N,fd=M)` back from the end of `text`, which must end there: the pid (none when N is no
+// number that fits), and where the entry's quoted name ends (the index of its closing quote).
+std::optional<std::pair<SsOwner, std::size_t>> ownerEntryEnd(std::string_view text)
 {
-    const std::size_t at = line.rfind("pid=");
-    if (at == std::string_view::npos) {
+    if (!text.ends_with(')')) {
         return std::nullopt;
     }
-    const std::string_view rest = line.substr(at + 4);
-    const std::size_t digits = rest.find_first_not_of("0123456789");
-    return parseInteger<std::int32_t>(rest.substr(0, digits));
+    const std::size_t fd = text.rfind(",fd=");
+    const std::size_t pid = fd == std::string_view::npos ? fd : text.rfind(",pid=", fd);
+    if (pid == std::string_view::npos || pid == 0 || text[pid - 1] != '"') {
+        return std::nullopt;
+    }
+    return std::pair(SsOwner { parseInteger<std::int32_t>(text.substr(pid + 5, fd - pid - 5)), {} }, pid - 1);
+}
+
+// The first owner `ss -p` lists in users:(("name",pid=N,fd=M),...). Each holder of a shared socket
+// has an entry, and a name is printed raw: it may hold quotes, commas and "pid=" (ss stops it at the
+// first ")"), so the entries are read from the right: each ends with ss's own `",pid=N,fd=M)`.
+std::optional<SsOwner> firstListedOwner(std::string_view line)
+{
+    constexpr std::string_view usersStart = "users:(";
+    const std::size_t users = line.find(usersStart);
+    if (users == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view list = line.substr(users + usersStart.size());
+    list = list.substr(0, list.find_last_not_of(" \t") + 1);
+    if (!list.ends_with("))")) {
+        return std::nullopt;
+    }
+    list.remove_suffix(1);
+    std::size_t end = list.size();
+    for (;;) {
+        auto entry = ownerEntryEnd(list.substr(0, end));
+        if (!entry) {
+            return std::nullopt;
+        }
+        auto& [owner, nameEnd] = *entry;
+        if (nameEnd < 2) {
+            return std::nullopt;
+        }
+        // The name starts after the nearest `("` that opens the list or follows a whole entry.
+        for (std::size_t open = list.rfind("(\"", nameEnd - 2); open != std::string_view::npos;
+             open = open == 0 ? std::string_view::npos : list.rfind("(\"", open - 1)) {
+            if (open == 0) {
+                owner.name = list.substr(2, nameEnd - 2);
+                return owner;
+            }
+            if (list[open - 1] == ',' && ownerEntryEnd(list.substr(0, open - 1))) {
+                end = open - 1;
+                break;
+            }
+        }
+        if (end >= nameEnd) {
+            return std::nullopt;
+        }
+    }
 }
 
 }
@@ -260,22 +311,19 @@ std::vector<ListeningPortEntry> SSHStreamParser::parseLinuxPorts(Lines lines) co
         }
         auto& [host, port] = *address;
 
+        // Pid, name and path all from one owner; the name ss printed only when the process list
+        // does not have that pid.
         std::int32_t pid = 0;
         std::string name = "system";
         const PortOwner* owner = nullptr;
-        if (const auto found = ownerPid(line)) {
-            pid = *found;
-            if (const auto process = lastProcessByPID_.find(pid); process != lastProcessByPID_.end()) {
+        if (const auto listed = firstListedOwner(line)) {
+            pid = listed->pid.value_or(0);
+            const auto process = listed->pid ? lastProcessByPID_.find(pid) : lastProcessByPID_.end();
+            if (process != lastProcessByPID_.end()) {
                 owner = &process->second;
                 name = owner->name;
-            }
-        }
-        constexpr std::string_view usersStart = "users:((\"";
-        if (const std::size_t users = line.find(usersStart); users != std::string_view::npos) {
-            const std::string_view rest = line.substr(users + usersStart.size());
-            const std::string_view quoted = rest.substr(0, rest.find('"'));
-            if (!quoted.empty()) {
-                name = std::string(quoted);
+            } else if (!listed->name.empty()) {
+                name = std::string(listed->name);
             }
         }
         const bool isIPv6 = containsText(host, ":") || protocol.ends_with('6');

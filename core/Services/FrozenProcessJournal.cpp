@@ -99,7 +99,14 @@ std::string FrozenProcessJournal::encode(const std::vector<FrozenProcessRecord>&
         }
         text += ",\"name\":";
         text += nlohmann::json(record.name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        text += ",\"frozenAtEpochMs\":" + std::to_string(record.frozenAtEpochMs) + "}";
+        text += ",\"frozenAtEpochMs\":" + std::to_string(record.frozenAtEpochMs);
+        // After the four keys every reader knows: older ones skip what they do not.
+        if (record.bootStart) {
+            text += ",\"startTicks\":" + std::to_string(record.bootStart->startTicks) + ",\"bootId\":";
+            text += nlohmann::json(record.bootStart->bootId)
+                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+        text += "}";
     }
     return text + "]";
 }
@@ -133,6 +140,13 @@ std::optional<std::vector<FrozenProcessRecord>> FrozenProcessJournal::decode(std
                 return std::nullopt;
             }
             record.startTimeEpochMs = start->get<std::int64_t>();
+        }
+        // Keys beyond the four are never an error: a boot start that does not read is left out.
+        const auto ticks = element.find("startTicks");
+        const auto bootId = element.find("bootId");
+        if (ticks != element.end() && ticks->is_number_unsigned() && bootId != element.end()
+            && bootId->is_string() && !bootId->get_ref<const std::string&>().empty()) {
+            record.bootStart = ProcessBootStart { ticks->get<std::uint64_t>(), bootId->get<std::string>() };
         }
         records.push_back(std::move(record));
     }
@@ -197,8 +211,8 @@ void FrozenProcessJournal::saveUnsafe(
     syncFolder(folder);
 }
 
-void FrozenProcessJournal::recordFrozen(
-    std::int32_t pid, std::optional<Instant> startTime, const std::string& name)
+void FrozenProcessJournal::recordFrozen(std::int32_t pid, std::optional<Instant> startTime,
+    const std::string& name, std::optional<ProcessBootStart> bootStart)
 {
     std::lock_guard guard(lock_);
     auto [records, unreadable] = readUnsafe();
@@ -206,7 +220,8 @@ void FrozenProcessJournal::recordFrozen(
     FrozenProcessRecord record { .pid = pid,
         .startTimeEpochMs = startTime ? std::optional(epochMilliseconds(*startTime)) : std::nullopt,
         .name = name,
-        .frozenAtEpochMs = epochMilliseconds(std::chrono::system_clock::now()) };
+        .frozenAtEpochMs = epochMilliseconds(std::chrono::system_clock::now()),
+        .bootStart = std::move(bootStart) };
     records.push_back(std::move(record));
     saveUnsafe(records, unreadable);
 }
@@ -251,6 +266,15 @@ bool FrozenProcessJournal::matchesStartTime(std::optional<Instant> recordedStart
     const FrozenProcessRecord record { .pid = 0,
         .startTimeEpochMs = recordedStartTime ? std::optional(epochMilliseconds(*recordedStartTime)) : std::nullopt,
         .name = {} };
+    return matchesStartTime(record, currentStartTime);
+}
+
+bool FrozenProcessJournal::matchesStart(const FrozenProcessRecord& record,
+    std::optional<Instant> currentStartTime, const std::optional<ProcessBootStart>& currentBootStart)
+{
+    if (record.bootStart && currentBootStart) {
+        return *record.bootStart == *currentBootStart;
+    }
     return matchesStartTime(record, currentStartTime);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Models/Instant.hpp"
+#include "core/Models/ProcessBootStart.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +13,14 @@
 namespace orvantis
 {
 
-// One process this program froze. The start time tells a reused pid from the frozen process.
+// One process this program froze. The start time tells a reused pid from the frozen process; the
+// boot-relative start, when known, does so also after the wall clock was stepped.
 struct FrozenProcessRecord {
     std::int32_t pid = 0;
     std::optional<std::int64_t> startTimeEpochMs;
     std::string name;
     std::int64_t frozenAtEpochMs = 0;
+    std::optional<ProcessBootStart> bootStart = std::nullopt;
 
     bool operator==(const FrozenProcessRecord&) const = default;
 };
@@ -35,7 +38,8 @@ public:
 
     const std::filesystem::path& fileURL() const { return fileURL_; }
 
-    void recordFrozen(std::int32_t pid, std::optional<Instant> startTime, const std::string& name);
+    void recordFrozen(std::int32_t pid, std::optional<Instant> startTime, const std::string& name,
+        std::optional<ProcessBootStart> bootStart = std::nullopt);
     void removeFrozen(std::int32_t pid);
     std::vector<FrozenProcessRecord> loadAll();
     void clearAll();
@@ -44,6 +48,9 @@ public:
     // The same rule for a recorded start time: whether the pid still runs the process it was recorded
     // for (within 2 s, or either time unknown).
     static bool matchesStartTime(std::optional<Instant> recordedStartTime, std::optional<Instant> currentStartTime);
+    // The same boot and start ticks when both sides know them, else matchesStartTime.
+    static bool matchesStart(const FrozenProcessRecord& record, std::optional<Instant> currentStartTime,
+        const std::optional<ProcessBootStart>& currentBootStart);
 
     // The journal's text for a list; exposed for the file-format tests.
     static std::string encode(const std::vector<FrozenProcessRecord>& records);

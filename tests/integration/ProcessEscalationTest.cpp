@@ -3,6 +3,7 @@
 #include "core/Collectors/ProcessCollector.hpp"
 
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/ThreadChurn.hpp"
 
 #include <csignal>
 #include <filesystem>
@@ -93,6 +94,22 @@ TEST(ProcessEscalation, AGrantedUserActsOnAnotherUsersProcess)
             + "\nok\nboth threads at -5\n"
             + ProcessActionError::permissionDenied(pid).localizedMessage(ResolvedLanguage::en) + "\nok");
     EXPECT_TRUE(waitForState(pid, "Z"));
+}
+
+TEST(ProcessEscalation, EveryThreadOfABusyProcessIsRenicedThroughThePrompt)
+{
+    // Threads start and end every few milliseconds, far more often than a prompt takes to answer.
+    const passwd* user = ::getpwnam(grantedUser);
+    ASSERT_NE(user, nullptr) << "the polkit fixture makes this user";
+    auto target = churningProcess(true);
+    const pid_t pid = target.pid();
+    ASSERT_TRUE(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::eco));
+    EXPECT_EQ(psThreadNiceValues(pid), std::set<std::string> { "19" });
+    const auto output = outputOfChild(becomeUser(user->pw_uid, user->pw_gid), [pid] {
+        return describe(ProcessCollector::setPriorityWithAdminPrivileges(pid, ProcessPriorityTier::high));
+    });
+    EXPECT_EQ(output, "ok");
+    EXPECT_EQ(psThreadNiceValues(pid), std::set<std::string> { "-5" });
 }
 
 TEST(ProcessEscalation, NoSystemBusIsASystemErrorWithPkexecsText)

@@ -2,6 +2,7 @@
 
 #include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
+#include "tests/support/ThreadChurn.hpp"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,30 @@ TEST_F(SSHRemoteActionsTest, PriorityLowersFreelyAndRaisesOnlyWithSudo)
     EXPECT_EQ(process.nice(), 10);
     ASSERT_TRUE(backend.setProcessPriority(process.pid(), ProcessPriorityTier::high, true).has_value());
     EXPECT_EQ(process.nice(), -5);
+}
+
+TEST_F(SSHRemoteActionsTest, EveryThreadOfABusyProcessIsReniced)
+{
+    // Threads start and end every few milliseconds, also from a thread other than the main one.
+    const passwd* user = ::getpwnam("orvssh");
+    ASSERT_NE(user, nullptr);
+    auto process = test::ChildProcess::fork([user]() -> int {
+        if (::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0) {
+            return 126;
+        }
+        test::churnThreads();
+    });
+    const pid_t pid = process.pid();
+    for (int i = 0; i < 200 && test::threadNiceValues(pid).size() < 3; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    SSHRemoteTelemetryBackend backend(peer.keyHost(), std::nullopt, peer.options());
+    ASSERT_TRUE(backend.setProcessPriority(pid, ProcessPriorityTier::low).has_value());
+    EXPECT_EQ(test::psThreadNiceValues(pid), std::set<std::string> { "10" });
+    EXPECT_EQ(backend.setProcessPriority(pid, ProcessPriorityTier::high, false).error(),
+        ProcessActionError::requiresAdminForPriority(pid, ProcessPriorityTier::high));
+    ASSERT_TRUE(backend.setProcessPriority(pid, ProcessPriorityTier::high, true).has_value());
+    EXPECT_EQ(test::psThreadNiceValues(pid), std::set<std::string> { "-5" });
 }
 
 TEST_F(SSHRemoteActionsTest, RefusedTargetsRunNothing)

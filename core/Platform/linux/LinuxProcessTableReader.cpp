@@ -476,4 +476,31 @@ std::optional<Instant> LinuxProcessTableReader::processStartTime(
         + std::chrono::duration_cast<Instant::duration>(sinceBoot);
 }
 
+std::optional<ProcessBootStart> LinuxProcessTableReader::processBootStart(
+    std::int32_t pid, const std::filesystem::path& root)
+{
+    if (pid < 1) {
+        return std::nullopt;
+    }
+    char leaf[48];
+    formatPidPath(leaf, pid, "stat");
+    const auto text = linux_text::readFile(root / "proc" / leaf);
+    RawProcessRecord record;
+    if (!text || !parseStat(*text, record)) {
+        return std::nullopt;
+    }
+    const auto bootId = linux_text::readFile(root / "proc/sys/kernel/random/boot_id");
+    if (!bootId) {
+        return std::nullopt;
+    }
+    std::string_view id(*bootId);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
+        id.remove_suffix(1);
+    }
+    if (id.empty()) {
+        return std::nullopt;
+    }
+    return ProcessBootStart { record.startTicks, std::string(id) };
+}
+
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Models/Instant.hpp"
+#include "core/Models/ProcessBootStart.hpp"
 #include "core/Platform/ProcessTableReader.hpp"
 
 #include <atomic>
@@ -46,6 +47,9 @@ public:
 
     // Start time of one process (boot time + start ticks), or none when it does not exist.
     static std::optional<Instant> processStartTime(std::int32_t pid, const std::filesystem::path& root = "/");
+    // Start ticks and boot id of one process, or none when either cannot be read.
+    static std::optional<ProcessBootStart> processBootStart(
+        std::int32_t pid, const std::filesystem::path& root = "/");
     // Parses one `stat` text; false when it is not one.
     static bool parseStat(std::string_view text, RawProcessRecord& record);
     // Reads `read_bytes` and `write_bytes` of one `io` text; false when either is missing.

@@ -110,6 +110,8 @@ TEST_F(ProcessActions, FreezeAndResumeAreJournalledWithTheRealStartTime)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].pid, child.pid());
     EXPECT_TRUE(FrozenProcessJournal::matchesStartTime(records[0], ProcessCollector::processStartTime(child.pid())));
+    ASSERT_TRUE(records[0].bootStart);
+    EXPECT_EQ(records[0].bootStart, ProcessCollector::processBootStart(child.pid()));
 
     store->resumeProcess(entry);
     ASSERT_TRUE(waitUntil([&] { return !store->frozenByOrvantisPIDs().contains(child.pid()); }));

@@ -20,19 +20,24 @@ struct Reading {
     bool result = false;
 };
 
-Reading readTree(const std::string& fixture, int sensorCapacity = 128, int fanCapacity = 8)
+Reading readRoot(const std::string& root, int sensorCapacity = 128, int fanCapacity = 8)
 {
     std::array<OrvantisSMCSensor, 128> sensors {};
     std::array<OrvantisSMCFan, 8> fans {};
     std::int32_t sensorCount = -1;
     std::int32_t fanCount = -1;
     Reading reading;
-    reading.result = orvantis_read_smc_sensors_at(fixturePath(fixture).c_str(), sensors.data(),
-        sensorCapacity, &sensorCount, fans.data(), fanCapacity, &fanCount);
+    reading.result = orvantis_read_smc_sensors_at(
+        root.c_str(), sensors.data(), sensorCapacity, &sensorCount, fans.data(), fanCapacity, &fanCount);
     for (int i = 0; i < sensorCount; ++i)
         reading.sensors.emplace_back(sensors[i].key, sensors[i].celsius);
     reading.fans.assign(fans.begin(), fans.begin() + fanCount);
     return reading;
+}
+
+Reading readTree(const std::string& fixture, int sensorCapacity = 128, int fanCapacity = 8)
+{
+    return readRoot(fixturePath(fixture).string(), sensorCapacity, fanCapacity);
 }
 
 using Sensors = std::vector<std::pair<std::string, double>>;
@@ -43,16 +48,32 @@ TEST(SMCBridge, IntelLaptopChipsInNameOrderInputsInNumericOrder)
 {
     const Reading reading = readTree("sensors-intel-laptop");
     ASSERT_TRUE(reading.result);
-    // acpitz, coretemp, nvme, thinkpad, then the x86_pkg_temp zone; the acpitz zone repeats the chip.
-    // 4 and -128 degrees fall outside 5..125, "N/A" does not read.
+    // acpitz, coretemp, nvme, thinkpad. The acpitz zone repeats the chip, and the x86_pkg_temp zone is
+    // coretemp's "Package id 0" read through another driver. 4 and -128 degrees fall outside 5..125, "N/A"
+    // does not read.
     EXPECT_EQ(reading.sensors,
         (Sensors { { "TZ0001", 27.8 }, { "Tp0101", 52 }, { "Tp0102", 49 }, { "Tp0103", 51 }, { "Tp0110", 48 },
-            { "TN0201", 35.85 }, { "TN0202", 35.85 }, { "TZ0301", 52 }, { "Tp0401", 53 } }));
+            { "TN0201", 35.85 }, { "TN0202", 35.85 }, { "TZ0301", 52 } }));
     ASSERT_EQ(reading.fans.size(), 1U);
     EXPECT_EQ(reading.fans[0].index, 0);
     EXPECT_EQ(reading.fans[0].currentRPM, 2690);
     EXPECT_EQ(reading.fans[0].minRPM, 0);
     EXPECT_EQ(reading.fans[0].maxRPM, 5000) << "no fan1_max: the remote rule's ceiling";
+}
+
+TEST(SMCBridge, ThePackageZoneCountsWhileNoCoretempChipReadsThePackage)
+{
+    orvantis::test::TemporaryFolder tree;
+    tree.write("sys/class/thermal/thermal_zone0/type", "x86_pkg_temp\n");
+    tree.write("sys/class/thermal/thermal_zone0/temp", "61000\n");
+    tree.write("sys/class/hwmon/hwmon0/name", "nvme\n");
+    tree.write("sys/class/hwmon/hwmon0/temp1_input", "40000\n");
+    EXPECT_EQ(readRoot(tree.path().string()).sensors, (Sensors { { "TN0001", 40 }, { "Tp0101", 61 } }));
+
+    tree.write("sys/class/hwmon/hwmon1/name", "coretemp\n");
+    tree.write("sys/class/hwmon/hwmon1/temp1_label", "Package id 0\n");
+    tree.write("sys/class/hwmon/hwmon1/temp1_input", "61000\n");
+    EXPECT_EQ(readRoot(tree.path().string()).sensors, (Sensors { { "Tp0001", 61 }, { "TN0101", 40 } }));
 }
 
 TEST(SMCBridge, AmdDesktopFansNumberedInEnumerationOrderWithGaps)

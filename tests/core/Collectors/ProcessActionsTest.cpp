@@ -1,8 +1,10 @@
 #include "core/Collectors/ProcessCollector.hpp"
 #include "core/Platform/linux/AdministratorPrompt.hpp"
+#include "core/Platform/linux/ThreadPriorityScript.hpp"
 
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/TestSupport.hpp"
+#include "tests/support/ThreadChurn.hpp"
 
 #include <csignal>
 #include <fcntl.h>
@@ -252,11 +254,10 @@ TEST_F(ProcessActions, ThePromptGetsTheCommandAndItsExitStatusCounts)
         ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), ProcessPriorityTier::high).error(),
         ProcessActionError::systemError(
             127, "Error executing command as another user: No authentication agent found."));
-    std::string expected
-        = "--disable-internal-agent\n/usr/bin/renice\n-n\n-5\n-p\n" + std::to_string(child.pid()) + "\n";
-    const auto arguments = recordedArguments();
-    EXPECT_TRUE(arguments.starts_with(expected)) << arguments;
-    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), '\n'), 7) << "both threads";
+    // A fixed script with the pid and value as its arguments: it lists the threads once it runs.
+    EXPECT_EQ(recordedArguments(),
+        "--disable-internal-agent\n/bin/sh\n-c\n" + threadPriorityScript("/usr/bin/renice") + "\nsh\n"
+            + std::to_string(child.pid()) + "\n-5\n");
 }
 
 TEST_F(ProcessActions, TheCommandsWorkWhenThePromptRunsThem)
@@ -279,6 +280,25 @@ TEST_F(ProcessActions, TheCommandsWorkWhenThePromptRunsThem)
     EXPECT_TRUE(ProcessCollector::terminateWithAdminPrivileges(gone, true));
     EXPECT_EQ(ProcessCollector::setPriorityWithAdminPrivileges(gone, ProcessPriorityTier::low).error(),
         ProcessActionError::processNotFound(gone));
+}
+
+TEST_F(ProcessActions, EveryThreadTakesTheValueWhileThreadsStartAndEnd)
+{
+    const auto script = temp.write(
+        "grant", "#!/bin/sh\n[ \"$1\" = --disable-internal-agent ] || exit 9\nshift\nexec \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    AdministratorPrompt::setToolPathForTesting(script);
+    auto child = churningProcess();
+    ASSERT_GE(threadNiceValues(child.pid()).size(), 3u);
+    ASSERT_TRUE(ProcessCollector::setPriority(child.pid(), ProcessPriorityTier::low));
+    EXPECT_EQ(psThreadNiceValues(child.pid()), std::set<std::string> { "10" });
+    // A thread that ends while the script runs is no failure.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto tier = attempt % 2 == 0 ? ProcessPriorityTier::eco : ProcessPriorityTier::low;
+        const auto result = ProcessCollector::setPriorityWithAdminPrivileges(child.pid(), tier);
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(psThreadNiceValues(child.pid()), std::set<std::string> { std::to_string(niceValue(tier)) });
+    }
 }
 
 TEST_F(ProcessActions, LargeErrorOutputIsDrainedWhileWaiting)

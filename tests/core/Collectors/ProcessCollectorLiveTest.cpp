@@ -261,3 +261,34 @@ TEST(ProcessCollectorLive, LivenessAndStartTime)
     EXPECT_FALSE(ProcessCollector::isProcessAlive(pid));
     EXPECT_EQ(ProcessCollector::processStartTime(pid), std::nullopt);
 }
+
+TEST(ProcessCollectorLive, AProcessThatExecsIsNamedAfterItsNewProgram)
+{
+    auto child = ChildProcess::spawn({ "/bin/sh", "-c", "sleep 1; exec sleep 5" });
+    const pid_t pid = child.pid();
+    const auto commOf = [pid] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(in, name);
+        return name;
+    };
+    const auto waitForComm = [&commOf](std::string_view name) {
+        for (int i = 0; i < 300 && commOf() != name; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return commOf() == name;
+    };
+    ASSERT_TRUE(waitForComm("sh"));
+    const auto shell = std::filesystem::canonical("/bin/sh");
+    ProcessCollector collector(1);
+    const auto before = find(collector.sample({}), pid);
+    EXPECT_EQ(before.name, shell.filename().string());
+    EXPECT_EQ(before.executablePath, shell.string());
+
+    ASSERT_TRUE(waitForComm("sleep"));
+    const auto after = find(collector.sample({}), pid);
+    EXPECT_EQ(after.name, "sleep");
+    EXPECT_EQ(
+        after.executablePath, std::filesystem::canonical("/proc/" + std::to_string(pid) + "/exe").string());
+    EXPECT_EQ(after.startTime, before.startTime) << "the same process";
+}

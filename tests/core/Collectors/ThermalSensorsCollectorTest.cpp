@@ -200,10 +200,11 @@ TEST(ThermalSensorsCollector, RecordedMachinesUnderAPolishLocale)
     orvantis::test::restoreCLocale();
 
     EXPECT_EQ(ids(intel),
-        (std::vector<std::string> { "iokit-battery", "smc-Tp0401", "smc-Tp0101", "smc-Tp0103", "smc-Tp0102",
-            "smc-Tp0110", "smc-TZ0301", "smc-TZ0001", "smc-TN0201", "smc-TN0202" }));
-    EXPECT_EQ(intel.cpuMaxCelsius, 53);
-    EXPECT_DOUBLE_EQ(*intel.cpuAverageCelsius, (52 + 49 + 51 + 48 + 53) / 5.0);
+        (std::vector<std::string> { "iokit-battery", "smc-Tp0101", "smc-Tp0103", "smc-Tp0102", "smc-Tp0110",
+            "smc-TZ0301", "smc-TZ0001", "smc-TN0201", "smc-TN0202" }));
+    EXPECT_EQ(intel.cpuMaxCelsius, 52);
+    EXPECT_DOUBLE_EQ(*intel.cpuAverageCelsius, (52 + 49 + 51 + 48) / 4.0)
+        << "the package counts once, not again as the x86_pkg_temp zone";
     EXPECT_EQ(intel.batteryCelsius, 29.5);
     EXPECT_EQ(intel.ssdCelsius, 35.85);
     EXPECT_FALSE(intel.gpuAverageCelsius);

@@ -1,5 +1,6 @@
 #include "core/Remote/SSHCommandLine.hpp"
 #include "core/Platform/HomeDirectory.hpp"
+#include "core/Platform/linux/ThreadPriorityScript.hpp"
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -90,10 +91,14 @@ TEST(SSHCommandLineTest, OneShotCommandTexts)
     using Backend = SSHRemoteTelemetryBackend;
     EXPECT_EQ(Backend::terminateCommand(4242, true, true), "sudo -n kill -9 4242");
     EXPECT_EQ(Backend::terminateCommand(4242, false, false), "kill -15 4242");
-    EXPECT_EQ(Backend::priorityCommand(4242, ProcessPriorityTier::low, false), "renice -n 10 -p 4242");
-    EXPECT_EQ(
-        Backend::priorityCommand(4242, ProcessPriorityTier::high, true), "sudo -n renice -n -5 -p 4242");
-    EXPECT_EQ(Backend::priorityCommand(7, ProcessPriorityTier::eco, false), "renice -n 19 -p 7");
+    // Every thread of the process: one fixed script, the pid and value as its arguments.
+    EXPECT_EQ(Backend::priorityCommand(4242, ProcessPriorityTier::low, false),
+        "sh -c '" + threadPriorityScript("renice") + "' sh 4242 10");
+    EXPECT_EQ(Backend::priorityCommand(4242, ProcessPriorityTier::high, true),
+        "sh -c '" + threadPriorityScript("sudo -n renice") + "' sh 4242 -5");
+    EXPECT_EQ(Backend::priorityCommand(7, ProcessPriorityTier::eco, false),
+        "sh -c '" + threadPriorityScript("renice") + "' sh 7 19");
+    EXPECT_EQ(threadPriorityScript("renice").find('\''), std::string::npos);
     EXPECT_EQ(Backend::containerControlCommand("abc", "/var/run/docker.sock", "pause"),
         "curl -fsS --max-time 5 --unix-socket '/var/run/docker.sock' -X POST "
         "'http://localhost/containers/abc/restart'");

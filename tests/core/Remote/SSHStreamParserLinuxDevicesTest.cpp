@@ -1,9 +1,13 @@
 #include "core/Remote/SSHStreamParser.hpp"
 
 #include "tests/core/Remote/AgentLines.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace orvantis
 {
@@ -308,18 +312,56 @@ TEST(SSHStreamParserLinuxDevicesTest, PortsFromSsAndNetstat)
     EXPECT_EQ(ports[6].processName, "dhclient");
 }
 
-TEST(SSHStreamParserLinuxDevicesTest, AListenerCannotNameAnotherProcessAsItsOwner)
+TEST(SSHStreamParserLinuxDevicesTest, ASharedListenerIsNamedAfterTheFirstOwnerSsLists)
 {
-    // A process may call itself `x",pid=1,fd=`; ss prints that name raw before its own pid.
+    // Recorded `ss -tulnp` lines: a pre-fork server (master and two workers), a socket-activated service
+    // that its manager still holds, a listener calling itself `x",pid=1,fd=` on its own and as the child
+    // of a server, and a name with a line break that the agent joined. The process list lacks the last.
+    std::ifstream file(test::fixturePath("ss-shared-listeners/ports.txt"));
+    const std::string recorded((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(recorded.empty());
     SSHStreamParser parser;
-    parser.parseTickBlock(agentLines("@PROC\n" + processLine("1", "1", "systemd", "/sbin/init ") + "\n"
-                              + processLine("4242", "1", "x\",pid=1,fd=", "./evil ")),
+    parser.parseTickBlock(agentLines("@PROC\n" + processLine("27460", "1", "nginx", "/usr/sbin/nginx ") + "\n"
+                              + processLine("27464", "1", "nginx", "/usr/sbin/nginx ") + "\n"
+                              + processLine("27468", "1", "nginx", "/usr/sbin/nginx ") + "\n"
+                              + processLine("27469", "1", "systemd", "/usr/lib/systemd/systemd --user ")
+                              + "\n" + processLine("27472", "1", "cupsd", "/usr/sbin/cupsd -l ") + "\n"
+                              + processLine("27481", "1", "x\",pid=1,fd=", "/tmp/evil ") + "\n"
+                              + processLine("27491", "1", "sshd", "/usr/sbin/sshd -D ") + "\n"
+                              + processLine("27493", "1", "x\",pid=1,fd=", "/tmp/evil2 ")),
         1, secondsIn(0));
-    const auto ports = parser.parseLinuxPorts(
-        LineViews("tcp LISTEN 0 5 0.0.0.0:9999 0.0.0.0:* users:((\"x\",pid=1,fd=\",pid=4242,fd=3))"));
-    ASSERT_EQ(ports.size(), 1u);
-    EXPECT_EQ(ports[0].pid, 4242);
-    EXPECT_EQ(ports[0].executablePath, "./evil");
+    const auto ports = parser.parseLinuxPorts(LineViews(recorded));
+    std::vector<std::string> rows;
+    for (const auto& port : ports) {
+        rows.push_back(fmt::format("{} {} {} {} {}", port.isTCP ? "tcp" : "udp", port.port, port.pid,
+            port.processName, port.executablePath));
+    }
+    EXPECT_EQ(rows,
+        (std::vector<std::string> {
+            "tcp 18080 27468 nginx /usr/sbin/nginx",
+            "tcp 18631 27472 cupsd /usr/sbin/cupsd",
+            "tcp 19022 27493 x\",pid=1,fd= /tmp/evil2",
+            "tcp 19023 27502 two lines ",
+            "tcp 19999 27481 x\",pid=1,fd= /tmp/evil",
+            "udp 18631 27472 cupsd /usr/sbin/cupsd",
+        }));
+
+    // A pid that is no number is no pid; entries that do not end as ss ends them name no owner.
+    const std::pair<std::string_view, std::string_view> malformed[] = {
+        { "users:((\"a\",pid=,fd=3))", "a" },
+        { "users:((\"a\",pid=abc,fd=3))", "a" },
+        { "users:((a,pid=5,fd=3))", "system" },
+        { "users:((\"a\",pid=5,fd=3)", "system" },
+        { "users:(\"a\",pid=5,fd=3))", "system" },
+        { "users:((\"a\",pid=5))", "system" },
+    };
+    for (const auto& [users, name] : malformed) {
+        const auto port
+            = parser.parseLinuxPorts(LineViews(fmt::format("tcp LISTEN 0 5 0.0.0.0:1 0.0.0.0:* {}", users)));
+        ASSERT_EQ(port.size(), 1u) << users;
+        EXPECT_EQ(port[0].pid, 0) << users;
+        EXPECT_EQ(port[0].processName, name) << users;
+    }
 }
 
 }

@@ -110,6 +110,47 @@ TEST(FrozenProcessJournal, ReadingIsLenientAboutOrderExtrasAndNullStartTimes)
     EXPECT_EQ((*records)[1], (FrozenProcessRecord { 4, 9, "y", 6 }));
 }
 
+TEST(FrozenProcessJournal, TheBootRelativeStartFollowsTheFourKeysAndOlderJournalsStillRead)
+{
+    TemporaryFolder temp;
+    FrozenProcessJournal journal(temp.path());
+    journal.recordFrozen(100, atMilliseconds(1'700'000'000'123), "a", ProcessBootStart { 98765, "b-\"1" });
+    const auto records = journal.loadAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bootStart, (ProcessBootStart { 98765, "b-\"1" }));
+    // A reader that knows only the four keys takes the record as before and skips the rest.
+    EXPECT_EQ(readFile(journal.fileURL()),
+        "[{\"pid\":100,\"startTimeEpochMs\":1700000000123,\"name\":\"a\",\"frozenAtEpochMs\":"
+            + std::to_string(records[0].frozenAtEpochMs) + ",\"startTicks\":98765,\"bootId\":\"b-\\\"1\"}]");
+
+    const auto older = FrozenProcessJournal::decode(R"([{"pid":3,"name":"x","frozenAtEpochMs":5},
+        {"pid":4,"name":"y","frozenAtEpochMs":6,"startTicks":-1,"bootId":"b"},
+        {"pid":5,"name":"z","frozenAtEpochMs":7,"startTicks":9,"bootId":""},
+        {"pid":6,"name":"w","frozenAtEpochMs":8,"startTicks":"9","bootId":"b"}])");
+    ASSERT_TRUE(older) << "a boot start that does not read is left out, never an error";
+    ASSERT_EQ(older->size(), 4u);
+    for (const auto& record : *older) {
+        EXPECT_EQ(record.bootStart, std::nullopt) << record.pid;
+    }
+}
+
+TEST(FrozenProcessJournal, TheBootRelativeStartDecidesWhenBothSidesKnowIt)
+{
+    const FrozenProcessRecord record { 1, 10'000, "a", 0, ProcessBootStart { 500, "boot" } };
+    const auto farOff = atMilliseconds(40'000);
+    EXPECT_TRUE(FrozenProcessJournal::matchesStart(record, farOff, ProcessBootStart { 500, "boot" }));
+    EXPECT_FALSE(
+        FrozenProcessJournal::matchesStart(record, atMilliseconds(10'000), ProcessBootStart { 501, "boot" }));
+    EXPECT_FALSE(
+        FrozenProcessJournal::matchesStart(record, atMilliseconds(10'000), ProcessBootStart { 500, "next" }));
+    EXPECT_FALSE(FrozenProcessJournal::matchesStart(record, farOff, std::nullopt)) << "the wall clock then";
+    EXPECT_TRUE(FrozenProcessJournal::matchesStart(record, atMilliseconds(11'000), std::nullopt));
+    const FrozenProcessRecord older { 1, 10'000, "a", 0 };
+    EXPECT_FALSE(FrozenProcessJournal::matchesStart(older, farOff, ProcessBootStart { 500, "boot" }));
+    EXPECT_TRUE(
+        FrozenProcessJournal::matchesStart(older, atMilliseconds(9'000), ProcessBootStart { 500, "boot" }));
+}
+
 TEST(FrozenProcessJournal, OneBadElementMakesTheWholeFileUnreadable)
 {
     for (const char* text : {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Starts a system D-Bus (unless one runs) and polkitd, so that pkexec works for root without an agent,
-# and adds a throw-away user whom one polkit rule lets run /bin/kill and /usr/bin/renice as root.
+# and adds a throw-away user whom one polkit rule lets run /bin/kill, /usr/bin/renice and the thread
+# priority script (/bin/sh -c SCRIPT sh PID N) as root.
 # The rule is removed before setup and by polkit-stop.sh: left behind it would hand root to that user.
 set -euo pipefail
 W=${W:?set W to the fixture folder}
@@ -21,6 +22,9 @@ polkit.addRule(function(action, subject) {
     if (action.id == "org.freedesktop.policykit.exec" && subject.user == "$TUSER") {
         var program = action.lookup("program");
         if (program == "/bin/kill" || program == "/usr/bin/renice")
+            return polkit.Result.YES;
+        if (program == "/bin/sh"
+            && /^\/bin\/sh -c [\s\S]* sh [0-9]+ -?[0-9]+$/.test(action.lookup("command_line")))
             return polkit.Result.YES;
         return polkit.Result.NO;
     }
