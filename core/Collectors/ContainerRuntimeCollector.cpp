@@ -2,6 +2,7 @@
 
 #include "core/Collectors/UnixSocketHttp.hpp"
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/HomeDirectory.hpp"
 
 #include <fmt/format.h>
@@ -83,13 +84,6 @@ std::optional<std::int64_t> integerValue(const Json& value)
     return std::nullopt;
 }
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 std::string textOr(const Json& object, const char* key, std::string fallback)
 {
     const auto value = object.find(key);
@@ -130,7 +124,7 @@ std::vector<ContainerPortMapping> containerPorts(const Json& object)
         if (const auto value = port.find("PublicPort"); value != port.end()) {
             mapping.publicPort = integerValue(*value);
         }
-        mapping.protocolType = lowered(textOr(port, "Type", "tcp"));
+        mapping.protocolType = plain_text::lowercasedAscii(textOr(port, "Type", "tcp"));
         if (const auto value = port.find("IP"); value != port.end() && value->is_string()) {
             mapping.ip = value->get<std::string>();
         }
@@ -268,8 +262,8 @@ std::expected<void, ProcessActionError> ContainerRuntimeCollector::controlLocalC
     if ((response->status >= 200 && response->status <= 299) || response->status == 304) {
         return {};
     }
-    const std::string bodyText = unix_http::repairedUTF8(response->body);
-    std::string message(localized_text::trimmedWhitespace(bodyText));
+    const std::string bodyText = plain_text::repairedUTF8(response->body);
+    std::string message(plain_text::trimmed(bodyText));
     if (message.empty()) {
         message = fmt::format("HTTP {}", response->status);
     }

@@ -1,6 +1,8 @@
 #include "core/Collectors/DiskMetricsCollector.hpp"
 
 #include "core/Collectors/WholeDiskFilter.hpp"
+#include "core/Formatting/PlainText.hpp"
+#include "core/Platform/FixedText.hpp"
 #include "core/Platform/linux/LinuxDiskStatsReader.hpp"
 #include "core/Platform/linux/LinuxVolumeReader.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
@@ -42,58 +44,9 @@ bool isPseudoFileSystem(std::string_view type)
     return false;
 }
 
-std::string lastPathComponent(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Invalid UTF-8 sequences become U+FFFD.
-std::string validUtf8(std::string_view bytes)
-{
-    std::string result;
-    std::size_t index = 0;
-    while (index < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[index]);
-        std::size_t length = 0;
-        std::uint32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            minimum = 0x10000;
-        }
-        bool valid = length > 0 && index + length <= bytes.size();
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t next = 1; valid && next < length; ++next) {
-            const auto byte = static_cast<unsigned char>(bytes[index + next]);
-            valid = (byte & 0xC0) == 0x80;
-            code = (code << 6) | (byte & 0x3F);
-        }
-        if (valid && length > 1) {
-            valid = code >= minimum && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        }
-        if (valid) {
-            result.append(bytes.substr(index, length));
-            index += length;
-        } else {
-            result.append("\xEF\xBF\xBD");
-            ++index;
-        }
-    }
-    return result;
-}
-
 std::string fixedText(const char* buffer, std::size_t size)
 {
-    const auto length = static_cast<std::size_t>(std::find(buffer, buffer + size, '\0') - buffer);
-    return std::string(linux_text::trim(validUtf8(std::string_view(buffer, length))));
+    return std::string(plain_text::trimmed(textFromFixedBuffer(buffer, size)));
 }
 
 std::uint64_t dataUnitsToBytes(std::uint64_t units)
@@ -201,7 +154,9 @@ std::vector<VolumeInfo> DiskMetricsCollector::collectVolumes(VolumeReader& reade
         if (mount.label && !mount.label->empty()) {
             volume.name = *mount.label;
         } else {
-            volume.name = mount.mountPath == "/" ? "Root (/)" : lastPathComponent(mount.mountPath);
+            volume.name = mount.mountPath == "/"
+                ? "Root (/)"
+                : std::string(plain_text::lastPathComponent(mount.mountPath));
         }
         volume.totalBytes = *mount.totalBytes;
         volume.availableBytes = mount.availableBytes.value_or(0);

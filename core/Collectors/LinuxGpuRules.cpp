@@ -1,5 +1,6 @@
 #include "core/Collectors/LinuxGpuRules.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ std::vector<std::string_view> commaFields(std::string_view line)
         }
         const auto piece = line.substr(start, end - start);
         if (!piece.empty()) {
-            fields.push_back(linux_text::trim(piece));
+            fields.push_back(plain_text::trimmed(piece));
         }
         start = end + 1;
     }
@@ -54,8 +55,8 @@ std::vector<std::string_view> commaFields(std::string_view line)
 
 std::optional<LinuxGpuReading> gpuFromNvidiaSmi(const std::vector<std::string>& lines, Instant now)
 {
-    const auto first = std::find_if(
-        lines.begin(), lines.end(), [](const std::string& line) { return !linux_text::trim(line).empty(); });
+    const auto first = std::find_if(lines.begin(), lines.end(),
+        [](const std::string& line) { return !plain_text::trimmed(line).empty(); });
     if (first == lines.end()) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "core/Collectors/ProcessCollector.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/AdministratorPrompt.hpp"
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 #include "core/Platform/linux/ThreadPriorityScript.hpp"
@@ -110,12 +111,7 @@ bool containsIgnoringCase(std::string_view text, std::string_view needle)
 // The error output as UTF-8 (invalid bytes replaced), white space and line breaks trimmed at both ends.
 std::string decodedTrimmed(std::string_view bytes)
 {
-    auto text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    text.trim();
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    return std::string(plain_text::trimmed(plain_text::repairedUTF8(bytes)));
 }
 
 }

@@ -1,6 +1,7 @@
 #include "core/Collectors/ProcessCollector.hpp"
 
 #include "core/Collectors/ProcessRateCalculator.hpp"
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
 #include <unicode/unistr.h>
@@ -12,20 +13,6 @@
 
 namespace orvantis
 {
-
-namespace
-{
-
-// Text from the kernel is bytes; invalid UTF-8 sequences become U+FFFD.
-std::string decodeUtf8Lossy(std::string_view bytes)
-{
-    std::string text;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
-        .toUTF8String(text);
-    return text;
-}
-
-}
 
 ProcessCollector::ProcessCollector(int logicalCores)
     : ProcessCollector(logicalCores, std::make_unique<LinuxProcessTableReader>())
@@ -59,7 +46,7 @@ const ProcessCollector::CachedPath& ProcessCollector::cachedPathInfo(const Proce
     CachedPath cached;
     cached.commandName = commandName;
     if (const auto path = reader_->executablePath(key.pid)) {
-        cached.path = decodeUtf8Lossy(*path);
+        cached.path = plain_text::repairedUTF8(*path);
     } else if (fallbackBundlePath && !fallbackBundlePath->empty()) {
         cached.path = *fallbackBundlePath;
     }
@@ -181,7 +168,7 @@ ProcessCollector::Sample ProcessCollector::sample(
         } else if (!path.fileName.empty()) {
             name = path.fileName;
         } else if (!record.commandName.empty()) {
-            name = decodeUtf8Lossy(record.commandName);
+            name = plain_text::repairedUTF8(record.commandName);
         } else {
             name = "PID " + std::to_string(record.pid);
         }

@@ -1,6 +1,7 @@
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/HomeDirectory.hpp"
 #include "core/Platform/linux/LinuxProcessArgsReader.hpp"
 
@@ -38,18 +39,6 @@ constexpr std::array<std::string_view, 23> webProcessKeywords { "nginx", "caddy"
     "envoy", "node", "bun", "deno", "python", "uvicorn", "gunicorn", "dotnet", "java", "go", "ruby", "php", "vite",
     "next", "rails", "hugo", "docker", "orbstack" };
 
-std::string_view lastPathComponent(std::string_view path)
-{
-    while (path.size() > 1 && path.ends_with('/')) {
-        path.remove_suffix(1);
-    }
-    if (path == "/") {
-        return path;
-    }
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::string_view withoutOneTrailingSlash(std::string_view path)
 {
     if (path.ends_with('/')) {
@@ -71,12 +60,13 @@ void addEnvironmentString(std::string_view text, std::vector<ProcessEnvVar>& env
     if (equals == std::string_view::npos || equals == 0) {
         return;
     }
-    std::string key = localized_text::repairedUTF8(text.substr(0, equals));
+    std::string key = plain_text::repairedUTF8(text.substr(0, equals));
     if (!seenKeys.insert(key).second) {
         return;
     }
     const bool sensitive = ProcessDeveloperContextCollector::isSensitiveEnvKey(key);
-    environment.push_back(ProcessEnvVar { key, key, localized_text::repairedUTF8(text.substr(equals + 1)), sensitive });
+    environment.push_back(
+        ProcessEnvVar { key, key, plain_text::repairedUTF8(text.substr(equals + 1)), sensitive });
 }
 
 void sortEnvironment(std::vector<ProcessEnvVar>& environment)
@@ -144,7 +134,7 @@ std::optional<ProcessDeveloperContext> ProcessDeveloperContextCollector::collect
 
     ProcessDeveloperContext context;
     context.pid = pid;
-    context.workingDirectory = localized_text::repairedUTF8(reader_->workingDirectory(pid));
+    context.workingDirectory = plain_text::repairedUTF8(reader_->workingDirectory(pid));
     const auto buffer = reader_->argumentsAndEnvironment(pid);
     auto parsed = parseProcArgs2Buffer(buffer);
     context.arguments = std::move(parsed.arguments);
@@ -190,7 +180,7 @@ ProcessDeveloperContextCollector::ArgumentsAndEnvironment ProcessDeveloperContex
         return piece;
     };
     for (std::int32_t n = 0; n < argc && i < bytes.size(); ++n) {
-        result.arguments.push_back(localized_text::repairedUTF8(nextString()));
+        result.arguments.push_back(plain_text::repairedUTF8(nextString()));
     }
     std::unordered_set<std::string> seenKeys;
     while (i < bytes.size()) {
@@ -215,7 +205,7 @@ bool ProcessDeveloperContextCollector::isSensitiveEnvKey(std::string_view key)
 std::optional<std::string> ProcessDeveloperContextCollector::extractProjectBadge(
     std::string_view processName, std::string_view workingDirectory, std::string_view homeDirectory)
 {
-    std::string_view directory = localized_text::trimmedWhitespace(workingDirectory);
+    std::string_view directory = plain_text::trimmed(workingDirectory);
     if (directory.empty() || directory == "/" || directory == "/tmp" || directory == "/var") {
         return std::nullopt;
     }
@@ -223,8 +213,8 @@ std::optional<std::string> ProcessDeveloperContextCollector::extractProjectBadge
     if (directory == withoutOneTrailingSlash(homeDirectory)) {
         return std::nullopt;
     }
-    const std::string name = localized_text::lowerCased(localized_text::trimmedWhitespace(processName));
-    const std::string_view runtime = lastPathComponent(name);
+    const std::string name = localized_text::lowerCased(plain_text::trimmed(processName));
+    const std::string_view runtime = plain_text::lastPathComponent(name);
     const bool isRuntime = std::ranges::any_of(devRuntimeNames, [&](std::string_view known) {
         return runtime == known
             || (runtime.starts_with(known)
@@ -233,7 +223,7 @@ std::optional<std::string> ProcessDeveloperContextCollector::extractProjectBadge
     if (!isRuntime) {
         return std::nullopt;
     }
-    const std::string_view badge = lastPathComponent(directory);
+    const std::string_view badge = plain_text::lastPathComponent(directory);
     if (badge.empty() || badge == "/") {
         return std::nullopt;
     }
@@ -248,7 +238,7 @@ ProcessDeveloperContext ProcessDeveloperContextCollector::parseLinuxProcOutput(
     std::unordered_set<std::string> seenKeys;
     for (const std::string_view line : lines) {
         if (line.starts_with("@CWD:")) {
-            context.workingDirectory = std::string(localized_text::trimmedWhitespace(line.substr(5)));
+            context.workingDirectory = std::string(plain_text::trimmed(line.substr(5)));
         } else if (line.starts_with("@ARG:")) {
             if (line.size() > 5) {
                 context.arguments.emplace_back(line.substr(5));
@@ -272,7 +262,7 @@ bool ProcessDeveloperContextCollector::isLikelyHttpPort(
     if (std::ranges::find(nonHttpPorts, port) != nonHttpPorts.end()) {
         return false;
     }
-    const std::string name = localized_text::lowerCased(localized_text::trimmedWhitespace(processName));
+    const std::string name = localized_text::lowerCased(plain_text::trimmed(processName));
     if (containsAny(name, nonHttpProcessKeywords)) {
         return false;
     }

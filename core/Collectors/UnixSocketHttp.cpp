@@ -1,5 +1,7 @@
 #include "core/Collectors/UnixSocketHttp.hpp"
 
+#include "core/Formatting/PlainText.hpp"
+
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -54,16 +56,6 @@ std::chrono::milliseconds remainingUntil(Clock::time_point deadline)
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 }
 
-std::string_view trimmedBlanks(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::optional<int> decimalStatus(std::string_view piece)
 {
     if (piece.starts_with('+')) {
@@ -75,14 +67,6 @@ std::optional<int> decimalStatus(std::string_view piece)
         return std::nullopt;
     }
     return value;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
 }
 
 }
@@ -171,7 +155,7 @@ std::optional<Response> parseResponse(std::string_view raw)
     if (headerEnd == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string header = repairedUTF8(raw.substr(0, headerEnd));
+    const std::string header = plain_text::repairedUTF8(raw.substr(0, headerEnd));
     std::string_view body = raw.substr(headerEnd + 4);
 
     std::vector<std::string_view> lines;
@@ -204,7 +188,7 @@ std::optional<Response> parseResponse(std::string_view raw)
     }
 
     const bool chunked = std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
-        const auto text = lowered(line);
+        const auto text = plain_text::lowercasedAscii(line);
         return text.find("transfer-encoding:") != std::string::npos && text.find("chunked") != std::string::npos;
     });
     return Response { *status, chunked ? decodeChunkedBody(body) : std::string(body) };
@@ -223,7 +207,7 @@ std::string decodeChunkedBody(std::string_view data)
         while (sizeLine.starts_with(';')) {
             sizeLine.remove_prefix(1);
         }
-        sizeLine = trimmedBlanks(sizeLine.substr(0, sizeLine.find(';')));
+        sizeLine = plain_text::trimmed(sizeLine.substr(0, sizeLine.find(';')));
         std::uint64_t size = 0;
         const auto [end, error] = std::from_chars(sizeLine.data(), sizeLine.data() + sizeLine.size(), size, 16);
         const bool whole = end == sizeLine.data() + sizeLine.size() && !sizeLine.empty();
@@ -246,15 +230,6 @@ std::string decodeChunkedBody(std::string_view data)
         position = after + 2;
     }
     return result;
-}
-
-std::string repairedUTF8(std::string_view bytes)
-{
-    const auto clamped = std::min<std::size_t>(bytes.size(), std::numeric_limits<std::int32_t>::max());
-    std::string repaired;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(clamped)))
-        .toUTF8String(repaired);
-    return repaired;
 }
 
 }

@@ -43,7 +43,4 @@ std::optional<Response> parseResponse(std::string_view raw);
 // the end of the data; a chunk larger than what arrived gives what arrived.
 std::string decodeChunkedBody(std::string_view data);
 
-// Text with invalid UTF-8 sequences replaced.
-std::string repairedUTF8(std::string_view bytes);
-
 }

@@ -4,9 +4,7 @@
 #include <string_view>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace orvantis::localized_text {
 
@@ -107,40 +105,6 @@ std::string upperCased(std::string_view text)
     std::string out;
     unicode(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);
     return out;
-}
-
-std::string repairedUTF8(std::string_view bytes)
-{
-    std::string out;
-    unicode(bytes).toUTF8String(out);
-    return out;
-}
-
-std::string_view trimmedWhitespace(std::string_view text)
-{
-    auto isBlank = [](UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; };
-    int32_t start = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(text.data(), next, length, c);
-        if (c < 0 || !isBlank(c)) {
-            break;
-        }
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(text.data(), start, previous, c);
-        if (c < 0 || !isBlank(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 }

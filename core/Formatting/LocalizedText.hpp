@@ -25,12 +25,6 @@ std::string caseFolded(std::string_view text);
 std::string lowerCased(std::string_view text);
 std::string upperCased(std::string_view text);
 
-// The text with invalid UTF-8 sequences replaced by U+FFFD.
-std::string repairedUTF8(std::string_view bytes);
-
-// Trims Unicode white space and line breaks at both ends.
-std::string_view trimmedWhitespace(std::string_view text);
-
 }
 
 }

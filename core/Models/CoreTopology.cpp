@@ -1,5 +1,7 @@
 #include "core/Models/CoreTopology.hpp"
 
+#include "core/Formatting/PlainText.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -95,9 +97,7 @@ std::string_view localizedRole(CoreTier tier, ResolvedLanguage in, bool hasSuper
 
 CoreTier coreTierFromPerfLevelName(std::string_view name)
 {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = plain_text::lowercasedAscii(name);
     if (lower.find("super") != std::string::npos) {
         return CoreTier::superCore;
     }

@@ -1,5 +1,6 @@
 #include "core/Models/HardwareInfo.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ struct ClusterGroup {
 
 std::string clusterKey(const DeviceTreeCPUEntry& entry)
 {
-    std::string type(linux_text::trim(entry.clusterType.value_or("")));
+    std::string type(plain_text::trimmed(entry.clusterType.value_or("")));
     std::transform(type.begin(), type.end(), type.begin(),
         [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return type.empty() ? "L2:" + std::to_string(entry.l2CacheBytes) : "T:" + type;

@@ -1,4 +1,6 @@
 #include "core/Formatting/LocalizedText.hpp"
+
+#include "core/Formatting/PlainText.hpp"
 #include "core/Models/ProcessForest.hpp"
 #include "core/Models/ProcessHierarchy.hpp"
 #include "core/Models/ProcessOrdering.hpp"
@@ -15,7 +17,7 @@ public:
     DirectFilter(const ProcessHierarchyRequest& request)
         : category_(request.category)
         , currentUID_(request.currentUID)
-        , search_(localized_text::trimmedWhitespace(request.searchText))
+        , search_(plain_text::trimmed(request.searchText))
         , foldedSearch_(localized_text::caseFolded(search_))
     {
     }

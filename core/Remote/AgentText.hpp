@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Formatting/PlainText.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,9 +18,10 @@ namespace orvantis::agent_text
 
 inline constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
-// Byte length of the whitespace character at `at` (blank, tab, line breaks and the Unicode
-// spaces written in UTF-8), 0 when there is none.
-std::size_t whitespaceLength(std::string_view text, std::size_t at);
+using plain_text::lastPathComponent;
+using plain_text::lowercasedAscii;
+using plain_text::trimmed;
+using plain_text::whitespaceLength;
 
 // Cuts at every run of whitespace, empty pieces dropped. After `maxSplits` pieces the rest of the
 // line, from the character after the whitespace that ended the last piece, is one more piece.
@@ -29,16 +32,7 @@ std::vector<std::string_view> splitAt(
 // Cuts at every `separator`, empty fields kept.
 std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator);
 
-// Blanks and tabs (and the Unicode spaces) removed from both ends; line breaks stay.
-std::string_view trimmed(std::string_view text);
-// Blanks, tabs and line breaks removed from both ends.
-std::string_view trimmedWithLineBreaks(std::string_view text);
-
-std::string lowercasedAscii(std::string_view text);
 bool containsText(std::string_view text, std::string_view part);
-
-// The last component of a path: trailing slashes ignored, "/" for "/" itself, "" for "".
-std::string_view lastPathComponent(std::string_view path);
 
 // A whole decimal number with an optional sign that fits the type, else nothing.
 std::optional<std::uint64_t> parseMagnitude(std::string_view digits);

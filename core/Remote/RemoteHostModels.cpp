@@ -1,22 +1,13 @@
 #include "core/Remote/RemoteHostModels.hpp"
 
+#include "core/Formatting/PlainText.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace orvantis {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 using Json = nlohmann::json;
 
@@ -113,8 +104,8 @@ std::expected<Json, std::string> parseJson(std::string_view text)
 
 std::string RemoteHostConfig::sshDestination() const
 {
-    const auto trimmedUser = trimmed(user);
-    const auto trimmedHost = trimmed(host);
+    const auto trimmedUser = plain_text::trimmed(user);
+    const auto trimmedHost = plain_text::trimmed(host);
     // ssh would read a leading "-" as an option.
     if (trimmedUser.starts_with('-') || trimmedHost.starts_with('-')) {
         return {};

@@ -1,6 +1,7 @@
 #include "core/Remote/SSHBackendError.hpp"
 
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 #include "core/Remote/AgentText.hpp"
 
 #include <array>
@@ -50,7 +51,7 @@ SSHBackendError::SSHBackendError(Kind kind, std::string text)
 
 SSHBackendError SSHBackendError::classify(std::string_view stderrText)
 {
-    const std::string trimmed { agent_text::trimmedWithLineBreaks(stderrText) };
+    const std::string trimmed { plain_text::trimmed(stderrText) };
     if (trimmed.empty()) {
         return streamClosed({});
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Platform/linux/ChildSpawn.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <expected>
@@ -20,10 +22,7 @@ namespace orvantis
 class SSHChildProcess
 {
 public:
-    enum class Stream {
-        devNull,
-        pipe,
-    };
+    using Stream = ChildSpawnRequest::Stream;
     struct Spec {
         std::string program;
         std::vector<std::string> arguments; // without the program name

@@ -1,5 +1,6 @@
 #include "core/Remote/SSHCommandLine.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/HomeDirectory.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHText.hpp"
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -34,21 +34,9 @@ bool isSafeDestinationPart(std::string_view part)
         }
     }
     // Any non-ASCII white space or line separator.
-    return agent_text::trimmedWithLineBreaks(part).size() == part.size()
+    return plain_text::trimmed(part).size() == part.size()
         && part.find("\u00a0") == std::string_view::npos && part.find("\u2028") == std::string_view::npos
         && part.find("\u2029") == std::string_view::npos && part.find("\u0085") == std::string_view::npos;
-}
-
-std::string homeOfUser(const std::string& name)
-{
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    while (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-        buffer.resize(buffer.size() * 2);
-    }
-    return found && found->pw_dir ? std::string(found->pw_dir) : std::string();
 }
 
 void ensurePrivateFolder(const std::filesystem::path& folder)
@@ -101,8 +89,8 @@ std::optional<std::string> checkedSSHDestination(const RemoteHostConfig& config)
     if (config.port > 65535) {
         return std::nullopt;
     }
-    const auto user = agent_text::trimmedWithLineBreaks(config.user);
-    const auto host = agent_text::trimmedWithLineBreaks(config.host);
+    const auto user = plain_text::trimmed(config.user);
+    const auto host = plain_text::trimmed(config.host);
     if (host.empty() || !isSafeDestinationPart(host) || (!user.empty() && !isSafeDestinationPart(user))) {
         return std::nullopt;
     }
@@ -126,7 +114,7 @@ std::vector<std::string> sshLoginArguments(const RemoteHostConfig& config, bool 
     if (config.port >= 1 && config.port != 22) {
         arguments.insert(arguments.end(), { "-p", fmt::format("{}", config.port) });
     }
-    if (const auto identity = agent_text::trimmedWithLineBreaks(config.identityFilePath); !identity.empty()) {
+    if (const auto identity = plain_text::trimmed(config.identityFilePath); !identity.empty()) {
         arguments.insert(arguments.end(), { "-i", expandIdentityPath(std::string(identity)) });
     }
     return arguments;
@@ -161,7 +149,7 @@ std::string expandIdentityPath(const std::string& path)
     }
     const auto slash = path.find('/');
     const std::string name = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    const std::string home = name.empty() ? currentHomeDirectory() : homeOfUser(name);
+    const std::string home = name.empty() ? currentHomeDirectory() : homeDirectoryOf(name);
     if (home.empty()) {
         return path;
     }

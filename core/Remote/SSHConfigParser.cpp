@@ -1,5 +1,6 @@
 #include "core/Remote/SSHConfigParser.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/HomeDirectory.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/AgentText.hpp"
@@ -65,17 +66,6 @@ std::string_view withoutOuterQuotes(std::string_view value)
     return value;
 }
 
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 struct Block {
     std::vector<std::string> aliases;
     std::string hostName;
@@ -127,7 +117,7 @@ std::vector<SSHConfigEntry> loadDefault()
     }
     // A read error (a folder in place of the file) reads as no file rather than throwing.
     const auto contents = linux_text::readFile(std::filesystem::path(home) / ".ssh" / "config");
-    if (!contents || !isValidUTF8(*contents)) {
+    if (!contents || !plain_text::isValidUTF8(*contents)) {
         return {};
     }
     return parse(*contents, home);
@@ -143,7 +133,7 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
     std::vector<SSHConfigEntry> entries;
     Block block;
     for (const auto rawLine : splitLines(contents)) {
-        const auto line = agent_text::trimmedWithLineBreaks(withoutComment(rawLine));
+        const auto line = plain_text::trimmed(withoutComment(rawLine));
         if (line.empty()) {
             continue;
         }
@@ -151,7 +141,7 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
         if (rawKey.empty() || rawValue.empty()) {
             continue;
         }
-        const std::string key = asciiLower(rawKey);
+        const std::string key = plain_text::lowercasedAscii(rawKey);
         const std::string value { withoutOuterQuotes(rawValue) };
         if (key == "host") {
             close(block, entries);
@@ -186,15 +176,15 @@ std::vector<SSHConfigEntry> parse(std::string_view contents, const std::string& 
 std::pair<std::string, std::string> splitKeyValue(std::string_view line)
 {
     if (const auto equals = line.find('='); equals != std::string_view::npos) {
-        return { std::string(agent_text::trimmedWithLineBreaks(line.substr(0, equals))),
-            std::string(agent_text::trimmedWithLineBreaks(line.substr(equals + 1))) };
+        return { std::string(plain_text::trimmed(line.substr(0, equals))),
+            std::string(plain_text::trimmed(line.substr(equals + 1))) };
     }
     // Split once at the first white-space character; a line of one word has no key and value.
     const auto pieces = agent_text::splitWhitespace(line, 1);
     if (pieces.size() < 2) {
         return {};
     }
-    return { std::string(pieces[0]), std::string(agent_text::trimmedWithLineBreaks(pieces[1])) };
+    return { std::string(pieces[0]), std::string(plain_text::trimmed(pieces[1])) };
 }
 
 std::string expandTilde(std::string_view path, const std::string& homeDirectory)

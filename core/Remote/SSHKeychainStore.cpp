@@ -1,5 +1,6 @@
 #include "core/Remote/SSHKeychainStore.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/LibsecretVault.hpp"
 #include "core/Remote/SSHText.hpp"
 
@@ -44,7 +45,7 @@ std::optional<std::string> SSHKeychainStore::password(const UUID& id)
         }
     }
     const auto stored = vault_->copy(serviceName, id.text());
-    if (!stored || stored->empty() || !isValidUTF8(*stored)) {
+    if (!stored || stored->empty() || !plain_text::isValidUTF8(*stored)) {
         return std::nullopt;
     }
     std::lock_guard guard(lock_);

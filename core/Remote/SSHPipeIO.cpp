@@ -1,5 +1,6 @@
 #include "core/Remote/SSHPipeIO.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Remote/SSHText.hpp"
 
 #include <cerrno>
@@ -82,13 +83,13 @@ void runOutputReaderLoop(int fd, const std::shared_ptr<LineChannel>& channel)
              lineFeed = pending.find('\n', consumed)) {
             // Decoded only once the line is whole, so a character split across reads survives.
             const auto raw = std::string_view(pending).substr(consumed, lineFeed - consumed);
-            channel->yield(std::string(withoutCarriageReturns(decodeUTF8Lossy(raw))));
+            channel->yield(std::string(withoutCarriageReturns(plain_text::repairedUTF8(raw))));
             consumed = lineFeed + 1;
         }
         pending.erase(0, consumed);
     });
     if (!pending.empty()) {
-        channel->yield(decodeUTF8Lossy(pending));
+        channel->yield(plain_text::repairedUTF8(pending));
     }
     channel->finish();
 }
@@ -96,7 +97,8 @@ void runOutputReaderLoop(int fd, const std::shared_ptr<LineChannel>& channel)
 void runErrorReaderLoop(int fd, const std::shared_ptr<StderrBox>& box)
 {
     // Each read is decoded on its own: a character cut by a read boundary becomes U+FFFD.
-    readUntilEnd(fd, sshErrorReadSize, [&](std::string_view bytes) { box->append(decodeUTF8Lossy(bytes)); });
+    readUntilEnd(
+        fd, sshErrorReadSize, [&](std::string_view bytes) { box->append(plain_text::repairedUTF8(bytes)); });
     box->markFinished();
 }
 

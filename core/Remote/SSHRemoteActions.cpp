@@ -1,6 +1,8 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
+
 #include "core/Collectors/ProcessDeveloperContextCollector.hpp"
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/ThreadPriorityScript.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHOneShot.hpp"
@@ -121,7 +123,7 @@ std::optional<std::string> SSHRemoteTelemetryBackend::containerControlCommand(
 ProcessActionError SSHRemoteTelemetryBackend::actionFailure(
     int exitStatus, std::string_view errorOutput, std::int32_t pid)
 {
-    const std::string text { agent_text::trimmedWithLineBreaks(decodeUTF8Lossy(errorOutput)) };
+    const std::string text { plain_text::trimmed(plain_text::repairedUTF8(errorOutput)) };
     const std::string lower = localized_text::lowerCased(text);
     auto contains = [&](std::string_view needle) { return lower.find(needle) != std::string::npos; };
     if (contains("operation not permitted") || contains("permission denied")
@@ -174,7 +176,7 @@ std::optional<std::string> SSHRemoteTelemetryBackend::runRemoteShellCapture(cons
     if (!outcome || outcome->startError || outcome->timedOut || outcome->exitStatus != 0) {
         return std::nullopt;
     }
-    return decodeUTF8Lossy(outcome->output);
+    return plain_text::repairedUTF8(outcome->output);
 }
 
 ProcessActionResult SSHRemoteTelemetryBackend::runRemoteShellAction(
@@ -264,7 +266,7 @@ SSHRemoteTelemetryBackend::fetchContainerListing()
         return std::nullopt;
     }
     RemoteContainerListing listing;
-    listing.socketPath = std::string(agent_text::trimmedWithLineBreaks(text.substr(0, feed)));
+    listing.socketPath = std::string(plain_text::trimmed(text.substr(0, feed)));
     listing.body = std::string(text.substr(feed + 1));
     listing.runtime = listing.socketPath.find("podman") != std::string::npos ? "Podman" : "Docker";
     return listing;

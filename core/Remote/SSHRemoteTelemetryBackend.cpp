@@ -1,5 +1,6 @@
 #include "core/Remote/SSHRemoteTelemetryBackend.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Remote/AgentText.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "core/Remote/SSHPipeIO.hpp"
@@ -214,7 +215,7 @@ std::vector<std::string> SSHRemoteTelemetryBackend::readUntilMarker(std::string_
         }
         throw SSHBackendError::timeout();
     }
-    throw SSHBackendError::classify(agent_text::trimmedWithLineBreaks(box->text()));
+    throw SSHBackendError::classify(plain_text::trimmed(box->text()));
 }
 
 void SSHRemoteTelemetryBackend::breakSession()

@@ -48,7 +48,7 @@ SSHStreamParser::Sections::Sections(std::span<const std::string> blockLines)
             continue;
         }
         if (text.starts_with("@")) {
-            const std::string_view name = trimmedWithLineBreaks(text);
+            const std::string_view name = trimmed(text);
             const auto found
                 = std::ranges::find_if(sections_, [name](const auto& entry) { return entry.first == name; });
             if (found != sections_.end()) {

@@ -15,7 +15,7 @@ using namespace agent_text;
 
 std::string trimmedValue(std::string_view value)
 {
-    return std::string(trimmedWithLineBreaks(value));
+    return std::string(trimmed(value));
 }
 
 // Uptimes beyond any real machine's (or not numbers) say nothing about the boot time.

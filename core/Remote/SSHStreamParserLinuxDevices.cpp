@@ -135,7 +135,7 @@ SSHStreamParser::GPUReading SSHStreamParser::parseDrmGPU(Lines drmLines, Instant
             continue;
         }
         const std::string_view key = pieces[0];
-        const std::string_view value = trimmedWithLineBreaks(pieces[1]);
+        const std::string_view value = trimmed(pieces[1]);
         if (key == "NAME") {
             if (!value.empty()) {
                 card.vendorName = std::string(value);
@@ -255,8 +255,7 @@ std::vector<ProcessEntry> SSHStreamParser::parseLinuxProcesses(Lines lines, Samp
         }
         seen.insert_or_assign(*pid, ProcCpuSample { ticks, time.monotonic });
 
-        const std::string_view commandLine
-            = fields.size() > 11 ? trimmedWithLineBreaks(fields[11]) : std::string_view {};
+        const std::string_view commandLine = fields.size() > 11 ? trimmed(fields[11]) : std::string_view {};
         const auto words = splitWhitespace(commandLine, 1);
         const std::string_view executable = words.empty() ? std::string_view {} : words.front();
         const auto uid = integerOrZero<std::uint32_t>(fields[2]);
@@ -291,7 +290,7 @@ std::vector<ListeningPortEntry> SSHStreamParser::parseLinuxPorts(Lines lines) co
     std::vector<ListeningPortEntry> ports;
     std::set<std::tuple<std::int32_t, bool, std::string, std::uint16_t>> seen;
     for (std::string_view raw : lines) {
-        const std::string_view line = trimmedWithLineBreaks(raw);
+        const std::string_view line = trimmed(raw);
         if (line.empty() || line.starts_with("Netid") || line.starts_with("Proto")) {
             continue;
         }

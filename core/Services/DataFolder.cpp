@@ -1,5 +1,7 @@
 #include "core/Services/DataFolder.hpp"
 
+#include "core/Platform/HomeDirectory.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -18,17 +20,6 @@ std::optional<std::string> nonEmpty(const char* value)
         return std::nullopt;
     }
     return std::string(value);
-}
-
-std::optional<std::string> accountHome()
-{
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-        return std::nullopt;
-    }
-    return nonEmpty(found->pw_dir);
 }
 
 // The XDG rules ignore a relative base folder.
@@ -63,10 +54,7 @@ DataFolderEnvironment currentDataFolderEnvironment()
 {
     DataFolderEnvironment environment;
     environment.xdgDataHome = nonEmpty(std::getenv("XDG_DATA_HOME"));
-    environment.home = nonEmpty(std::getenv("HOME"));
-    if (!environment.home) {
-        environment.home = accountHome();
-    }
+    environment.home = nonEmpty(currentHomeDirectory().c_str());
     environment.xdgRuntimeDir = nonEmpty(std::getenv("XDG_RUNTIME_DIR"));
     if (auto tmp = absolute(nonEmpty(std::getenv("TMPDIR")))) {
         environment.temporaryRoot = *tmp;

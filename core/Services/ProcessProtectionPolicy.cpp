@@ -1,8 +1,7 @@
 #include "core/Services/ProcessProtectionPolicy.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 
 #include <unistd.h>
 
@@ -21,33 +20,9 @@ const std::unordered_set<std::string>& protectedProcessNames()
     return names;
 }
 
-namespace
-{
-
-// White space and line breaks as Unicode counts them, the control breaks included.
-bool isSpaceOrLineBreak(UChar32 c)
-{
-    return u_isUWhiteSpace(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85;
-}
-
-}
-
 std::string normalizedName(std::string_view name)
 {
-    auto text
-        = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
-    std::int32_t start = 0;
-    std::int32_t end = text.length();
-    while (start < end && isSpaceOrLineBreak(text.char32At(start))) {
-        start = text.moveIndex32(start, 1);
-    }
-    while (end > start && isSpaceOrLineBreak(text.char32At(text.moveIndex32(end, -1)))) {
-        end = text.moveIndex32(end, -1);
-    }
-    icu::UnicodeString trimmed(text, start, end - start);
-    trimmed.toLower(icu::Locale::getRoot());
-    std::string result;
-    trimmed.toUTF8String(result);
+    std::string result = localized_text::lowerCased(plain_text::trimmed(name));
     if (result.ends_with(".exe")) {
         result.resize(result.size() - 4);
     }

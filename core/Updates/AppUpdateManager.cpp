@@ -1,6 +1,7 @@
 #include "core/Updates/AppUpdateManager.hpp"
 
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 #include "core/Updates/UpdateVerifier.hpp"
 #include "core/Updates/UpdateWorkFolder.hpp"
 
@@ -91,7 +92,7 @@ std::expected<std::optional<AvailableUpdate>, UpdateError> AppUpdateManager::che
         return std::nullopt;
     }
     if (!ignoreSkipped && skippedVersion) {
-        const auto skipped = localized_text::trimmedWhitespace(*skippedVersion);
+        const auto skipped = plain_text::trimmed(*skippedVersion);
         if (!skipped.empty()
             && (skipped == candidate->shortString() || skipped == candidate->description())) {
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/Updates/AppVersion.hpp"
 
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 
 #include <charconv>
 #include <fmt/format.h>
@@ -47,7 +48,7 @@ AppVersion::AppVersion(std::int64_t major, std::int64_t minor, std::int64_t patc
 
 std::optional<AppVersion> AppVersion::parse(std::string_view text, std::int64_t buildNumber)
 {
-    text = localized_text::trimmedWhitespace(text);
+    text = plain_text::trimmed(text);
     if (text.starts_with('v') || text.starts_with('V')) {
         text.remove_prefix(1);
     }

@@ -1,16 +1,14 @@
 #include "core/Updates/SwapScript.hpp"
 
+#include "core/Platform/linux/ChildSpawn.hpp"
+
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace orvantis
 {
@@ -100,39 +98,12 @@ void startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const s
     const std::filesystem::path& stagingRoot)
 {
     writeScript(scriptPath);
-    std::vector<std::string> arguments { "/bin/sh", scriptPath.string(), std::to_string(pid), staged.string(),
+    ChildSpawnRequest request;
+    request.arguments = { "/bin/sh", scriptPath.string(), std::to_string(pid), staged.string(),
         target.string(), backup.string(), stagingRoot.string(), scriptPath.string() };
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    for (int fd = 0; fd <= 2; ++fd) {
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : { SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGTERM, SIGQUIT }) {
-        sigaddset(&defaults, signal);
-    }
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t child = 0;
-    const int error = posix_spawn(&child, "/bin/sh", &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        throwErrno(error, "cannot start /bin/sh for the update swap");
+    request.newSession = true;
+    if (const auto started = spawnChild(request); !started) {
+        throwErrno(started.error().value(), "cannot start /bin/sh for the update swap");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/Updates/UpdateConfig.hpp"
 
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -30,7 +31,7 @@ std::optional<std::string> trimmedValue(
     if (found == environment.end()) {
         return std::nullopt;
     }
-    const auto trimmed = localized_text::trimmedWhitespace(found->second);
+    const auto trimmed = plain_text::trimmed(found->second);
     if (trimmed.empty()) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "core/Updates/UpdateURL.hpp"
 
+#include "core/Formatting/PlainText.hpp"
+
 #include <cctype>
 #include <curl/curl.h>
 #include <memory>
@@ -13,14 +15,6 @@ namespace
 struct UrlDeleter {
     void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
-
-std::string lowerCased(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 std::string part(CURLU* handle, CURLUPart which)
 {
@@ -60,8 +54,8 @@ std::optional<UpdateURL> UpdateURL::parse(std::string_view text)
     }
     UpdateURL url;
     url.text_ = copy;
-    url.scheme_ = lowerCased(part(handle.get(), CURLUPART_SCHEME));
-    url.host_ = lowerCased(part(handle.get(), CURLUPART_HOST));
+    url.scheme_ = plain_text::lowercasedAscii(part(handle.get(), CURLUPART_SCHEME));
+    url.host_ = plain_text::lowercasedAscii(part(handle.get(), CURLUPART_HOST));
     url.path_ = part(handle.get(), CURLUPART_PATH);
     return url;
 }

@@ -1,6 +1,7 @@
 #include "core/Updates/UpdateVerifier.hpp"
 
 #include "core/Formatting/LocalizedText.hpp"
+#include "core/Formatting/PlainText.hpp"
 
 #include <array>
 #include <cerrno>
@@ -163,7 +164,7 @@ std::string sha256Hex(const std::filesystem::path& file)
 
 bool verifySHA256(const std::filesystem::path& file, std::string_view expectedHex)
 {
-    std::string expected(localized_text::trimmedWhitespace(expectedHex));
+    std::string expected(plain_text::trimmed(expectedHex));
     if (expected.size() != 64) {
         return false;
     }
@@ -207,8 +208,8 @@ std::optional<std::vector<std::uint8_t>> decodeBase64Strict(std::string_view tex
 bool verifyEd25519(
     const std::filesystem::path& file, std::string_view signatureBase64, std::string_view publicKeyBase64)
 {
-    const auto signature = decodeBase64Strict(localized_text::trimmedWhitespace(signatureBase64));
-    const auto key = decodeBase64Strict(localized_text::trimmedWhitespace(publicKeyBase64));
+    const auto signature = decodeBase64Strict(plain_text::trimmed(signatureBase64));
+    const auto key = decodeBase64Strict(plain_text::trimmed(publicKeyBase64));
     if (!signature || !key) {
         return false;
     }

@@ -1,15 +1,13 @@
 #include "core/Platform/linux/AdministratorPrompt.hpp"
 
+#include "core/Platform/linux/ChildSpawn.hpp"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace orvantis::AdministratorPrompt
 {
@@ -43,37 +41,25 @@ std::expected<Outcome, std::string> run(const std::vector<std::string>& programA
     const auto tool = toolPath();
     std::vector<std::string> arguments { tool.string(), "--disable-internal-agent" };
     arguments.insert(arguments.end(), programAndArguments.begin(), programAndArguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
+    ChildSpawnRequest request;
+    request.arguments = std::move(arguments);
+    request.error = ChildSpawnRequest::Stream::pipe;
+    const auto spawned = spawnChild(request);
+    if (!spawned) {
+        return std::unexpected(
+            "cannot start " + tool.string() + ": " + ::strerrordesc_np(spawned.error().value()));
     }
-    argv.push_back(nullptr);
-
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return std::unexpected(std::string("cannot create a pipe: ") + ::strerrordesc_np(errno));
-    }
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    pid_t child = -1;
-    const int spawnError = ::posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawnError != 0) {
-        ::close(pipeEnds[0]);
-        return std::unexpected("cannot start " + tool.string() + ": " + ::strerrordesc_np(spawnError));
-    }
+    const pid_t child = spawned->pid;
+    const int errorOutput = spawned->error;
 
     Outcome outcome;
     char buffer[4096];
     for (;;) {
-        pollfd waiting { pipeEnds[0], POLLIN, 0 };
+        pollfd waiting { errorOutput, POLLIN, 0 };
         if (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
             continue;
         }
-        const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
+        const ssize_t count = ::read(errorOutput, buffer, sizeof buffer);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
@@ -82,7 +68,7 @@ std::expected<Outcome, std::string> run(const std::vector<std::string>& programA
         }
         outcome.standardError.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(pipeEnds[0]);
+    ::close(errorOutput);
 
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {

@@ -1,5 +1,6 @@
 #include "core/Platform/BatteryTemperatureReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ std::optional<std::int64_t> readBatteryTemperatureTenths(const std::filesystem::
     std::ranges::sort(supplies);
     for (const auto& supply : supplies) {
         const auto type = linux_text::readFile(supply / "type");
-        if (!type || linux_text::trim(*type) != "Battery")
+        if (!type || plain_text::trimmed(*type) != "Battery")
             continue;
         if (const auto tenths = linux_text::readSigned(supply / "temp"))
             return tenths;

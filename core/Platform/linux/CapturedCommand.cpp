@@ -1,16 +1,14 @@
 #include "core/Platform/linux/CapturedCommand.hpp"
 
+#include "core/Platform/linux/ChildSpawn.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace orvantis
 {
@@ -56,30 +54,15 @@ std::optional<std::string> runCapturingOutput(
     if (arguments.empty()) {
         return std::nullopt;
     }
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    ChildSpawnRequest request;
+    request.arguments = arguments;
+    request.output = ChildSpawnRequest::Stream::pipe;
+    const auto spawned = spawnChild(request);
+    if (!spawned) {
         return std::nullopt;
     }
-    FileDescriptor readEnd(pipeEnds[0]);
-    FileDescriptor writeEnd(pipeEnds[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    writeEnd.reset();
-    if (spawned != 0) {
-        return std::nullopt;
-    }
+    const pid_t child = spawned->pid;
+    FileDescriptor readEnd(spawned->output);
 
     const auto end = std::chrono::steady_clock::now() + deadline;
     std::string output;

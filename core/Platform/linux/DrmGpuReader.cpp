@@ -1,5 +1,6 @@
 #include "core/Platform/linux/DrmGpuReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ std::optional<std::string> vendorGpuName(const fs::path& device)
     if (!vendor) {
         return std::nullopt;
     }
-    const auto id = linux_text::trim(*vendor);
+    const auto id = plain_text::trimmed(*vendor);
     if (id == "0x1002") {
         return "AMD Radeon GPU";
     }

@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxHardwareReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/LinuxKernelIdentity.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 using linux_text::readFile;
 using linux_text::readSigned;
 using linux_text::readUnsigned;
-using linux_text::trim;
 using linux_text::underRoot;
 
 std::optional<std::vector<int>> readCpuList(const fs::path& path)
@@ -61,7 +61,7 @@ CacheSizes readCaches(const fs::path& cpuFolder)
         if (!level || !type || !size) {
             continue;
         }
-        const std::string_view kind = trim(*type);
+        const std::string_view kind = plain_text::trimmed(*type);
         if (*level == 1 && kind == "Instruction" && !sizes.l1Instruction) {
             sizes.l1Instruction = size;
         } else if (*level == 1 && kind == "Data" && !sizes.l1Data) {
@@ -83,7 +83,7 @@ std::optional<std::uint64_t> positiveSysconf(int name)
 
 std::optional<std::vector<int>> parseCpuList(std::string_view text)
 {
-    text = trim(text);
+    text = plain_text::trimmed(text);
     if (text.empty()) {
         return std::nullopt;
     }
@@ -113,13 +113,14 @@ std::optional<std::vector<int>> parseCpuList(std::string_view text)
 
 std::optional<std::uint64_t> parseCacheSize(std::string_view text)
 {
-    text = trim(text);
+    text = plain_text::trimmed(text);
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data()) {
         return std::nullopt;
     }
-    const std::string_view suffix = trim(text.substr(static_cast<std::size_t>(end - text.data())));
+    const std::string_view suffix
+        = plain_text::trimmed(text.substr(static_cast<std::size_t>(end - text.data())));
     if (suffix.empty()) {
         return value;
     }
@@ -148,7 +149,7 @@ std::optional<std::string> cpuinfoBrand(std::string_view cpuinfo)
                 continue;
             }
             rest.remove_prefix(1);
-            return std::string(trim(rest.substr(0, rest.find(':'))));
+            return std::string(plain_text::trimmed(rest.substr(0, rest.find(':'))));
         }
     }
     return std::nullopt;
@@ -160,7 +161,7 @@ HardwareFacts readHardwareFacts(const fs::path& root)
     if (const auto cpuinfo = readFile(underRoot(root, "/proc/cpuinfo"))) {
         facts.cpuinfoBrand = cpuinfoBrand(*cpuinfo);
         for (std::string_view line : linux_text::splitLines(*cpuinfo)) {
-            if (line.starts_with("processor") && trim(line.substr(9)).starts_with(':')) {
+            if (line.starts_with("processor") && plain_text::trimmed(line.substr(9)).starts_with(':')) {
                 ++facts.cpuinfoProcessorCount;
             }
         }

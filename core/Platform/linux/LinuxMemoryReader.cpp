@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxMemoryReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <string_view>
@@ -95,7 +96,7 @@ std::optional<MemoryCounters> LinuxMemoryReader::readCounters()
         if (colon == std::string_view::npos) {
             continue;
         }
-        auto* field = meminfoField(counters, linux_text::trim(line.substr(0, colon)));
+        auto* field = meminfoField(counters, plain_text::trimmed(line.substr(0, colon)));
         const auto words = linux_text::splitWhitespace(line.substr(colon + 1));
         if (field != nullptr && !words.empty()) {
             if (auto value = linux_text::parseUnsigned(words[0])) {

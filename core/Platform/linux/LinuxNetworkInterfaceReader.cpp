@@ -1,5 +1,6 @@
 #include "core/Platform/NetworkInterfaceReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <ifaddrs.h>
@@ -86,7 +87,7 @@ std::unordered_map<std::string, LinkByteCounters> parseProcNetDev(std::string_vi
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string_view name = linux_text::trim(line.substr(0, colon));
+        const std::string_view name = plain_text::trimmed(line.substr(0, colon));
         if (name.empty() || name.find('|') != std::string_view::npos)
             continue;
         std::vector<std::uint64_t> fields;

@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
+#include "core/Platform/linux/ChildSpawn.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -53,22 +54,15 @@ ssize_t readAt(int fd, char* buffer, std::size_t size)
     return count;
 }
 
-// Room for our kept descriptors: the soft limit is raised to the hard one (no privilege needed), and a
-// quarter of it, at least 1024, stays free for the rest of the program.
+// Room for our kept descriptors: the soft limit is raised to the hard one (children get the old one back),
+// and a quarter of it, at least 1024, stays free for the rest of the program.
 std::size_t descriptorBudget()
 {
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    const rlimit limit = raiseDescriptorLimit();
+    if (limit.rlim_cur == 0) {
         return 0;
     }
     const rlim_t ceiling = limit.rlim_max == RLIM_INFINITY ? rlim_t(1) << 20 : limit.rlim_max;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < ceiling) {
-        rlimit raised = limit;
-        raised.rlim_cur = ceiling;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
-            limit = raised;
-        }
-    }
     const auto soft = static_cast<std::size_t>(limit.rlim_cur == RLIM_INFINITY ? ceiling : limit.rlim_cur);
     const std::size_t reserve = std::max<std::size_t>(1024, soft / 4);
     return soft > reserve ? soft - reserve : 0;

@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <charconv>
@@ -53,7 +54,7 @@ std::string deviceNameOf(const fs::path& root, const std::string& majorMinor)
     }
     for (std::string_view line : linux_text::splitLines(*uevent)) {
         if (line.starts_with("DEVNAME=")) {
-            return std::string(linux_text::trim(line.substr(8)));
+            return std::string(plain_text::trimmed(line.substr(8)));
         }
     }
     return {};

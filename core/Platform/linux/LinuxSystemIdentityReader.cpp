@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxSystemIdentityReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/LinuxKernelIdentity.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
@@ -13,7 +14,6 @@ namespace
 
 namespace fs = std::filesystem;
 using linux_text::readFile;
-using linux_text::trim;
 using linux_text::underRoot;
 using linux_text::word;
 
@@ -35,7 +35,7 @@ std::optional<std::string> value(const std::map<std::string, std::string>& entri
 
 std::string unquote(std::string_view raw)
 {
-    raw = trim(raw);
+    raw = plain_text::trimmed(raw);
     if (raw.size() >= 2 && raw.front() == '\'' && raw.back() == '\'') {
         return std::string(raw.substr(1, raw.size() - 2));
     }
@@ -59,12 +59,12 @@ std::map<std::string, std::string> parseEnvironmentFile(std::string_view text)
 {
     std::map<std::string, std::string> entries;
     for (std::string_view line : linux_text::splitLines(text)) {
-        line = trim(line);
+        line = plain_text::trimmed(line);
         const auto equals = line.find('=');
         if (line.empty() || line.front() == '#' || equals == std::string_view::npos || equals == 0) {
             continue;
         }
-        entries[std::string(trim(line.substr(0, equals)))] = unquote(line.substr(equals + 1));
+        entries[std::string(plain_text::trimmed(line.substr(0, equals)))] = unquote(line.substr(equals + 1));
     }
     return entries;
 }

@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxVolumeReader.hpp"
 
+#include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/LinuxRootVolumeReader.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
@@ -96,7 +97,7 @@ std::optional<bool> internalOf(const fs::path& root, const std::string& deviceNu
     // A partition's removable flag sits on its disk, one folder up.
     const auto disk = fs::exists(device / "partition", error) ? device.parent_path() : device;
     const auto removable = linux_text::readFile(disk / "removable");
-    const bool isRemovable = removable && linux_text::trim(*removable) == "1";
+    const bool isRemovable = removable && plain_text::trimmed(*removable) == "1";
     const bool onUsb = device.string().find("/usb") != std::string::npos;
     return !isRemovable && !onUsb;
 }

@@ -1,5 +1,7 @@
 #include "core/Platform/linux/SysfsText.hpp"
 
+#include "core/Formatting/PlainText.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -35,20 +37,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     return contents;
 }
 
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<std::string> word(std::string_view text)
 {
-    text = trim(text);
+    text = plain_text::trimmed(text);
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
@@ -64,7 +55,7 @@ namespace
 // The whole text, blanks around it aside, must be the number.
 template <typename Number> std::optional<Number> parseNumber(std::string_view text)
 {
-    text = trim(text);
+    text = plain_text::trimmed(text);
     Number value {};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {

@@ -22,7 +22,6 @@ std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> readSigned(const std::filesystem::path& path);
 std::optional<std::uint64_t> readUnsigned(const std::filesystem::path& path);
 
-std::string_view trim(std::string_view text);
 // The text with blanks around it removed; absent when nothing is left.
 std::optional<std::string> word(std::string_view text);
 // A file holding one word, such as a sysfs attribute; absent when unreadable or blank.

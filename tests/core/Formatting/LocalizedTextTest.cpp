@@ -19,10 +19,3 @@ TEST(LocalizedText, CaseIgnoredDiacriticsKept)
     EXPECT_TRUE(containsCaseInsensitive("anything", ""));
 }
 
-TEST(LocalizedText, TrimsUnicodeBlanks)
-{
-    EXPECT_EQ(trimmedWhitespace(" \t\n safari \r\n"), "safari");
-    EXPECT_EQ(trimmedWhitespace("\u00A0\u2028x y\u3000"), "x y");
-    EXPECT_EQ(trimmedWhitespace(" \n "), "");
-    EXPECT_EQ(trimmedWhitespace("\xff "), "\xff");
-}

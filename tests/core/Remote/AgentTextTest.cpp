@@ -39,14 +39,6 @@ TEST(AgentTextTest, CharacterSplitCountsOnlyAppendedPieces)
     EXPECT_THAT(splitKeepingEmpty("1\t\t3\t", '\t'), ElementsAre("1", "", "3", ""));
 }
 
-TEST(AgentTextTest, TrimmingKeepsLineBreaksUnlessAsked)
-{
-    EXPECT_EQ(trimmed(" \t x y \u00A0"), "x y");
-    EXPECT_EQ(trimmed("\r\n x \r"), "\r\n x \r");
-    EXPECT_EQ(trimmedWithLineBreaks("\r\n x \r\u2028"), "x");
-    EXPECT_EQ(trimmedWithLineBreaks(" \n "), "");
-}
-
 TEST(AgentTextTest, IntegersMustFillTheTextAndFitTheType)
 {
     struct Case {
@@ -115,15 +107,6 @@ TEST(AgentTextTest, CounterArithmeticSaturates)
     EXPECT_EQ(saturatingCount(-5), 0u);
     EXPECT_EQ(saturatingCount(1e30), most);
     EXPECT_EQ(saturatingCount(12.9), 12u);
-}
-
-TEST(AgentTextTest, LastPathComponent)
-{
-    EXPECT_EQ(lastPathComponent("/usr/bin/python3"), "python3");
-    EXPECT_EQ(lastPathComponent("/mnt/data/"), "data");
-    EXPECT_EQ(lastPathComponent("/"), "/");
-    EXPECT_EQ(lastPathComponent("sshd:"), "sshd:");
-    EXPECT_EQ(lastPathComponent(""), "");
 }
 
 }

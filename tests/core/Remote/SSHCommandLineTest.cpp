@@ -86,6 +86,32 @@ TEST(SSHCommandLineTest, DestinationCheck)
     }
 }
 
+// The check and the destination handed to ssh trim one and the same way: a Unicode space or line
+// separator around a part is dropped in both, or the part is refused by both.
+TEST(SSHCommandLineTest, CheckAndDestinationTrimAlike)
+{
+    struct Case {
+        const char* user;
+        const char* host;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        { "", "\u00a0bob@web\u00a0", "bob@web" },
+        { "", "bob@web\u2028", "bob@web" },
+        { "\u00a0bob\u2029", "\u3000web\u0085", "bob@web" },
+        { "\u2028-bob", "web", std::nullopt },
+        { "bob", "\u00a0-web", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "@" + c.host);
+        RemoteHostConfig config;
+        config.user = c.user;
+        config.host = c.host;
+        EXPECT_EQ(checkedSSHDestination(config), c.expected);
+        EXPECT_EQ(config.sshDestination(), c.expected.value_or(""));
+    }
+}
+
 TEST(SSHCommandLineTest, OneShotCommandTexts)
 {
     using Backend = SSHRemoteTelemetryBackend;
