@@ -3,6 +3,7 @@
 #include "app/Design/AppBrand.hpp"
 #include "app/State/RunningApplications.hpp"
 #include "app/State/SamplingSession.hpp"
+#include "app/State/SettingsFile.hpp"
 #include "app/State/StoreSettings.hpp"
 #include "core/Remote/SSHConfigParser.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
@@ -65,8 +66,7 @@ std::map<std::string, std::string> processEnvironment()
 TelemetryStoreEnvironment TelemetryStoreEnvironment::standard()
 {
     TelemetryStoreEnvironment environment;
-    environment.settings = std::make_shared<QSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvantis"), QStringLiteral("Orvantis"));
+    environment.settings = settings_file::openUserSettings();
     if (auto folder = orvantisDataFolder()) {
         environment.dataFolder = *folder;
     } else {
