@@ -1,6 +1,7 @@
 #include "app/State/RunningApplications.hpp"
 
 #include "app/Design/XdgDataFolders.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 #include "app/State/X11Properties.hpp"
 
 #include <QDirIterator>
@@ -83,8 +84,9 @@ public:
 private:
     void addFile(const QString& folder, const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // Never blocks (a FIFO named *.desktop) and never reads past the cap (a link to a device).
+        const auto bytes = linux_text::readFile(QFile::encodeName(path).toStdString(), desktopEntryLimit);
+        if (!bytes) {
             return;
         }
         DesktopEntry entry;
@@ -93,7 +95,7 @@ private:
         QString exec;
         QString windowClass;
         bool inEntry = false;
-        for (const QByteArray& raw : file.read(256 * 1024).split('\n')) {
+        for (const QByteArray& raw : QByteArray::fromStdString(*bytes).split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
             if (line.startsWith(QLatin1Char('['))) {
                 inEntry = line == QLatin1String("[Desktop Entry]");

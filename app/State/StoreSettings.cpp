@@ -66,8 +66,11 @@ StoredSettings readStoredSettings(const QSettings& settings)
         stored.skippedUpdateVersion = skipped.toString().toStdString();
     }
     if (const auto data = readData(settings, settings_key::remoteHosts)) {
-        if (auto hosts = remoteHostsFromJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())))) {
-            stored.remoteHosts = std::move(*hosts);
+        // Host by host: one unreadable host hides no other; it stays in the stored text until the next
+        // write copies that text aside.
+        if (auto saved = savedRemoteHostsFromJSON(std::string_view(data->constData(), static_cast<std::size_t>(data->size())))) {
+            stored.remoteHosts = std::move(saved->hosts);
+            stored.remoteHostsUnreadable = saved->unreadableHosts > 0;
         } else {
             stored.remoteHostsUnreadable = true;
         }

@@ -47,7 +47,8 @@ struct StoredSettings {
     bool autoCheckUpdates = true;
     std::optional<std::string> skippedUpdateVersion;
     std::vector<RemoteHostConfig> remoteHosts;
-    // The stored host list is there but is not a list of hosts; it stays untouched.
+    // The stored host list is there but is not a list of hosts, or some of its hosts cannot be read;
+    // it stays untouched.
     bool remoteHostsUnreadable = false;
 };
 

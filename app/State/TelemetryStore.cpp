@@ -4,6 +4,7 @@
 #include "app/State/DesktopSessionProcesses.hpp"
 #include "app/State/RunningApplications.hpp"
 #include "app/State/SamplingSession.hpp"
+#include "app/State/SettingsFile.hpp"
 #include "app/State/StoreSettings.hpp"
 #include "app/State/X11Properties.hpp"
 #include "core/Collectors/ThermalSensorsCollector.hpp"
@@ -71,8 +72,7 @@ std::map<std::string, std::string> processEnvironment()
 TelemetryStoreEnvironment TelemetryStoreEnvironment::standard()
 {
     TelemetryStoreEnvironment environment;
-    environment.settings = std::make_shared<QSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvantis"), QStringLiteral("Orvantis"));
+    environment.settings = settings_file::openUserSettings();
     if (auto folder = orvantisDataFolder()) {
         environment.dataFolder = *folder;
     } else {

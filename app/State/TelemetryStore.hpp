@@ -467,6 +467,9 @@ private:
     std::shared_ptr<TelemetryBackend> localBackend_;
     std::shared_ptr<TelemetryBackend> activeBackend_;
     std::int64_t sessionGeneration_ = 0;
+    // One container fetch at a time: a slow runtime must not pile up fetches, one per page visit.
+    bool containersFetchRunning_ = false;
+    bool containersFetchWanted_ = false;
     std::map<Pid, ProcessEntry> processByPID_;
     std::unordered_set<Pid> expandablePIDs_;
     std::unordered_map<Pid, std::vector<ProcessEntry>> directChildrenByPID_;

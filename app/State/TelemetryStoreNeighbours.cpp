@@ -52,12 +52,22 @@ void TelemetryStore::refreshContainers()
         setContainers({});
         return;
     }
+    // Requests while a fetch runs are served by one more fetch after it, which sees their changes.
+    if (containersFetchRunning_) {
+        containersFetchWanted_ = true;
+        return;
+    }
+    containersFetchRunning_ = true;
     const std::int64_t generation = sessionGeneration_;
     runInBackground([backend = activeBackend_, link = link_, generation](std::stop_token) {
         std::vector<ContainerInfo> list = backend->fetchContainers();
         link->post([generation, list = std::move(list)](TelemetryStore& store) {
+            store.containersFetchRunning_ = false;
             if (store.sessionGeneration_ == generation) {
                 store.setContainers(list);
+            }
+            if (std::exchange(store.containersFetchWanted_, false)) {
+                store.refreshContainers();
             }
         });
     });

@@ -1,9 +1,11 @@
 #include "core/Collectors/ContainerRuntimeCollector.hpp"
 
 #include "core/Collectors/UnixSocketHttp.hpp"
+#include "core/Formatting/BoundedJson.hpp"
 #include "core/Formatting/LocalizedText.hpp"
 #include "core/Formatting/PlainText.hpp"
 #include "core/Platform/HomeDirectory.hpp"
+#include "core/Remote/SSHText.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -222,7 +224,9 @@ std::vector<ContainerInfo> ContainerRuntimeCollector::collectLocalContainers()
 std::vector<ContainerInfo> ContainerRuntimeCollector::parseContainersJSON(
     std::string_view body, const std::string& runtime, const std::string& socketPath)
 {
-    const Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
+    // The parser refuses a whole document for one ill-formed byte: repaired first, a bad byte in one
+    // name costs that character (U+FFFD) and no container. Bytes outside strings stay a syntax error.
+    const Json parsed = bounded_json::parse(decodeUTF8Lossy(body));
     if (parsed.is_discarded() || !parsed.is_array()
         || !std::all_of(parsed.begin(), parsed.end(), [](const Json& element) { return element.is_object(); })) {
         return {};

@@ -69,6 +69,25 @@ std::optional<int> decimalStatus(std::string_view piece)
     return value;
 }
 
+// Absent without the header; a header whose value is no number gives an empty value.
+std::optional<std::optional<std::uint64_t>> contentLength(const std::vector<std::string_view>& lines)
+{
+    constexpr std::string_view name = "content-length:";
+    for (std::size_t index = 1; index < lines.size(); ++index) {
+        if (lines[index].size() < name.size() || plain_text::lowercasedAscii(lines[index].substr(0, name.size())) != name) {
+            continue;
+        }
+        const auto value = trimmedBlanks(lines[index].substr(name.size()));
+        std::uint64_t length = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (value.empty() || error != std::errc {} || end != value.data() + value.size()) {
+            return std::optional<std::uint64_t> {};
+        }
+        return std::optional<std::uint64_t> { length };
+    }
+    return std::nullopt;
+}
+
 }
 
 std::string requestText(std::string_view method, std::string_view path)
@@ -191,7 +210,17 @@ std::optional<Response> parseResponse(std::string_view raw)
         const auto text = plain_text::lowercasedAscii(line);
         return text.find("transfer-encoding:") != std::string::npos && text.find("chunked") != std::string::npos;
     });
-    return Response { *status, chunked ? decodeChunkedBody(body) : std::string(body) };
+    if (chunked) {
+        return Response { *status, decodeChunkedBody(body) };
+    }
+    if (const auto length = contentLength(lines)) {
+        // A body cut short (the peer fell silent or went away) is no answer, not a shorter listing.
+        if (!*length || body.size() < **length) {
+            return std::nullopt;
+        }
+        body = body.substr(0, static_cast<std::size_t>(**length));
+    }
+    return Response { *status, std::string(body) };
 }
 
 std::string decodeChunkedBody(std::string_view data)

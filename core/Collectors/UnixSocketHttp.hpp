@@ -28,7 +28,8 @@ struct Limits {
 inline constexpr std::size_t maxSocketPathBytes = 103;
 
 // One HTTP/1.1 request without body on a new connection to the Unix socket; the whole response
-// is read until the peer closes or falls silent. No response when any step fails.
+// is read until the peer closes or falls silent. No response when any step fails or the body
+// falls short of its Content-Length.
 std::optional<Response> sendUnixHttpRequest(
     const std::string& socketPath, std::string_view method, std::string_view path, const Limits& limits = {});
 
@@ -36,7 +37,7 @@ std::optional<Response> sendUnixHttpRequest(
 std::string requestText(std::string_view method, std::string_view path);
 
 // Status and body of raw response bytes (a chunked body decoded); none without a header end or a
-// numeric status.
+// numeric status, or when the body is shorter than its Content-Length.
 std::optional<Response> parseResponse(std::string_view raw);
 
 // The data of a chunked body. Ends at the last chunk, at a size line that is not a number and at

@@ -1,6 +1,7 @@
 #include "core/Remote/RemoteHostModels.hpp"
 
 #include "core/Formatting/PlainText.hpp"
+#include "core/Formatting/BoundedJson.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -93,7 +94,7 @@ Json hostToObject(const RemoteHostConfig& host)
 
 std::expected<Json, std::string> parseJson(std::string_view text)
 {
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    Json parsed = bounded_json::parse(text);
     if (parsed.is_discarded()) {
         return std::unexpected("the saved hosts are not valid JSON");
     }
@@ -130,7 +131,7 @@ std::string remoteHostToJSON(const RemoteHostConfig& host)
     return hostToObject(host).dump();
 }
 
-std::expected<std::vector<RemoteHostConfig>, std::string> remoteHostsFromJSON(std::string_view json)
+std::expected<SavedRemoteHosts, std::string> savedRemoteHostsFromJSON(std::string_view json)
 {
     auto parsed = parseJson(json);
     if (!parsed) {
@@ -139,15 +140,27 @@ std::expected<std::vector<RemoteHostConfig>, std::string> remoteHostsFromJSON(st
     if (!parsed->is_array()) {
         return std::unexpected("the saved hosts are not a JSON array");
     }
-    std::vector<RemoteHostConfig> hosts;
+    SavedRemoteHosts saved;
     for (const auto& element : *parsed) {
-        auto host = hostFromObject(element);
-        if (!host) {
-            return std::unexpected(host.error());
+        if (auto host = hostFromObject(element)) {
+            saved.hosts.push_back(std::move(*host));
+        } else {
+            ++saved.unreadableHosts;
         }
-        hosts.push_back(std::move(*host));
     }
-    return hosts;
+    return saved;
+}
+
+std::expected<std::vector<RemoteHostConfig>, std::string> remoteHostsFromJSON(std::string_view json)
+{
+    auto saved = savedRemoteHostsFromJSON(json);
+    if (!saved) {
+        return std::unexpected(saved.error());
+    }
+    if (saved->unreadableHosts > 0) {
+        return std::unexpected(fmt::format("{} saved host(s) cannot be read", saved->unreadableHosts));
+    }
+    return std::move(saved->hosts);
 }
 
 std::string remoteHostsToJSON(const std::vector<RemoteHostConfig>& hosts)

@@ -32,6 +32,13 @@ struct RemoteHostConfig {
 // Reads one host from its JSON object text; fails on a missing required key, a bad UUID or a wrong type.
 std::expected<RemoteHostConfig, std::string> remoteHostFromJSON(std::string_view json);
 std::string remoteHostToJSON(const RemoteHostConfig& host);
+// The saved list read host by host: an unreadable element costs only itself.
+struct SavedRemoteHosts {
+    std::vector<RemoteHostConfig> hosts;
+    std::size_t unreadableHosts = 0;
+};
+// Fails only when the text is not a JSON array (or nests past the budget).
+std::expected<SavedRemoteHosts, std::string> savedRemoteHostsFromJSON(std::string_view json);
 // The whole saved list: one unreadable element makes the whole list unreadable.
 std::expected<std::vector<RemoteHostConfig>, std::string> remoteHostsFromJSON(std::string_view json);
 std::string remoteHostsToJSON(const std::vector<RemoteHostConfig>& hosts);

@@ -4,7 +4,6 @@
 #include "core/Platform/HomeDirectory.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 #include "core/Remote/AgentText.hpp"
-#include "core/Remote/SSHText.hpp"
 
 #include <filesystem>
 #include <unicode/uchar.h>
@@ -115,12 +114,15 @@ std::vector<SSHConfigEntry> loadDefault()
     if (home.empty()) {
         return {};
     }
-    // A read error (a folder in place of the file) reads as no file rather than throwing.
-    const auto contents = linux_text::readFile(std::filesystem::path(home) / ".ssh" / "config");
-    if (!contents || !plain_text::isValidUTF8(*contents)) {
+    // A read error (a folder, a FIFO or a device in place of the file, or a file past the cap) reads
+    // as no file rather than throwing or waiting.
+    const auto contents
+        = linux_text::readFile(std::filesystem::path(home) / ".ssh" / "config", linux_text::smallFileLimit);
+    if (!contents) {
         return {};
     }
-    return parse(*contents, home);
+    // A stray byte (a Latin-1 comment) costs only the characters it spoils, not the whole import.
+    return parse(plain_text::repairedUTF8(*contents), home);
 }
 
 std::vector<SSHConfigEntry> parse(std::string_view contents)

@@ -1,17 +1,30 @@
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 
 #include "core/Models/FlightFramePayload.hpp"
+#include "core/Services/FlightRecorderFileCheck.hpp"
 #include "core/Services/DataFolder.hpp"
 #include "core/Services/PeakDownsampling.hpp"
+#include "core/Services/ProgramLog.hpp"
+#include "core/Services/SetAside.hpp"
+
+#include <fmt/format.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
+#include <sys/stat.h>
+#include <utility>
 
 namespace orvantis {
 
 namespace {
+
+using flight_file::isDamage;
+using flight_file::isLockHeldElsewhere;
+using flight_file::schemaMismatch;
+using flight_file::Statement;
 
 constexpr const char* journalModeSQL = "PRAGMA journal_mode=WAL;";
 constexpr const char* syncModeSQL = "PRAGMA synchronous=NORMAL;";
@@ -47,26 +60,6 @@ constexpr int pruneChunkRows = 256;
 constexpr std::uint64_t decodedFrameAnswers = 3;
 // Builds restarted because another connection kept writing before the index gives up for now.
 constexpr int indexBuildAttempts = 3;
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement_);
-            statement_ = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return statement_ != nullptr; }
-    sqlite3_stmt* get() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 void bindText(sqlite3_stmt* statement, int index, const std::string& text)
 {
@@ -120,6 +113,24 @@ void FlightRecorderSQLiteStore::open()
     }
     std::error_code ignored;
     std::filesystem::create_directories(databaseURL_.parent_path(), ignored);
+    // Start-up never waits for another process's lock: the first write does.
+    openFile(0);
+    ensureReadyLocked();
+    if (db_ != nullptr) {
+        sqlite3_busy_timeout(db_, lockWaitMs);
+    }
+}
+
+void FlightRecorderSQLiteStore::openFile(int busyTimeoutMs)
+{
+    // SQLite would block on a FIFO's first read and read a device without end: anything but a regular
+    // file is set aside unopened.
+    struct stat status {};
+    if (::stat(databaseURL_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)
+        && !setAsideWithTimestamp(databaseURL_)) {
+        fileState_ = FileState::unavailable;
+        return;
+    }
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(databaseURL_.c_str(), &handle,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
@@ -127,12 +138,91 @@ void FlightRecorderSQLiteStore::open()
         if (handle != nullptr) {
             sqlite3_close_v2(handle);
         }
+        fileState_ = FileState::unavailable;
         return;
     }
     db_ = handle;
-    for (const char* sql : { journalModeSQL, syncModeSQL, tableSQL, timeIndexSQL }) {
-        sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    fileState_ = FileState::unprepared;
+}
+
+void FlightRecorderSQLiteStore::closeLocked()
+{
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
+    dropIndexLocked(IndexState::absent);
+}
+
+int FlightRecorderSQLiteStore::prepareLocked()
+{
+    // Judged before anything is written: a file set aside must stay byte for byte as it was found.
+    if (const int state = flight_file::recorderSchemaState(db_); state != SQLITE_OK) {
+        return state;
+    }
+    if (flight_file::isCutShort(db_, databaseURL_)) {
+        return schemaMismatch;
+    }
+    for (const char* sql : { journalModeSQL, syncModeSQL, tableSQL, timeIndexSQL }) {
+        const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (isDamage(code) || isLockHeldElsewhere(code)) {
+            return code;
+        }
+    }
+    return SQLITE_OK;
+}
+
+void FlightRecorderSQLiteStore::setAsideLocked()
+{
+    closeLocked();
+    flight_file::setAsideDatabase(databaseURL_);
+}
+
+bool FlightRecorderSQLiteStore::ensureReadyLocked()
+{
+    if (fileState_ == FileState::ready) {
+        return true;
+    }
+    if (db_ == nullptr) {
+        return false;
+    }
+    const int code = prepareLocked();
+    if (code == SQLITE_OK) {
+        fileState_ = FileState::ready;
+        return true;
+    }
+    if (isLockHeldElsewhere(code)) {
+        fileState_ = FileState::locked;
+        return false;
+    }
+    if (isDamage(code) || code == schemaMismatch) {
+        return recoverFromLocked(SQLITE_NOTADB);
+    }
+    fileState_ = FileState::unavailable;
+    return false;
+}
+
+bool FlightRecorderSQLiteStore::recoverFromLocked(int resultCode)
+{
+    if (!isDamage(resultCode)) {
+        return false;
+    }
+    int busyTimeoutMs = lockWaitMs;
+    if (fileState_ == FileState::unprepared) {
+        busyTimeoutMs = 0; // still opening: no wait
+    }
+    setAsideLocked();
+    openFile(busyTimeoutMs);
+    if (db_ == nullptr) {
+        return false;
+    }
+    // One new file per damage: if that one fails too, the folder is at fault, not the file.
+    const int code = prepareLocked();
+    fileState_ = code == SQLITE_OK ? FileState::ready
+        : isLockHeldElsewhere(code) ? FileState::locked
+                                    : FileState::unavailable;
+    return fileState_ == FileState::ready;
 }
 
 bool FlightRecorderSQLiteStore::isOpen() const
@@ -143,18 +233,59 @@ bool FlightRecorderSQLiteStore::isOpen() const
 
 void FlightRecorderSQLiteStore::insertBatch(const std::vector<FlightFrame>& frames)
 {
-    if (frames.empty()) {
-        return;
-    }
     std::lock_guard guard(lock_);
-    if (db_ == nullptr) {
+    if (frames.empty() && waiting_.empty()) {
         return;
     }
-    const bool inTransaction = sqlite3_exec(db_, batchStartSQL, nullptr, nullptr, nullptr) == SQLITE_OK;
+    std::vector<FlightFrame> batch = std::exchange(waiting_, {});
+    batch.insert(batch.end(), frames.begin(), frames.end());
+    writeWaitingLocked(std::move(batch));
+}
+
+std::size_t FlightRecorderSQLiteStore::waitingFrameCount() const
+{
+    std::lock_guard guard(lock_);
+    return waiting_.size();
+}
+
+void FlightRecorderSQLiteStore::writeWaitingLocked(std::vector<FlightFrame> frames)
+{
+    int code = ensureReadyLocked() ? insertLocked(frames) : (fileState_ == FileState::locked ? SQLITE_BUSY : SQLITE_OK);
+    if (isDamage(code) && recoverFromLocked(code)) {
+        code = insertLocked(frames);
+    }
+    if (!isLockHeldElsewhere(code)) {
+        lockLogged_ = false;
+        return;
+    }
+    // Once per wait, not once per batch.
+    if (!std::exchange(lockLogged_, true)) {
+        logLine(fmt::format("{} is locked by another process; frames wait in memory", databaseURL_.string()));
+    }
+    // Kept for the next write; what the file would already have pruned is let go.
+    std::int64_t newestMs = std::numeric_limits<std::int64_t>::min();
+    for (const auto& frame : frames) {
+        newestMs = std::max(newestMs, frame.timestampMs);
+    }
+    const std::int64_t cutoffMs = newestMs < std::numeric_limits<std::int64_t>::min() + waitingRetentionMs
+        ? std::numeric_limits<std::int64_t>::min()
+        : newestMs - waitingRetentionMs;
+    std::erase_if(frames, [cutoffMs](const FlightFrame& frame) { return frame.timestampMs < cutoffMs; });
+    waiting_ = std::move(frames);
+}
+
+int FlightRecorderSQLiteStore::insertLocked(const std::vector<FlightFrame>& frames)
+{
+    const int begun = sqlite3_exec(db_, batchStartSQL, nullptr, nullptr, nullptr);
+    if (isDamage(begun) || isLockHeldElsewhere(begun)) {
+        return begun;
+    }
+    const bool inTransaction = begun == SQLITE_OK;
     Statement insert(db_, insertSQL);
     if (!insert) {
+        const int code = sqlite3_errcode(db_);
         sqlite3_exec(db_, batchAbandonSQL, nullptr, nullptr, nullptr);
-        return;
+        return isDamage(code) || isLockHeldElsewhere(code) ? code : SQLITE_OK;
     }
     const bool tracked = indexState_ == IndexState::building || indexState_ == IndexState::ready;
     struct Stored {
@@ -163,6 +294,7 @@ void FlightRecorderSQLiteStore::insertBatch(const std::vector<FlightFrame>& fram
         float cpuTotal;
     };
     std::vector<Stored> stored;
+    int failure = SQLITE_OK;
     for (const auto& frame : frames) {
         auto payload = encodeFlightFramePayload(frame);
         if (!payload) {
@@ -173,12 +305,21 @@ void FlightRecorderSQLiteStore::insertBatch(const std::vector<FlightFrame>& fram
         bindText(insert.get(), 1, frame.hostId);
         sqlite3_bind_int64(insert.get(), 2, frame.timestampMs);
         sqlite3_bind_blob(insert.get(), 3, payload->data(), static_cast<int>(payload->size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(insert.get()) == SQLITE_DONE && tracked) {
+        const int code = sqlite3_step(insert.get());
+        if (code == SQLITE_DONE && tracked) {
             stored.push_back({ boundHostId(frame.hostId), frame.timestampMs, frame.cpuTotal });
+        } else if (code != SQLITE_DONE && (isDamage(code) || isLockHeldElsewhere(code))) {
+            failure = code;
+            break;
         }
     }
     sqlite3_reset(insert.get());
-    const bool committed = sqlite3_exec(db_, batchEndSQL, nullptr, nullptr, nullptr) == SQLITE_OK || !inTransaction;
+    if (failure != SQLITE_OK) {
+        sqlite3_exec(db_, batchAbandonSQL, nullptr, nullptr, nullptr);
+        return failure;
+    }
+    const int ended = inTransaction ? sqlite3_exec(db_, batchEndSQL, nullptr, nullptr, nullptr) : SQLITE_OK;
+    const bool committed = ended == SQLITE_OK;
     // A failed commit can leave the transaction open; every later batch would join it and never reach
     // the file, so it is ended here.
     if (sqlite3_get_autocommit(db_) == 0) {
@@ -190,13 +331,14 @@ void FlightRecorderSQLiteStore::insertBatch(const std::vector<FlightFrame>& fram
             decoded_.erase({ row.hostId, row.timestampMs });
         }
     }
+    return isDamage(ended) || isLockHeldElsewhere(ended) ? ended : SQLITE_OK;
 }
 
 std::vector<FlightFrame> FlightRecorderSQLiteStore::query(const std::string& hostId, std::int64_t sinceMs,
     int maxPoints)
 {
     std::lock_guard guard(lock_);
-    if (db_ == nullptr) {
+    if (!ensureReadyLocked()) {
         return {};
     }
     if (auto thinned = queryThroughIndexLocked(hostId, sinceMs, maxPoints)) {
@@ -209,7 +351,7 @@ std::vector<FlightFrame> FlightRecorderSQLiteStore::queryDecodingEveryRow(const 
     std::int64_t sinceMs, int maxPoints)
 {
     std::lock_guard guard(lock_);
-    if (db_ == nullptr) {
+    if (!ensureReadyLocked()) {
         return {};
     }
     return decodeEveryRowLocked(hostId, sinceMs, maxPoints);
@@ -218,21 +360,29 @@ std::vector<FlightFrame> FlightRecorderSQLiteStore::queryDecodingEveryRow(const 
 std::vector<FlightFrame> FlightRecorderSQLiteStore::decodeEveryRowLocked(const std::string& hostId,
     std::int64_t sinceMs, int maxPoints)
 {
-    Statement select(db_, querySQL);
-    if (!select) {
-        return {};
-    }
-    bindText(select.get(), 1, hostId);
-    sqlite3_bind_int64(select.get(), 2, sinceMs);
     std::vector<FlightFrame> frames;
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
-        const auto payload = columnBytes(select.get(), 0);
-        if (payload.empty()) {
-            continue;
+    int status = SQLITE_OK;
+    {
+        Statement select(db_, querySQL);
+        if (!select) {
+            return {};
         }
-        if (auto frame = decodeFlightFramePayload(payload)) {
-            frames.push_back(std::move(*frame));
+        bindText(select.get(), 1, hostId);
+        sqlite3_bind_int64(select.get(), 2, sinceMs);
+        while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+            const auto payload = columnBytes(select.get(), 0);
+            if (payload.empty()) {
+                continue;
+            }
+            if (auto frame = decodeFlightFramePayload(payload)) {
+                frames.push_back(std::move(*frame));
+            }
         }
+    }
+    if (isDamage(status)) {
+        // Damage found by reading: the file is set aside and the next write goes to a new one.
+        recoverFromLocked(status);
+        return {};
     }
     return downsampleKeepingPeaks(std::move(frames), maxPoints);
 }
@@ -316,7 +466,7 @@ void FlightRecorderSQLiteStore::pruneOlderThan(std::int64_t cutoffMs)
     std::optional<std::int64_t> lastStepCutoff;
     for (;;) {
         std::lock_guard guard(lock_);
-        if (db_ == nullptr) {
+        if (!ensureReadyLocked()) {
             return;
         }
         std::optional<std::int64_t> stepCutoff;
@@ -382,7 +532,7 @@ bool FlightRecorderSQLiteStore::isWindowIndexReady() const
 bool FlightRecorderSQLiteStore::wantsWindowIndex() const
 {
     std::lock_guard guard(lock_);
-    return db_ != nullptr && indexState_ == IndexState::absent;
+    return db_ != nullptr && fileState_ == FileState::ready && indexState_ == IndexState::absent;
 }
 
 std::optional<std::vector<std::string>> FlightRecorderSQLiteStore::storedHostsLocked()
@@ -440,7 +590,7 @@ void FlightRecorderSQLiteStore::buildWindowIndex(std::stop_token stop)
         std::vector<std::string> hosts;
         {
             std::lock_guard guard(lock_);
-            if (db_ == nullptr || indexState_ == IndexState::ready || indexState_ == IndexState::unavailable) {
+            if (!ensureReadyLocked() || indexState_ == IndexState::ready || indexState_ == IndexState::unavailable) {
                 return;
             }
             const auto version = dataVersionLocked();

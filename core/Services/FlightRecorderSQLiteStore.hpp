@@ -18,7 +18,10 @@ struct sqlite3_stmt;
 namespace orvantis {
 
 // The flight recorder's file: one row per frame and host, written in batches, pruned by age.
-// Never reports an error: a file that cannot be opened or read only makes frames missing.
+// Never reports an error. A file that is not the recorder's database (damaged, cut short, another
+// schema, not a regular file) is renamed aside, never deleted, and a new file takes its place. While
+// another process holds the file's lock, each write waits a bounded time and the frames it could not
+// write stay in memory for the next one. A file that cannot be opened at all only makes frames missing.
 // Every operation holds the store's lock, so calls from several threads run one after the other.
 class FlightRecorderSQLiteStore {
 public:
@@ -33,8 +36,15 @@ public:
     const std::filesystem::path& databaseURL() const { return databaseURL_; }
     bool isOpen() const;
 
-    // One transaction; a frame that cannot be encoded is left out, the others are stored.
+    // The longest wait for another process's lock per operation.
+    static constexpr int lockWaitMs = 1000;
+
+    // One transaction; a frame that cannot be encoded is left out, the others are stored. Frames still
+    // waiting for a lock held elsewhere go first; frames older than retentionMs before the newest are
+    // no longer kept waiting.
     void insertBatch(const std::vector<FlightFrame>& frames);
+    // Frames kept in memory because another process held the lock.
+    std::size_t waitingFrameCount() const;
     // The host's frames at or after sinceMs, oldest first, thinned to maxPoints keeping CPU peaks.
     // Uses the window index when it is ready; the answer is the same as queryDecodingEveryRow's.
     std::vector<FlightFrame> query(const std::string& hostId, std::int64_t sinceMs, int maxPoints);
@@ -53,10 +63,25 @@ public:
     // and a build could make it.
     bool wantsWindowIndex() const;
 
+    static constexpr std::int64_t waitingRetentionMs = 86'400'000;
+
 private:
     enum class IndexState { absent, building, ready, unavailable };
+    // What the last attempt to make the file usable found.
+    enum class FileState { unprepared, ready, locked, unavailable };
 
     void open();
+    void openFile(int busyTimeoutMs);
+    void closeLocked();
+    // Makes the file the recorder's database; sets a file that is not one aside and starts anew once.
+    bool ensureReadyLocked();
+    int prepareLocked();
+    void setAsideLocked();
+    // After a statement failed: a damaged file is set aside and a new one prepared.
+    bool recoverFromLocked(int resultCode);
+    void writeWaitingLocked(std::vector<FlightFrame> frames);
+    // SQLITE_OK, or the code of a damaged file or of a lock held elsewhere (the batch rolled back).
+    int insertLocked(const std::vector<FlightFrame>& frames);
     std::vector<FlightFrame> decodeEveryRowLocked(const std::string& hostId, std::int64_t sinceMs,
         int maxPoints);
     std::optional<std::vector<FlightFrame>> queryThroughIndexLocked(const std::string& hostId,
@@ -75,6 +100,9 @@ private:
 
     mutable TicketLock lock_;
     sqlite3* db_ = nullptr;
+    FileState fileState_ = FileState::unprepared;
+    std::vector<FlightFrame> waiting_;
+    bool lockLogged_ = false;
     std::filesystem::path databaseURL_;
     FlightFrameIndex index_;
     IndexState indexState_ = IndexState::absent;

@@ -187,7 +187,8 @@ void FlightRecorderStore::flush()
         pendingSQLiteBatch_.reserve(batchFrames);
         lastFlushDate_ = clock_();
     }
-    if (batch.empty() || sqliteStore_ == nullptr) {
+    // Frames kept waiting for another process's lock get one more try.
+    if (sqliteStore_ == nullptr || (batch.empty() && sqliteStore_->waitingFrameCount() == 0)) {
         return;
     }
     sqliteStore_->insertBatch(batch);

@@ -1,8 +1,8 @@
 #include "core/Services/FrozenProcessJournal.hpp"
 
+#include "core/Formatting/BoundedJson.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
-
-#include <nlohmann/json.hpp>
+#include "core/Services/SetAside.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -111,81 +111,69 @@ std::string FrozenProcessJournal::encode(const std::vector<FrozenProcessRecord>&
     return text + "]";
 }
 
-std::optional<std::vector<FrozenProcessRecord>> FrozenProcessJournal::decode(std::string_view text)
+std::optional<FrozenProcessJournal::Decoded> FrozenProcessJournal::decode(std::string_view text)
 {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = bounded_json::parse(text);
     if (json.is_discarded() || !json.is_array()) {
         return std::nullopt;
     }
-    std::vector<FrozenProcessRecord> records;
-    records.reserve(json.size());
+    Decoded decoded;
+    decoded.records.reserve(json.size());
     for (const auto& element : json) {
         if (!element.is_object()) {
-            return std::nullopt;
+            decoded.damaged = true;
+            continue;
         }
         const auto pid = element.find("pid");
         const auto name = element.find("name");
         const auto frozenAt = element.find("frozenAtEpochMs");
         const auto start = element.find("startTimeEpochMs");
+        const bool hasStart = start != element.end() && !start->is_null();
         if (pid == element.end() || !isInt32(*pid) || name == element.end() || !name->is_string()
-            || frozenAt == element.end() || !isInt64(*frozenAt)) {
-            return std::nullopt;
+            || frozenAt == element.end() || !isInt64(*frozenAt) || (hasStart && !isInt64(*start))) {
+            decoded.damaged = true;
+            continue;
         }
-        FrozenProcessRecord record { .pid = pid->get<std::int32_t>(),
-            .startTimeEpochMs = std::nullopt,
+        decoded.records.push_back({ .pid = pid->get<std::int32_t>(),
+            .startTimeEpochMs = hasStart ? std::optional(start->get<std::int64_t>()) : std::nullopt,
             .name = name->get<std::string>(),
-            .frozenAtEpochMs = frozenAt->get<std::int64_t>() };
-        if (start != element.end() && !start->is_null()) {
-            if (!isInt64(*start)) {
-                return std::nullopt;
-            }
-            record.startTimeEpochMs = start->get<std::int64_t>();
-        }
+            .frozenAtEpochMs = frozenAt->get<std::int64_t>() });
         // Keys beyond the four are never an error: a boot start that does not read is left out.
         const auto ticks = element.find("startTicks");
         const auto bootId = element.find("bootId");
         if (ticks != element.end() && ticks->is_number_unsigned() && bootId != element.end()
             && bootId->is_string() && !bootId->get_ref<const std::string&>().empty()) {
-            record.bootStart = ProcessBootStart { ticks->get<std::uint64_t>(), bootId->get<std::string>() };
+            decoded.records.back().bootStart
+                = ProcessBootStart { ticks->get<std::uint64_t>(), bootId->get<std::string>() };
         }
-        records.push_back(std::move(record));
+    }
+    return decoded;
+}
+
+std::vector<FrozenProcessRecord> FrozenProcessJournal::readUnsafe() const
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(fileURL_, error))) {
+        return {};
+    }
+    // Capped and never blocking: a FIFO, a device or a huge file here reads as unreadable.
+    const auto contents = linux_text::readFile(fileURL_, linux_text::smallFileLimit);
+    auto decoded = contents ? decode(*contents) : std::nullopt;
+    if (decoded && !decoded->damaged) {
+        return std::move(decoded->records);
+    }
+    // Kept whole for a person to read, unreadable records included; the readable ones stay the journal.
+    std::vector<FrozenProcessRecord> records = decoded ? std::move(decoded->records) : std::vector<FrozenProcessRecord> {};
+    if (setAsideWithTimestamp(fileURL_)) {
+        saveUnsafe(records);
     }
     return records;
 }
 
-FrozenProcessJournal::ReadResult FrozenProcessJournal::readUnsafe() const
-{
-    const auto contents = linux_text::readFile(fileURL_);
-    if (!contents) {
-        std::error_code error;
-        const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(fileURL_, error));
-        return { .records = {}, .unreadable = !missing };
-    }
-    auto records = decode(*contents);
-    if (!records) {
-        return { .records = {}, .unreadable = true };
-    }
-    return { .records = std::move(*records), .unreadable = false };
-}
-
-void FrozenProcessJournal::setAsideUnsafe() const
-{
-    // An unreadable journal may still name frozen processes: keep it beside the new one for a person to read.
-    const auto now = std::chrono::system_clock::now();
-    auto aside = fileURL_;
-    aside += ".bad-" + std::to_string(epochMilliseconds(now));
-    ::rename(fileURL_.c_str(), aside.c_str());
-}
-
-void FrozenProcessJournal::saveUnsafe(
-    const std::vector<FrozenProcessRecord>& records, bool setAsideFirst) const
+void FrozenProcessJournal::saveUnsafe(const std::vector<FrozenProcessRecord>& records) const
 {
     if (records.empty()) {
-        if (setAsideFirst) {
-            setAsideUnsafe();
-        } else {
-            ::unlink(fileURL_.c_str());
-        }
+        ::unlink(fileURL_.c_str());
         return;
     }
     const auto folder = fileURL_.parent_path();
@@ -201,9 +189,6 @@ void FrozenProcessJournal::saveUnsafe(
         ::unlink(pattern.c_str());
         return;
     }
-    if (setAsideFirst) {
-        setAsideUnsafe();
-    }
     if (::rename(pattern.c_str(), fileURL_.c_str()) != 0) {
         ::unlink(pattern.c_str());
         return;
@@ -215,7 +200,7 @@ void FrozenProcessJournal::recordFrozen(std::int32_t pid, std::optional<Instant>
     const std::string& name, std::optional<ProcessBootStart> bootStart)
 {
     std::lock_guard guard(lock_);
-    auto [records, unreadable] = readUnsafe();
+    auto records = readUnsafe();
     std::erase_if(records, [pid](const FrozenProcessRecord& record) { return record.pid == pid; });
     FrozenProcessRecord record { .pid = pid,
         .startTimeEpochMs = startTime ? std::optional(epochMilliseconds(*startTime)) : std::nullopt,
@@ -223,31 +208,29 @@ void FrozenProcessJournal::recordFrozen(std::int32_t pid, std::optional<Instant>
         .frozenAtEpochMs = epochMilliseconds(std::chrono::system_clock::now()),
         .bootStart = std::move(bootStart) };
     records.push_back(std::move(record));
-    saveUnsafe(records, unreadable);
+    saveUnsafe(records);
 }
 
 void FrozenProcessJournal::removeFrozen(std::int32_t pid)
 {
     std::lock_guard guard(lock_);
-    auto [records, unreadable] = readUnsafe();
+    auto records = readUnsafe();
     if (std::erase_if(records, [pid](const FrozenProcessRecord& record) { return record.pid == pid; }) > 0) {
-        saveUnsafe(records, unreadable);
+        saveUnsafe(records);
     }
 }
 
 std::vector<FrozenProcessRecord> FrozenProcessJournal::loadAll()
 {
     std::lock_guard guard(lock_);
-    return readUnsafe().records;
+    return readUnsafe();
 }
 
 void FrozenProcessJournal::clearAll()
 {
     std::lock_guard guard(lock_);
-    if (readUnsafe().unreadable) {
-        setAsideUnsafe();
-        return;
-    }
+    // Reading first sets a damaged journal aside, so what it held is kept.
+    readUnsafe();
     ::unlink(fileURL_.c_str());
 }
 

@@ -27,7 +27,9 @@ struct FrozenProcessRecord {
 
 // The on-disk list of frozen local processes, so that they can be resumed after a quit or a crash.
 // Every operation reads the file afresh under the instance's lock; nothing is cached. No operation
-// reports an error: an unwritable journal stays as it was, an unreadable one reads as empty.
+// reports an error: an unwritable journal stays as it was. A journal that cannot be read whole is
+// set aside the first time it is read and what could be read of it stays the journal, so damage is
+// paid for once and costs only the damaged records.
 class FrozenProcessJournal
 {
 public:
@@ -54,18 +56,18 @@ public:
 
     // The journal's text for a list; exposed for the file-format tests.
     static std::string encode(const std::vector<FrozenProcessRecord>& records);
-    // The records of a journal text, or none when any part of it is malformed.
-    static std::optional<std::vector<FrozenProcessRecord>> decode(std::string_view text);
+    struct Decoded {
+        std::vector<FrozenProcessRecord> records;
+        // Some elements were not records and are left out.
+        bool damaged = false;
+    };
+    // The records of a journal text that read well; none when the text is not a JSON array of at
+    // most the nesting budget.
+    static std::optional<Decoded> decode(std::string_view text);
 
 private:
-    struct ReadResult {
-        std::vector<FrozenProcessRecord> records;
-        bool unreadable = false; // the file exists but could not be read or decoded
-    };
-
-    ReadResult readUnsafe() const;
-    void saveUnsafe(const std::vector<FrozenProcessRecord>& records, bool setAsideFirst) const;
-    void setAsideUnsafe() const;
+    std::vector<FrozenProcessRecord> readUnsafe() const;
+    void saveUnsafe(const std::vector<FrozenProcessRecord>& records) const;
 
     std::filesystem::path fileURL_;
     std::mutex lock_;

@@ -1,6 +1,7 @@
 #include "app/Views/Components/DesktopEntryIndex.hpp"
 
 #include "app/Design/XdgDataFolders.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <QDir>
 #include <QDirIterator>
@@ -59,16 +60,16 @@ QStringList DesktopEntryIndex::standardApplicationFolders()
 
 void DesktopEntryIndex::addFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Never blocks (a FIFO named *.desktop) and never reads past the cap (a link to a device).
+    const auto bytes = linux_text::readFile(QFile::encodeName(path).toStdString(), desktopEntryLimit);
+    if (!bytes)
         return;
     bool inEntry = false;
     QString icon;
     QString exec;
     QString tryExec;
     QString windowClass;
-    // Entries are small; a huge file is not a desktop entry.
-    const QList<QByteArray> lines = file.read(256 * 1024).split('\n');
+    const QList<QByteArray> lines = QByteArray::fromStdString(*bytes).split('\n');
     for (const QByteArray& rawLine : lines) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(QLatin1Char('['))) {

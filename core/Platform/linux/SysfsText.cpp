@@ -5,16 +5,23 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvantis::linux_text
 {
 
 // Kernel files report no size, so they are read in chunks until the end.
-std::optional<std::string> readFile(const std::filesystem::path& path)
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > limit) {
+        close(fd);
         return std::nullopt;
     }
     std::string contents;
@@ -24,7 +31,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        if (count < 0) {
+        if (count < 0 || contents.size() + static_cast<std::size_t>(count) > limit) {
             close(fd);
             return std::nullopt;
         }

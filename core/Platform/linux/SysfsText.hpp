@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,8 +11,15 @@
 namespace orvantis::linux_text
 {
 
-// Whole contents of a small kernel file; absent when it cannot be opened or read.
-std::optional<std::string> readFile(const std::filesystem::path& path);
+// Kernel files are bounded by the kernel; this only stops a runaway read.
+inline constexpr std::size_t kernelFileLimit = 64 * 1024 * 1024;
+// Files a person or another program keeps in the home and data folders (the frozen-process journal,
+// the ssh config): anything real is far smaller.
+inline constexpr std::size_t smallFileLimit = 4 * 1024 * 1024;
+
+// Whole contents of a regular file of at most `limit` bytes; absent when it cannot be opened or read,
+// is not a regular file (a FIFO, a device, a folder) or is larger. Never blocks on the opening.
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit = kernelFileLimit);
 
 // Kernel numbers are plain ASCII: these never consult the process locale.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);

@@ -102,6 +102,32 @@ TEST(StoreSettings, ABrokenHostListSurvivesTheNextSave)
     EXPECT_EQ(reread.remoteHosts[0], host);
 }
 
+TEST(StoreSettings, AnUnreadableHostHidesNoOtherAndIsKeptAside)
+{
+    StoreFixture fixture;
+    const QByteArray stored = "[{\"id\":\"5F0C7A4E-2B7B-4C65-9E43-7D35E0A1B2C3\",\"displayName\":\"Good\",\"host\":\"a\"},"
+                              "{\"id\":\"6F0C7A4E-2B7B-4C65-9E43-7D35E0A1B2C3\",\"displayName\":\"Text port\",\"host\":\"b\",\"port\":\"22\"}]";
+    {
+        QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
+        settings.setValue("Orvantis.remoteHosts", stored);
+    }
+    auto store = fixture.makeStore();
+    ASSERT_EQ(store->savedRemoteHosts().size(), 1u);
+    EXPECT_EQ(store->savedRemoteHosts()[0].displayName, "Good");
+
+    RemoteHostConfig added;
+    added.id = UUID::random();
+    added.displayName = "Added";
+    added.host = "c";
+    store->addOrUpdateRemoteHost(added);
+    store.reset();
+    QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Orvantis.remoteHosts.unreadable").toByteArray(), stored);
+    const StoredSettings reread = readStoredSettings(settings);
+    ASSERT_EQ(reread.remoteHosts.size(), 2u);
+    EXPECT_EQ(reread.remoteHosts[1], added);
+}
+
 TEST(StoreSettings, AHostThatCannotBeEncodedLeavesTheStoredListAlone)
 {
     StoreFixture fixture;

@@ -1,4 +1,5 @@
 #include "tests/app/State/LocalActionsBackend.hpp"
+#include "tests/support/UnixSocketServer.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/FlightFrameSamples.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -159,6 +160,26 @@ TEST_F(PortsAndHosts, ContainersBehindAPortAndAStaleListIsDropped)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QCoreApplication::processEvents();
     EXPECT_FALSE(store->terminationBanner().has_value());
+}
+
+TEST_F(PortsAndHosts, ContainerFetchesNeverOverlap)
+{
+    const test::TemporaryFolder folder;
+    // A slow runtime: each listing takes 300 ms.
+    test::UnixSocketServer runtime(folder.path() / "runtime.sock", [](int fd, const std::string&, const std::atomic<bool>&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string body = R"([{"Id":"abc","Names":[]}])";
+        test::UnixSocketServer::sendAll(fd, fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n{}", body.size(), body));
+    });
+    fixture.factory->backend->containerSocket = runtime.path();
+    // Five visits of the page while the first fetch runs: one more fetch after it serves them all.
+    for (int visit = 0; visit < 5; ++visit) {
+        store->refreshContainers();
+    }
+    ASSERT_TRUE(waitUntil([&] { return store->containers().size() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runtime.requests().size(), 2u);
 }
 
 TEST_F(PortsAndHosts, SavedHostsRoundTripThroughTheSettingsFile)

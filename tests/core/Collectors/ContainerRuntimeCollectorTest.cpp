@@ -108,6 +108,11 @@ TEST(ContainerRuntimeCollector, ListingFieldRules)
         { R"({"Id":"a"})", {} },
         { R"([{"Id":"a")", {} },
         { "", {} },
+        // A stray byte in one name costs that character, not the listing.
+        { "[{\"Id\":\"a\",\"Names\":[\"/caf\xe9\"]},{\"Id\":\"b\",\"Names\":[\"/ok\"]}]",
+            { "caf\xEF\xBF\xBD|unknown|unknown|unknown|", "ok|unknown|unknown|unknown|" } },
+        // Nested deeper than the budget: no listing, at the cost of one pass.
+        { std::string(65, '[') + std::string(65, ']'), {} },
         { "[]", {} },
     };
     for (const auto& [json, expected] : cases) {

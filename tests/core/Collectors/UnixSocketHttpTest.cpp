@@ -56,6 +56,10 @@ TEST(UnixSocketHttp, ParsesStatusAndBody)
         { "HTTP/1.1 OK 200\r\n\r\n", std::nullopt },
         { "HTTP/1.1 20x OK\r\n\r\n", std::nullopt },
         { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", std::nullopt },
+        { "HTTP/1.1 200 OK\r\ncontent-length:  2 \r\n\r\n[]", Response { 200, "[]" } },
+        { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]trailing", Response { 200, "[]" } },
+        { "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n[]", std::nullopt },
+        { "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n[]", std::nullopt },
         { "", std::nullopt },
     };
     for (const auto& [raw, expected] : cases) {
@@ -131,7 +135,15 @@ TEST_F(UnixSocketHttpPeer, HostilePeers)
             Response { 200, "[1,2,3]" }, 1000ms },
         { "2 GB Content-Length over a short body",
             UnixSocketServer::answering("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\nshort"),
-            Response { 200, "short" }, 1000ms },
+            std::nullopt, 1000ms },
+        { "short body, then silence",
+            [](int fd, const std::string&, const std::atomic<bool>& stopping) {
+                UnixSocketServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"Id\":\"x\"}]");
+                while (!stopping) {
+                    std::this_thread::sleep_for(10ms);
+                }
+            },
+            std::nullopt, 3000ms },
     };
     for (const auto& [name, handler, expected, within] : cases) {
         UnixSocketServer server(socketPath(), handler);

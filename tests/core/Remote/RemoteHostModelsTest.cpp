@@ -61,6 +61,14 @@ TEST(RemoteHostModels, ReadingFailsOnMissingOrMistypedKeys)
     const auto list = fmt::format(R"([{{{},"displayName":"A","host":"h"}},{{{},"displayName":"B"}}])", id, id);
     EXPECT_FALSE(remoteHostsFromJSON(list));
     EXPECT_FALSE(remoteHostsFromJSON("{}"));
+    // Host by host, the readable one stays.
+    const auto saved = savedRemoteHostsFromJSON(list);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->hosts.size(), 1u);
+    EXPECT_EQ(saved->hosts[0].displayName, "A");
+    EXPECT_EQ(saved->unreadableHosts, 1u);
+    EXPECT_FALSE(savedRemoteHostsFromJSON("{}"));
+    EXPECT_FALSE(savedRemoteHostsFromJSON(std::string(65, '[') + std::string(65, ']')));
 }
 
 TEST(RemoteHostModels, DestinationTrimsUserAndHost)

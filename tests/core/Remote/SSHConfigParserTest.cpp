@@ -1,11 +1,14 @@
 #include "core/Remote/SSHConfigParser.hpp"
 
 #include "core/Platform/HomeDirectory.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
+#include "tests/support/HostileFiles.hpp"
 #include "tests/support/ProgramOutput.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -203,7 +206,8 @@ TEST(SSHConfigParserTest, DeliberateDifferencesFromOpenSSH)
     EXPECT_EQ(entries[0].user, "");
 }
 
-// The user's own ~/.ssh/config: read when it is a readable UTF-8 file, nothing otherwise.
+// The user's own ~/.ssh/config: read when it is a readable regular file within the cap (stray bytes
+// repaired where they are), nothing otherwise, and never a wait.
 TEST(SSHConfigParserTest, LoadDefaultReadsTheHomeConfigOrNothing)
 {
     struct Case {
@@ -211,20 +215,28 @@ TEST(SSHConfigParserTest, LoadDefaultReadsTheHomeConfigOrNothing)
         std::function<void(const test::TemporaryFolder&)> prepare;
         std::size_t entries;
     };
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         { "a plain file", [](const auto& home) { home.write(".ssh/config", "Host box\n  Port 2022\n"); }, 1 },
         { "no file", [](const auto& home) { std::filesystem::create_directories(home.path() / ".ssh"); }, 0 },
         { "a folder in its place",
             [](const auto& home) { std::filesystem::create_directories(home.path() / ".ssh" / "config"); }, 0 },
-        { "not UTF-8", [](const auto& home) { home.write(".ssh/config", "Host b\xff\n"); }, 0 },
+        { "a Latin-1 comment",
+            [](const auto& home) { home.write(".ssh/config", "# M\xfcller's box\nHost box\n  Port 2022\n"); }, 1 },
     };
+    for (const auto kind : test::allHostileFiles) {
+        cases.push_back({ test::name(kind).data(), [kind](const auto& home) {
+            test::placeHostileFile(kind, home.path() / ".ssh" / "config", linux_text::smallFileLimit);
+        }, 0 });
+    }
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         test::TemporaryFolder home;
         entry.prepare(home);
         test::ScopedEnvironmentVariable homeVariable("HOME", home.path());
         std::vector<SSHConfigEntry> loaded;
+        const auto started = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(loaded = SSHConfigParser::loadDefault());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(loaded.size(), entry.entries);
         if (entry.entries == 1) {
             EXPECT_EQ(loaded[0], (SSHConfigEntry { "box", "box", "", 2022, "" }));

@@ -248,38 +248,22 @@ TEST(FlightRecorderSQLiteStore, UnreadableRowsAreSkipped)
     EXPECT_EQ(times(store.query("local", 0, 160)), (std::vector<std::int64_t> { 1000, 5000 }));
 }
 
-TEST(FlightRecorderSQLiteStore, FilesThatCannotBeUsedOnlyMakeFramesMissing)
+// Damaged files are set aside (FlightRecorderDamageTest); a file that cannot be made at all only makes
+// frames missing.
+TEST(FlightRecorderSQLiteStore, AFileThatCannotBeMadeOnlyMakesFramesMissing)
 {
     test::TemporaryFolder folder;
     const auto blocker = folder.write("blocker", "a file where a folder should be");
-    const auto garbage = folder.write("garbage.sqlite", std::string(8192, '\x5A'));
-    // A real database cut in half: the header is fine, the pages are gone.
-    const auto halfPath = folder.path() / "half.sqlite";
-    {
-        FlightRecorderSQLiteStore whole(halfPath);
-        std::vector<FlightFrame> frames;
-        for (int i = 0; i < 400; ++i) {
-            frames.push_back(test::sampleFlightFrame(i));
-        }
-        whole.insertBatch(frames);
-    }
-    sqliteProgram(halfPath, "PRAGMA wal_checkpoint(TRUNCATE);");
-    std::filesystem::resize_file(halfPath, std::filesystem::file_size(halfPath) / 2);
-
-    for (const auto& path : { blocker / "f.sqlite", garbage, halfPath }) {
-        FlightRecorderSQLiteStore store(path);
-        store.insertBatch({ test::sampleFlightFrame(100'000) });
-        store.pruneOlderThan(50);
-        store.buildWindowIndex();
-        EXPECT_FALSE(store.isWindowIndexReady()) << path;
-        EXPECT_FALSE(store.wantsWindowIndex()) << "an unreadable file is not retried: " << path;
-        const auto frames = store.query("local", 0, 160);
-        EXPECT_LE(frames.size(), 400u) << path;
-    }
-    EXPECT_FALSE(FlightRecorderSQLiteStore(blocker / "f.sqlite").isOpen());
-    EXPECT_TRUE(FlightRecorderSQLiteStore(blocker / "f.sqlite").query("local", 0, 160).empty());
-    EXPECT_TRUE(FlightRecorderSQLiteStore(garbage).query("local", 0, 160).empty());
-    EXPECT_EQ(std::filesystem::file_size(garbage), 8192u) << "the file is left as it was";
+    FlightRecorderSQLiteStore store(blocker / "f.sqlite");
+    EXPECT_FALSE(store.isOpen());
+    store.insertBatch({ test::sampleFlightFrame(100'000) });
+    store.pruneOlderThan(50);
+    store.buildWindowIndex();
+    EXPECT_FALSE(store.isWindowIndexReady());
+    EXPECT_FALSE(store.wantsWindowIndex());
+    EXPECT_TRUE(store.query("local", 0, 160).empty());
+    EXPECT_EQ(store.waitingFrameCount(), 0u) << "frames wait only for a lock";
+    EXPECT_EQ(test::runProgram({ "cat", blocker.string() }).output, "a file where a folder should be");
 }
 
 TEST(FlightRecorderSQLiteStore, DefaultLocationIsTheDataFolder)

@@ -1,5 +1,7 @@
 #include "core/Services/FrozenProcessJournal.hpp"
 
+#include "core/Platform/linux/SysfsText.hpp"
+#include "tests/support/HostileFiles.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <fstream>
@@ -101,13 +103,14 @@ TEST(FrozenProcessJournal, ClearAllDeletesTheFile)
 
 TEST(FrozenProcessJournal, ReadingIsLenientAboutOrderExtrasAndNullStartTimes)
 {
-    const auto records = FrozenProcessJournal::decode(
+    const auto decoded = FrozenProcessJournal::decode(
         R"([ {"name":"x","frozenAtEpochMs":5,"pid":3,"startTimeEpochMs":null,"extra":[1]},
              {"frozenAtEpochMs":6,"pid":4,"name":"y","startTimeEpochMs":9} ])");
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 2u);
-    EXPECT_EQ((*records)[0], (FrozenProcessRecord { 3, std::nullopt, "x", 5 }));
-    EXPECT_EQ((*records)[1], (FrozenProcessRecord { 4, 9, "y", 6 }));
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->damaged);
+    ASSERT_EQ(decoded->records.size(), 2u);
+    EXPECT_EQ(decoded->records[0], (FrozenProcessRecord { 3, std::nullopt, "x", 5 }));
+    EXPECT_EQ(decoded->records[1], (FrozenProcessRecord { 4, 9, "y", 6 }));
 }
 
 TEST(FrozenProcessJournal, TheBootRelativeStartFollowsTheFourKeysAndOlderJournalsStillRead)
@@ -128,8 +131,8 @@ TEST(FrozenProcessJournal, TheBootRelativeStartFollowsTheFourKeysAndOlderJournal
         {"pid":5,"name":"z","frozenAtEpochMs":7,"startTicks":9,"bootId":""},
         {"pid":6,"name":"w","frozenAtEpochMs":8,"startTicks":"9","bootId":"b"}])");
     ASSERT_TRUE(older) << "a boot start that does not read is left out, never an error";
-    ASSERT_EQ(older->size(), 4u);
-    for (const auto& record : *older) {
+    ASSERT_EQ(older->records.size(), 4u);
+    for (const auto& record : older->records) {
         EXPECT_EQ(record.bootStart, std::nullopt) << record.pid;
     }
 }
@@ -151,47 +154,81 @@ TEST(FrozenProcessJournal, TheBootRelativeStartDecidesWhenBothSidesKnowIt)
         FrozenProcessJournal::matchesStart(older, atMilliseconds(9'000), ProcessBootStart { 500, "boot" }));
 }
 
-TEST(FrozenProcessJournal, OneBadElementMakesTheWholeFileUnreadable)
+TEST(FrozenProcessJournal, ABadElementCostsOnlyItself)
 {
-    for (const char* text : {
-             "not json",
-             "{}",
-             "[{\"pid\":1,\"frozenAtEpochMs\":5}]",
-             "[{\"pid\":\"1\",\"name\":\"a\",\"frozenAtEpochMs\":5}]",
-             "[{\"pid\":1,\"name\":\"a\",\"frozenAtEpochMs\":5.5}]",
-             "[{\"pid\":4294967296,\"name\":\"a\",\"frozenAtEpochMs\":5}]",
-             "[{\"pid\":1,\"name\":\"a\",\"frozenAtEpochMs\":5,\"startTimeEpochMs\":\"x\"}]",
-             "[{\"pid\":1,\"name\":\"a\",\"frozenAtEpochMs\":5},7]",
+    const std::string good = R"({"pid":9,"name":"ok","frozenAtEpochMs":1})";
+    for (const char* bad : {
+             "{\"pid\":1,\"frozenAtEpochMs\":5}",
+             "{\"pid\":\"1\",\"name\":\"a\",\"frozenAtEpochMs\":5}",
+             "{\"pid\":1,\"name\":\"a\",\"frozenAtEpochMs\":5.5}",
+             "{\"pid\":4294967296,\"name\":\"a\",\"frozenAtEpochMs\":5}",
+             "{\"pid\":1,\"name\":\"a\",\"frozenAtEpochMs\":5,\"startTimeEpochMs\":\"x\"}",
+             "7",
          }) {
+        const auto decoded = FrozenProcessJournal::decode("[" + good + "," + bad + "," + good + "]");
+        ASSERT_TRUE(decoded) << bad;
+        EXPECT_TRUE(decoded->damaged) << bad;
+        EXPECT_EQ(decoded->records.size(), 2u) << bad;
+    }
+    for (const std::string& text : { std::string("not json"), std::string("{}"),
+             std::string(65, '[') + std::string(65, ']') }) {
         EXPECT_FALSE(FrozenProcessJournal::decode(text)) << text;
     }
+    // At the nesting budget it is still read (its one element is no record).
+    const auto deepest = FrozenProcessJournal::decode(std::string(64, '[') + std::string(64, ']'));
+    ASSERT_TRUE(deepest);
+    EXPECT_TRUE(deepest->damaged);
 }
 
-TEST(FrozenProcessJournal, AnUnreadableFileIsSetAsideBeforeItIsReplaced)
+TEST(FrozenProcessJournal, ADamagedFileIsSetAsideOnceAndItsGoodRecordsStay)
 {
     TemporaryFolder temp;
     FrozenProcessJournal journal(temp.path());
-    const std::string corrupt = "[{\"pid\":31,\"startTimeEpochMs\":1,\"frozenAtEpochMs\":2}]"; // no name
-    temp.write("frozen_pids.json", corrupt);
-    EXPECT_TRUE(journal.loadAll().empty());
+    const std::string damaged
+        = R"([{"pid":31,"startTimeEpochMs":1,"frozenAtEpochMs":2},{"pid":32,"name":"ok","frozenAtEpochMs":3}])";
+    temp.write("frozen_pids.json", damaged);
 
-    journal.removeFrozen(31); // matches nothing that could be read: the file stays as it is
-    EXPECT_EQ(readFile(journal.fileURL()), corrupt);
-
-    journal.recordFrozen(42, std::nullopt, "new");
     const auto records = journal.loadAll();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].pid, 42);
-    const auto aside = setAsideFiles(temp.path());
+    EXPECT_EQ(records[0], (FrozenProcessRecord { 32, std::nullopt, "ok", 3 }));
+    auto aside = setAsideFiles(temp.path());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readFile(aside[0]), corrupt);
+    EXPECT_EQ(readFile(aside[0]), damaged) << "the copy keeps the unreadable record";
+    EXPECT_EQ(readFile(journal.fileURL()), FrozenProcessJournal::encode(records));
+
+    // Read once: later reads see the clean journal and set nothing more aside.
+    journal.recordFrozen(42, std::nullopt, "new");
+    EXPECT_EQ(journal.loadAll().size(), 2u);
+    EXPECT_EQ(setAsideFiles(temp.path()).size(), 1u);
 
     // Clearing an unreadable journal also keeps what it held.
     temp.write("frozen_pids.json", "garbage");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     journal.clearAll();
     EXPECT_FALSE(std::filesystem::exists(journal.fileURL()));
     EXPECT_EQ(setAsideFiles(temp.path()).size(), 2u);
+}
+
+TEST(FrozenProcessJournal, HostileFilesReadAsEmptyAtOnceAndAreSetAside)
+{
+    for (const auto kind : test::allHostileFiles) {
+        TemporaryFolder temp;
+        FrozenProcessJournal journal(temp.path());
+        test::placeHostileFile(kind, journal.fileURL(), linux_text::smallFileLimit);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(journal.loadAll().empty()) << test::name(kind);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << test::name(kind);
+        EXPECT_EQ(setAsideFiles(temp.path()).size(), 1u) << test::name(kind);
+        journal.recordFrozen(5, std::nullopt, "after");
+        EXPECT_EQ(journal.loadAll().size(), 1u) << test::name(kind);
+    }
+    // Deep nesting within the size cap is refused before the parser builds any level.
+    TemporaryFolder temp;
+    FrozenProcessJournal journal(temp.path());
+    temp.write("frozen_pids.json", std::string(linux_text::smallFileLimit, '['));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(journal.loadAll().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(setAsideFiles(temp.path()).size(), 1u);
 }
 
 TEST(FrozenProcessJournal, StartTimesMatchWithinTwoSeconds)
