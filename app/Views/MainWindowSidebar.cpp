@@ -173,6 +173,9 @@ SidebarPanel::SidebarPanel(TelemetryStore& store, QWidget* parent)
     blocks_->setSpacing(14);
     content_->addLayout(blocks_);
     content_->addStretch(1);
+    footer_ = new QVBoxLayout();
+    footer_->setContentsMargins(0, 0, 0, 0);
+    content_->addLayout(footer_);
 
     widthAnimation_.setDuration(240);
     widthAnimation_.setEasingCurve(QEasingCurve::OutCubic);

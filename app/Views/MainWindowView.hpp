@@ -15,8 +15,13 @@ namespace orvantis
 {
 
 class MainWindowToolbar;
+class RemoteConnectionStatusBanner;
+class SidebarFooterCard;
+class SidebarNavList;
+class SidebarNodeSelector;
 class SidebarPanel;
 class TelemetryStore;
+class ToolbarControls;
 
 // The main window: the backdrop, the sidebar panel, the detail column with the page of the selected
 // section, the toolbar and the alert for failed actions. It holds no state of its own: every choice it
@@ -35,6 +40,11 @@ public:
 
     SidebarPanel* sidebar() const { return sidebar_; }
     MainWindowToolbar* toolbar() const { return toolbar_; }
+    RemoteConnectionStatusBanner* banner() const { return banner_; }
+    SidebarNodeSelector* nodeSelector() const { return nodeSelector_; }
+    SidebarNavList* navList() const { return navList_; }
+    SidebarFooterCard* footerCard() const { return footerCard_; }
+    ToolbarControls* toolbarControls() const { return toolbarControls_; }
     // The page now shown, and the section it was made for.
     QWidget* page() const { return page_; }
     NavSection pageSection() const { return pageSection_; }
@@ -68,6 +78,11 @@ private:
     TelemetryStore& store_;
     SidebarPanel* sidebar_ = nullptr;
     MainWindowToolbar* toolbar_ = nullptr;
+    RemoteConnectionStatusBanner* banner_ = nullptr;
+    SidebarNodeSelector* nodeSelector_ = nullptr;
+    SidebarNavList* navList_ = nullptr;
+    SidebarFooterCard* footerCard_ = nullptr;
+    ToolbarControls* toolbarControls_ = nullptr;
     QVBoxLayout* detail_ = nullptr;
     QWidget* page_ = nullptr;
     NavSection pageSection_ = NavSection::overview;
