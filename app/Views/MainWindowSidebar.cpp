@@ -64,6 +64,7 @@ bool SidebarHeaderButton::isHighlighted() const
 void SidebarHeaderButton::refresh()
 {
     setToolTip(qText(store_.text("Informacje o sprzęcie i systemie (⌘0)", "Hardware & System Info (⌘0)")));
+    setAccessibleName(toolTip());
     updateGeometry();
     update();
 }

@@ -125,6 +125,12 @@ void MainWindowToolbar::refreshTexts()
     unlockButton_->setText(qText(store_.text("Odblokuj HUD", "Unlock HUD")));
     unlockButton_->setToolTip(qText(store_.text(
         "Przywróć ikonki sterowania na pływającym HUD", "Restore control icons on Floating HUD")));
+    // The symbol-only buttons are named by their help texts for screen readers.
+    for (QToolButton* button : {sidebarToggle_, paletteButton_, hudButton_})
+        button->setAccessibleName(button->toolTip());
+    // Qt's overflow button, shown when the window is too narrow for every item.
+    if (auto* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        extension->setAccessibleName(qText(store_.text("Więcej narzędzi", "More tools")));
     refreshHud();
 }
 

@@ -152,8 +152,6 @@ protected:
         const QString help = qText(updateHelp(shortVersion.toStdString(), store_.lang()));
         if (toolTip() != help)
             setToolTip(help);
-        if (accessibleName() != title + QStringLiteral(" v") + shortVersion)
-            setAccessibleName(title + QStringLiteral(" v") + shortVersion);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor green = Theme::liveGreen();
@@ -281,6 +279,7 @@ SidebarFooterCard::SidebarFooterCard(TelemetryStore& store, QWidget* parent)
     connect(&store_, &TelemetryStore::currentMemoryChanged, this, repaint);
     connect(&store_, &TelemetryStore::hardwareChanged, this, repaint);
     connect(&store_, &TelemetryStore::languageSettingChanged, this, [this] {
+        refresh();
         figures_->update();
         update_->update();
         maker_->update();
@@ -305,6 +304,8 @@ void SidebarFooterCard::refresh()
     // The row waits for a sheet that can show the offer.
     const bool offered = store_.availableUpdate().has_value() && updateSheetAvailable_ && updateSheetAvailable_();
     update_->setVisible(!collapsed && offered);
+    update_->setAccessibleName(qText(store_.text("Aktualizacja", "Update")) + QStringLiteral(" v")
+        + static_cast<UpdateRow*>(update_)->version());
     figures_->updateGeometry();
     maker_->updateGeometry();
     figures_->update();
