@@ -64,6 +64,7 @@ bool SidebarHeaderButton::isHighlighted() const
 void SidebarHeaderButton::refresh()
 {
     setToolTip(qText(store_.text("Informacje o sprzęcie i systemie (⌘0)", "Hardware & System Info (⌘0)")));
+    setAccessibleName(toolTip());
     updateGeometry();
     update();
 }
@@ -173,6 +174,9 @@ SidebarPanel::SidebarPanel(TelemetryStore& store, QWidget* parent)
     blocks_->setSpacing(14);
     content_->addLayout(blocks_);
     content_->addStretch(1);
+    footer_ = new QVBoxLayout();
+    footer_->setContentsMargins(0, 0, 0, 0);
+    content_->addLayout(footer_);
 
     widthAnimation_.setDuration(240);
     widthAnimation_.setEasingCurve(QEasingCurve::OutCubic);

@@ -56,6 +56,8 @@ public:
     SidebarHeaderButton* header() const { return header_; }
     // Where the sidebar's blocks go, below the header and above the stretch that pushes the footer down.
     QVBoxLayout* blocksLayout() const { return blocks_; }
+    // Where the footer card goes, at the bottom.
+    QVBoxLayout* footerLayout() const { return footer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +69,7 @@ private:
     SidebarHeaderButton* header_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QVBoxLayout* blocks_ = nullptr;
+    QVBoxLayout* footer_ = nullptr;
     QVariantAnimation widthAnimation_;
 };
 

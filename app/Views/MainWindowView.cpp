@@ -6,6 +6,11 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowSidebar.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
+#include "app/Views/RemoteConnectionStatusBanner.hpp"
+#include "app/Views/SidebarFooterCard.hpp"
+#include "app/Views/SidebarNavList.hpp"
+#include "app/Views/SidebarNodeSelector.hpp"
+#include "app/Views/ToolbarControls.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace orvantis
 {
@@ -100,8 +106,32 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
     row->addWidget(detailHost, 1);
     setCentralWidget(content);
 
+    // The chrome is built once; each block follows the store from here on.
+    nodeSelector_ = new SidebarNodeSelector(store_, sidebar_);
+    sidebar_->blocksLayout()->addWidget(nodeSelector_);
+    navList_ = new SidebarNavList(store_, sidebar_);
+    sidebar_->blocksLayout()->addWidget(navList_);
+    footerCard_ = new SidebarFooterCard(store_, sidebar_);
+    sidebar_->footerLayout()->addWidget(footerCard_);
+    banner_ = new RemoteConnectionStatusBanner(store_, detailHost);
+    detail_->insertWidget(0, banner_);
+    toolbarControls_ = new ToolbarControls(store_, toolbar_);
+    for (QToolButton* control : {toolbarControls_->livePause(), toolbarControls_->interval(),
+             toolbarControls_->cpuScale(), toolbarControls_->language(), toolbarControls_->appearance()})
+        toolbar_->addTrailingWidget(control);
+
     connect(&store_, &TelemetryStore::selectedSectionChanged, this, &MainWindowView::showSelectedPage);
     connect(&store_, &TelemetryStore::actionErrorMessageChanged, this, &MainWindowView::presentActionError);
+
+    hostSheet_ = new SheetBinding(
+        this, [this] { return store_.isHostSheetPresented(); },
+        [this](bool presented) { store_.setIsHostSheetPresented(presented); });
+    connect(&store_, &TelemetryStore::isHostSheetPresentedChanged, hostSheet_, &SheetBinding::sync);
+    updateSheet_ = new SheetBinding(
+        this, [this] { return store_.isUpdateSheetPresented(); },
+        [this](bool presented) { store_.setIsUpdateSheetPresented(presented); });
+    connect(&store_, &TelemetryStore::isUpdateSheetPresentedChanged, updateSheet_, &SheetBinding::sync);
+    footerCard_->setUpdateSheetAvailable([this] { return updateSheet_->hasFactory(); });
     showSelectedPage();
     presentActionError();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/State/NavSection.hpp"
+#include "app/Views/SheetBinding.hpp"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -14,8 +15,13 @@ namespace orvantis
 {
 
 class MainWindowToolbar;
+class RemoteConnectionStatusBanner;
+class SidebarFooterCard;
+class SidebarNavList;
+class SidebarNodeSelector;
 class SidebarPanel;
 class TelemetryStore;
+class ToolbarControls;
 
 // The main window: the backdrop, the sidebar panel, the detail column with the page of the selected
 // section, the toolbar and the alert for failed actions. It holds no state of its own: every choice it
@@ -34,12 +40,23 @@ public:
 
     SidebarPanel* sidebar() const { return sidebar_; }
     MainWindowToolbar* toolbar() const { return toolbar_; }
+    RemoteConnectionStatusBanner* banner() const { return banner_; }
+    SidebarNodeSelector* nodeSelector() const { return nodeSelector_; }
+    SidebarNavList* navList() const { return navList_; }
+    SidebarFooterCard* footerCard() const { return footerCard_; }
+    ToolbarControls* toolbarControls() const { return toolbarControls_; }
     // The page now shown, and the section it was made for.
     QWidget* page() const { return page_; }
     NavSection pageSection() const { return pageSection_; }
     QMessageBox* actionErrorAlert() const { return alert_; }
     // Where the connection banner goes, above the page.
     QVBoxLayout* detailColumn() const { return detail_; }
+
+    // The two sheets over the window, each bound to its store flag: the SSH host sheet
+    // (isHostSheetPresented) and the update sheet (isUpdateSheetPresented). Until a factory is set the
+    // flag cannot stay set.
+    SheetBinding* hostSheet() const { return hostSheet_; }
+    SheetBinding* updateSheet() const { return updateSheet_; }
 
 signals:
     // The window's appearance (first show) and disappearance (closed).
@@ -61,10 +78,17 @@ private:
     TelemetryStore& store_;
     SidebarPanel* sidebar_ = nullptr;
     MainWindowToolbar* toolbar_ = nullptr;
+    RemoteConnectionStatusBanner* banner_ = nullptr;
+    SidebarNodeSelector* nodeSelector_ = nullptr;
+    SidebarNavList* navList_ = nullptr;
+    SidebarFooterCard* footerCard_ = nullptr;
+    ToolbarControls* toolbarControls_ = nullptr;
     QVBoxLayout* detail_ = nullptr;
     QWidget* page_ = nullptr;
     NavSection pageSection_ = NavSection::overview;
     QPointer<QMessageBox> alert_;
+    SheetBinding* hostSheet_ = nullptr;
+    SheetBinding* updateSheet_ = nullptr;
     bool appeared_ = false;
 };
 
