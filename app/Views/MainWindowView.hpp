@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -66,6 +67,9 @@ private:
     NavSection pageSection_ = NavSection::overview;
     QPointer<QMessageBox> alert_;
     bool appeared_ = false;
+    // The backdrop drawn once per size and scheme; repaints of the parts above it copy from here.
+    QPixmap backdrop_;
+    bool backdropDark_ = false;
 };
 
 // The place of a page not built yet: the page's title, in the interface language.
