@@ -12,14 +12,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANTIS_BENCH_BUILD:-$here/build/bench}
 app=${ORVANTIS_BENCH_APP:-}
 
-if ! command -v btop >/dev/null; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get install -y -q btop >/dev/null 2>&1 \
-    || { "${sudo_cmd[@]}" apt-get update -q >/dev/null && "${sudo_cmd[@]}" apt-get install -y -q btop >/dev/null; }
-fi
-command -v tmux >/dev/null || { echo "tmux is needed to give btop a terminal" >&2; exit 1; }
+# shellcheck disable=SC1091
+. "$here/bench/btop-peer.sh"
+ensure_btop
 
 if [ -z "$app" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BUILD_TESTS=OFF >/dev/null
@@ -50,26 +45,16 @@ export ORVANTIS_UPDATE_FEED_URL=http://127.0.0.1:9/manifest.json
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# btop 1.2 has no interval flag: a private HOME whose config sets the 1 s refresh.
-mkdir -p "$work/btop/.config/btop"
-echo 'update_ms = 1000' >"$work/btop/.config/btop/btop.conf"
-TERM=xterm-256color LANG=C.UTF-8 tmux -L "$tsock" new-session -d -s btop -x 200 -y 50 \
-  "HOME=$work/btop XDG_CONFIG_HOME=$work/btop/.config exec btop --utf-force"
-btop_pid=$(tmux -L "$tsock" list-panes -t btop -F '#{pane_pid}')
+start_btop "$tsock" "$work/btop"
+btop_pid=$BTOP_PID
 
 "$app" >"$work/orvantis.log" 2>&1 &
 orvantis_pid=$!
 # shellcheck disable=SC1091
 . "$here/tests/integration/x11/find-main-window.sh"
-window=
-for _ in $(seq 1 300); do
-  window=$(main_window "$orvantis_pid")
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+window=$(await_main_window "$orvantis_pid")
 [ -n "$window" ] || { echo "Orvantis showed no window" >&2; exit 1; }
 
-ticks() { awk '{ l = $0; sub(/.*\) /, "", l); split(l, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
 measure() { # measure STATE: both processes over the same $seconds, after 5 s to settle
   sleep 5
   kill -0 "$orvantis_pid" || { echo "Orvantis ended in state $1" >&2; exit 1; }
