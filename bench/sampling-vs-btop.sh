@@ -9,14 +9,9 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANTIS_BENCH_BUILD:-$here/build/bench}
 
-if ! command -v btop >/dev/null; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get install -y -q btop >/dev/null 2>&1 \
-    || { "${sudo_cmd[@]}" apt-get update -q >/dev/null && "${sudo_cmd[@]}" apt-get install -y -q btop >/dev/null; }
-fi
-command -v tmux >/dev/null || { echo "tmux is needed to give btop a terminal" >&2; exit 1; }
+# shellcheck disable=SC1091
+. "$here/bench/btop-peer.sh"
+ensure_btop
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target bench_local_backend >/dev/null
@@ -31,18 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# btop 1.2 has no interval flag: a private HOME whose config sets the 1 s refresh.
-mkdir -p "$work/home/.config/btop"
-echo 'update_ms = 1000' > "$work/home/.config/btop/btop.conf"
-TERM=xterm-256color LANG=C.UTF-8 tmux -L "$tsock" new-session -d -s btop -x 200 -y 50 \
-  "HOME=$work/home XDG_CONFIG_HOME=$work/home/.config exec btop --utf-force"
-btop_pid=$(tmux -L "$tsock" list-panes -t btop -F '#{pane_pid}')
+start_btop "$tsock" "$work/home"
+btop_pid=$BTOP_PID
 
 ORVANTIS_SAMPLING_LOOP_SECONDS=$((seconds + 10)) "$build/bench/bench_local_backend" \
   --benchmark_filter='^samplingLoop' >"$work/orvantis.log" 2>&1 &
 orvantis_pid=$!
 
-ticks() { awk '{ l = $0; sub(/.*\) /, "", l); split(l, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
 sleep 3
 o0=$(ticks "$orvantis_pid"); b0=$(ticks "$btop_pid")
 sleep "$seconds"

@@ -38,12 +38,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 first=$!
 # shellcheck disable=SC1091
 . "$here/tests/integration/x11/find-main-window.sh"
-window=
-for _ in $(seq 1 300); do
-  window=$(main_window "$first")
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+window=$(await_main_window "$first")
 [ -n "$window" ] || { echo "the first copy showed no window" >&2; exit 1; }
 xdotool windowminimize --sync "$window"
 

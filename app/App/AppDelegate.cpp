@@ -5,6 +5,8 @@
 #include "app/State/TelemetryStore.hpp"
 #include "core/Services/DataFolder.hpp"
 #include "core/Services/FrozenProcessJournal.hpp"
+#include "core/Updates/InterruptedSwap.hpp"
+#include "core/Updates/UpdateWorkFolder.hpp"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -52,6 +54,11 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // The only copy running: what a killed update swap left is sorted out before anything else.
+    const std::filesystem::path bundle
+        = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path();
+    resolveInterruptedSwap(
+        bundle.extension() == ".app" ? bundle : std::filesystem::path(), updatesRootLocation());
     // Served as its own main-thread task, after the event that carried it.
     connect(&instance_, &SingleInstance::reopenRequested, this,
         [] { QTimer::singleShot(0, QCoreApplication::instance(), &AppDelegate::requestReopen); });

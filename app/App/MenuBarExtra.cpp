@@ -38,17 +38,24 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        fitPanelShape(*this, radius);
         QWidget::showEvent(event);
         store_.setIsMenuBarPopoverOpen(true);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fitPanelShape(*this, radius);
     }
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
         store_.setIsMenuBarPopoverOpen(false);
     }
-    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, 16, 240); }
+    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, radius, 240); }
 
 private:
+    static constexpr double radius = 16;
     TelemetryStore& store_;
 };
 

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -187,11 +188,22 @@ void MainWindowView::presentActionError()
     }
 }
 
-void MainWindowView::paintEvent(QPaintEvent*)
+void MainWindowView::paintEvent(QPaintEvent* event)
 {
     // The backdrop lies under the toolbar too.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.isNull() || backdrop_.deviceIndependentSize() != QSizeF(size()) || backdropDark_ != dark
+        || backdrop_.devicePixelRatio() != ratio) {
+        backdrop_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        backdrop_.setDevicePixelRatio(ratio);
+        QPainter canvas(&backdrop_);
+        AmbientBackdrop::paint(canvas, rect(), dark);
+        backdropDark_ = dark;
+    }
     QPainter painter(this);
-    AmbientBackdrop::paint(painter, rect(), palette().color(QPalette::Window).lightness() < 128);
+    painter.drawPixmap(
+        event->rect(), backdrop_, QRectF(event->rect().topLeft() * ratio, event->rect().size() * ratio));
 }
 
 void MainWindowView::showEvent(QShowEvent* event)

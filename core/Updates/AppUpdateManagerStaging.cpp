@@ -59,7 +59,8 @@ void AppUpdateManager::launchAtomicSwapHelper(const std::filesystem::path& stage
     pid_t currentPID) const
 {
     const auto target = withoutTrailingSlash(targetBundleURL);
-    const auto backup = target.parent_path() / (".Orvantis-backup-" + UUID::random().text() + ".app");
+    auto backup = target;
+    backup += ".backup-" + UUID::random().text();
     const auto script = privateUpdatesRoot() / ("orvantis-swap-" + UUID::random().text() + ".sh");
     startSwapScript(script, currentPID, stagedAppURL, target, backup, stagingRoot);
 }

@@ -23,7 +23,8 @@ TARGET="$3"
 BACKUP="$4"
 STAGING_ROOT="$5"
 SELF="$6"
-INCOMING="$BACKUP.incoming"
+SUFFIX="${BACKUP#"$TARGET"}"
+INCOMING="$TARGET.incoming${SUFFIX#.backup}"
 
 count=0
 while kill -0 "$PID" 2>/dev/null && [ "$count" -lt 40 ]; do
@@ -31,17 +32,27 @@ while kill -0 "$PID" 2>/dev/null && [ "$count" -lt 40 ]; do
     count=$((count + 1))
 done
 
-if [ -e "$TARGET" ]; then
-    mv -- "$TARGET" "$BACKUP" || exit 1
+# The slow part first: the staged bundle may lie on another file system, so it is copied beside the
+# install while the old bundle still stands where it was.
+rm -rf -- "$INCOMING"
+if ! mv -- "$STAGED" "$INCOMING"; then
+    rm -rf -- "$INCOMING"
+    exit 1
 fi
 
-# A move across file systems copies: it completes beside the target and is then renamed into place,
-# so a copy failing half-way never leaves a partial bundle where the old one would be moved back.
-if ! { mv -- "$STAGED" "$INCOMING" && mv -- "$INCOMING" "$TARGET"; }; then
-    rm -rf -- "$INCOMING"
+# Then two renames on one file system, made back to back by a single mv: the old bundle aside, the
+# new one in. A killed swap leaves whole folders only, sorted out at the next start.
+if [ -e "$TARGET" ]; then
+    mv -T --backup=simple --suffix="$SUFFIX" -- "$INCOMING" "$TARGET" 2>/dev/null \
+        || { [ -e "$INCOMING" ] && mv -- "$TARGET" "$BACKUP" && mv -- "$INCOMING" "$TARGET"; }
+else
+    mv -- "$INCOMING" "$TARGET"
+fi
+if [ ! -e "$TARGET" ] || [ -e "$INCOMING" ]; then
     if [ -e "$BACKUP" ] && [ ! -e "$TARGET" ]; then
         mv -- "$BACKUP" "$TARGET" >/dev/null 2>&1
     fi
+    rm -rf -- "$INCOMING"
     exit 1
 fi
 
@@ -93,7 +104,7 @@ std::string_view swapScriptText()
     return scriptText;
 }
 
-void startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const std::filesystem::path& staged,
+pid_t startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const std::filesystem::path& staged,
     const std::filesystem::path& target, const std::filesystem::path& backup,
     const std::filesystem::path& stagingRoot)
 {
@@ -105,6 +116,7 @@ void startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const s
     if (const auto started = spawnChild(request); !started) {
         throwErrno(started.error().value(), "cannot start /bin/sh for the update swap");
     }
+    return child;
 }
 
 }

@@ -21,14 +21,6 @@ namespace
     throw std::system_error(error, std::generic_category(), what);
 }
 
-bool isPrivateUsableFolder(const std::filesystem::path& folder)
-{
-    struct stat status {
-    };
-    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-        && (status.st_mode & 0077) == 0;
-}
-
 // Makes (or takes) a folder only this user can enter, refusing one that is a link or someone else's.
 void ensurePrivateFolder(const std::filesystem::path& folder)
 {
@@ -57,20 +49,38 @@ void ensurePrivateFolder(const std::filesystem::path& folder)
 
 }
 
+std::filesystem::path updatesRootLocation()
+{
+    // Archives and staged bundles are large: they go to the cache folder on disk, never to a RAM-backed
+    // runtime folder.
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cacheHome != nullptr && std::filesystem::path(cacheHome).is_absolute()) {
+        return std::filesystem::path(cacheHome) / "Orvantis" / "Updates";
+    }
+    if (home != nullptr && std::filesystem::path(home).is_absolute()) {
+        return std::filesystem::path(home) / ".cache" / "Orvantis" / "Updates";
+    }
+    std::error_code ignored;
+    auto temporary = std::filesystem::temp_directory_path(ignored);
+    if (temporary.empty()) {
+        temporary = "/tmp";
+    }
+    return temporary / fmt::format("OrvantisUpdates-{}", ::geteuid());
+}
+
 std::filesystem::path privateUpdatesRoot()
 {
-    std::filesystem::path root;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && std::filesystem::path(runtime).is_absolute()
-        && isPrivateUsableFolder(runtime)) {
-        root = std::filesystem::path(runtime) / "OrvantisUpdates";
-    } else {
-        std::error_code ignored;
-        auto temporary = std::filesystem::temp_directory_path(ignored);
-        if (temporary.empty()) {
-            temporary = "/tmp";
+    const auto root = updatesRootLocation();
+    // Below the cache folder, which may not exist yet; the program's own folder there is private too.
+    if (root.parent_path().filename() == "Orvantis") {
+        const auto cache = root.parent_path().parent_path();
+        std::error_code error;
+        std::filesystem::create_directories(cache, error);
+        if (error) {
+            throwErrno(error.value(), "cannot create " + cache.string());
         }
-        root = temporary / fmt::format("OrvantisUpdates-{}", ::geteuid());
+        ensurePrivateFolder(root.parent_path());
     }
     ensurePrivateFolder(root);
     return root;

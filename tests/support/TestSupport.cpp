@@ -15,8 +15,13 @@ std::filesystem::path fixturePath(const std::string& relative)
 }
 
 TemporaryFolder::TemporaryFolder()
+    : TemporaryFolder(std::filesystem::temp_directory_path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvantis-test-XXXXXX").string();
+}
+
+TemporaryFolder::TemporaryFolder(const std::filesystem::path& base)
+{
+    std::string pattern = (base / "orvantis-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }

@@ -13,6 +13,8 @@ std::filesystem::path fixturePath(const std::string& relative);
 class TemporaryFolder {
 public:
     TemporaryFolder();
+    // A fresh folder below base (to pick its file system).
+    explicit TemporaryFolder(const std::filesystem::path& base);
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

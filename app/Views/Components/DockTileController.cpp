@@ -2,17 +2,61 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
 constexpr QSize fallbackMeterSize(128, 128);
 
-class ApplicationIconSink final : public DockTileSink {
+// Whether a window that carries the application's icon (in a task bar or a window switcher) is
+// shown, minimised ones included; panels, popups and the tray icon's own window carry none.
+bool anyWindowShowsTheIcon()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) {
+        const Qt::WindowType type = window->type();
+        return window->isVisible() && !window->flags().testFlag(Qt::BypassWindowManagerHint)
+            && (type == Qt::Window || type == Qt::Dialog);
+    });
+}
+
+// Calls back whenever a window is about to show.
+class WindowShowWatch final : public QObject
+{
+public:
+    explicit WindowShowWatch(std::function<void()> onShow)
+        : onShow_(std::move(onShow))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            onShow_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onShow_;
+};
+
+class ApplicationIconSink final : public DockTileSink
+{
 public:
     QSize tileSize() const override { return fallbackMeterSize; }
 
@@ -25,11 +69,22 @@ public:
             ordinaryIcon_ = QGuiApplication::windowIcon();
             showing_ = true;
         }
+        // With no window to carry it the icon is seen nowhere: the latest meter waits for one.
+        if (!anyWindowShowsTheIcon()) {
+            pending_ = std::pair { meter, size };
+            if (!watch_) {
+                watch_ = std::make_unique<WindowShowWatch>([this] { showPending(); });
+            }
+            return;
+        }
+        pending_.reset();
         QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(meter.render(size))));
     }
 
     void restore() override
     {
+        pending_.reset();
+        watch_.reset();
         if (!showing_ || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
             return;
         }
@@ -38,8 +93,19 @@ public:
     }
 
 private:
+    void showPending()
+    {
+        if (pending_) {
+            QGuiApplication::setWindowIcon(
+                QIcon(QPixmap::fromImage(pending_->first.render(pending_->second))));
+            pending_.reset();
+        }
+    }
+
     QIcon ordinaryIcon_;
     bool showing_ = false;
+    std::optional<std::pair<DockTileMeterView, QSize>> pending_;
+    std::unique_ptr<WindowShowWatch> watch_;
 };
 
 double sanitisedPercent(double value)
@@ -64,7 +130,10 @@ double easing(int step)
 
 }
 
-std::unique_ptr<DockTileSink> applicationIconSink() { return std::make_unique<ApplicationIconSink>(); }
+std::unique_ptr<DockTileSink> applicationIconSink()
+{
+    return std::make_unique<ApplicationIconSink>();
+}
 
 DockTileController::DockTileController(std::unique_ptr<DockTileSink> sink, QObject* parent)
     : QObject(parent)
@@ -84,7 +153,10 @@ void DockTileController::setEnabled(bool enabled)
     applyDockAttachment();
 }
 
-void DockTileController::attachIfEnabled() { applyDockAttachment(); }
+void DockTileController::attachIfEnabled()
+{
+    applyDockAttachment();
+}
 
 QSize DockTileController::meterSize() const
 {
@@ -101,6 +173,7 @@ void DockTileController::applyDockAttachment()
     cancelAnimation();
     hasRenderedOnce_ = false;
     attached_ = false;
+    shownFigure_.reset();
     sink_->restore();
 }
 
@@ -113,7 +186,14 @@ void DockTileController::renderDock(double cpu, double ram, bool isPaused)
     meterView_.cpuRatio = ratio(cpu);
     meterView_.ramRatio = ratio(ram);
     meterView_.isPaused = isPaused;
-    sink_->show(meterView_, meterSize());
+    // Handing a picture to the desktop costs far more than drawing it: only a new figure goes out.
+    const QSize size = meterSize();
+    DockTileFigure figure = meterView_.figure(size);
+    if (figure == shownFigure_) {
+        return;
+    }
+    shownFigure_ = figure;
+    sink_->show(meterView_, size);
 }
 
 void DockTileController::update(double cpuPercent, double ramPercent, bool isPaused)

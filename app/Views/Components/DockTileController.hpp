@@ -8,11 +8,14 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
-namespace orvantis {
+namespace orvantis
+{
 
 // Where the meter is shown: by default the application's window icon.
-class DockTileSink {
+class DockTileSink
+{
 public:
     virtual ~DockTileSink() = default;
     // The size the meter is drawn at; 16 or less on either side means "use 128 × 128".
@@ -28,10 +31,12 @@ std::unique_ptr<DockTileSink> applicationIconSink();
 
 // The live application icon: receives CPU and memory percentages and the pause state and eases the bars
 // from the shown values to the new ones. Main thread only.
-class DockTileController final : public QObject {
+class DockTileController final : public QObject
+{
     Q_OBJECT
 public:
-    explicit DockTileController(std::unique_ptr<DockTileSink> sink = applicationIconSink(), QObject* parent = nullptr);
+    explicit DockTileController(
+        std::unique_ptr<DockTileSink> sink = applicationIconSink(), QObject* parent = nullptr);
 
     bool isEnabled() const { return isEnabled_; }
     void setEnabled(bool enabled);
@@ -69,6 +74,7 @@ private:
     bool hasRenderedOnce_ = false;
     bool isEnabled_ = true;
     bool attached_ = false;
+    std::optional<DockTileFigure> shownFigure_;
 };
 
 }

@@ -7,13 +7,22 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
-namespace orvantis {
+namespace orvantis
+{
 
-namespace {
+namespace
+{
 
-QColor rgb(double r, double g, double b, double alpha = 1.0) { return QColor::fromRgbF(float(r), float(g), float(b), float(alpha)); }
-QColor white(double alpha) { return rgb(1, 1, 1, alpha); }
+QColor rgb(double r, double g, double b, double alpha = 1.0)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b), float(alpha));
+}
+QColor white(double alpha)
+{
+    return rgb(1, 1, 1, alpha);
+}
 
 // The drawing is laid out with the origin at the bottom-left and y growing upward; this turns such a
 // rectangle into the painter's top-left coordinates.
@@ -22,6 +31,32 @@ struct Flip {
     QRectF rect(double x, double y, double w, double h) const { return { x, height - y - h, w, h }; }
     QPointF point(double x, double y) const { return { x, height - y }; }
 };
+
+// Geometry shared by the drawing and the figure: the panel's height and the bars' height for a side.
+double panelHeight(double side)
+{
+    return (side - 2 * side * 0.08) * 0.8;
+}
+
+double barHeightIn(double panelH)
+{
+    return std::max(panelH - panelH * 0.22 - panelH * 0.04 - panelH * 0.14, 8.0);
+}
+
+double fillFraction(double ratio)
+{
+    return ratio < 0.04 ? 0.04 : std::min(ratio, 1.0);
+}
+
+int cpuColorBand(double ratio)
+{
+    return ratio >= 0.85 ? 2 : ratio >= 0.55 ? 1 : 0;
+}
+
+int memoryColorBand(double ratio)
+{
+    return ratio >= 0.85 ? 1 : 0;
+}
 
 QPainterPath rounded(const QRectF& rect, double radius)
 {
@@ -43,8 +78,7 @@ void drawBar(QPainter& p, const Flip& flip, double left, double bottom, double w
         p.drawLine(flip.point(left + 1.5, y), flip.point(left + w - 1.5, y));
     }
 
-    const double fraction = ratio < 0.04 ? 0.04 : std::min(ratio, 1.0);
-    const double fillHeight = fraction * h;
+    const double fillHeight = fillFraction(ratio) * h;
     const QRectF fill = flip.rect(left, bottom, w, fillHeight);
     p.save();
     p.setClipPath(rounded(track, radius));
@@ -77,21 +111,30 @@ void drawBar(QPainter& p, const Flip& flip, double left, double bottom, double w
 
 std::pair<QColor, QColor> DockTileMeterView::cpuBarColors(double ratio)
 {
-    if (ratio >= 0.85) {
+    switch (cpuColorBand(ratio)) {
+    case 2:
         return { rgb(0.96, 0.42, 0.22), rgb(1.0, 0.26, 0.36) };
-    }
-    if (ratio >= 0.55) {
+    case 1:
         return { rgb(0.16, 0.64, 1.0), rgb(0.98, 0.68, 0.2) };
+    default:
+        return { rgb(0.1, 0.52, 0.98), rgb(0.32, 0.9, 1.0) };
     }
-    return { rgb(0.1, 0.52, 0.98), rgb(0.32, 0.9, 1.0) };
 }
 
 std::pair<QColor, QColor> DockTileMeterView::memoryBarColors(double ratio)
 {
-    if (ratio >= 0.85) {
+    if (memoryColorBand(ratio) == 1) {
         return { rgb(0.86, 0.28, 0.56), rgb(1.0, 0.3, 0.38) };
     }
     return { rgb(0.48, 0.3, 0.96), rgb(0.84, 0.48, 1.0) };
+}
+
+DockTileFigure DockTileMeterView::figure(QSize size) const
+{
+    const double barHeight = barHeightIn(panelHeight(std::min(size.width(), size.height())));
+    return { size, static_cast<int>(std::lround(fillFraction(cpuRatio) * barHeight)),
+        static_cast<int>(std::lround(fillFraction(ramRatio) * barHeight)), cpuColorBand(cpuRatio),
+        memoryColorBand(ramRatio), isPaused };
 }
 
 void DockTileMeterView::draw(QPainter& p, QSizeF bounds) const
@@ -134,7 +177,7 @@ void DockTileMeterView::draw(QPainter& p, QSizeF bounds) const
     const double panelX = tileX + tileSide * 0.1;
     const double panelY = tileY + tileSide * 0.1;
     const double panelW = tileSide * 0.8;
-    const double panelH = tileSide * 0.8;
+    const double panelH = panelHeight(side);
     const QPainterPath panel = rounded(flip.rect(panelX, panelY, panelW, panelH), radius * 0.68);
     p.fillPath(panel, rgb(0, 0, 0, 0.24));
     p.setPen(QPen(white(0.2), std::max(side * 0.009, 0.8)));
@@ -150,8 +193,7 @@ void DockTileMeterView::draw(QPainter& p, QSizeF bounds) const
 
     const double labelBand = panelH * 0.22;
     const double barBottom = panelY + labelBand + panelH * 0.04;
-    const double barTop = panelY + panelH - panelH * 0.14;
-    const double barHeight = std::max(barTop - barBottom, 8.0);
+    const double barHeight = barHeightIn(panelH);
     const double barWidth = panelW * 0.25;
     const double gap = panelW * 0.13;
     const double cpuLeft = panelX + panelW / 2 - (2 * barWidth + gap) / 2;

@@ -26,7 +26,20 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, 22, 235); }
+    void showEvent(QShowEvent* event) override
+    {
+        fitPanelShape(*this, radius);
+        QWidget::showEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fitPanelShape(*this, radius);
+    }
+    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, radius, 235); }
+
+private:
+    static constexpr double radius = 22;
 };
 
 }

@@ -16,7 +16,7 @@ namespace
 
 using Report = std::pair<std::int64_t, std::int64_t>;
 
-// Work folders go below a private runtime folder of the test's own, so leftovers can be counted.
+// Work folders go below a private cache folder of the test's own, so leftovers can be counted.
 class UpdateDownload : public ::testing::Test
 {
 protected:
@@ -49,7 +49,7 @@ protected:
     std::vector<std::filesystem::path> workFolders() const
     {
         std::vector<std::filesystem::path> found;
-        const auto root = runtime.path() / "OrvantisUpdates";
+        const auto root = cache.updatesRoot();
         if (std::filesystem::exists(root)) {
             for (const auto& entry : std::filesystem::directory_iterator(root)) {
                 found.push_back(entry.path());
@@ -58,7 +58,7 @@ protected:
         return found;
     }
 
-    ScopedRuntimeFolder runtime;
+    ScopedCacheFolder cache;
     TemporaryFolder peerFolder;
     FeedServer server;
     Ed25519TestKey key;
@@ -198,7 +198,7 @@ TEST_F(UpdateDownload, UnsafeFileNamesFallBackToTheVersionName)
     for (const auto& c : cases) {
         const auto file = manager().downloadAndVerify(offer(c.path), {});
         EXPECT_EQ(file.filename(), c.name) << c.path;
-        EXPECT_EQ(file.parent_path().parent_path(), runtime.path() / "OrvantisUpdates") << c.path;
+        EXPECT_EQ(file.parent_path().parent_path(), cache.updatesRoot()) << c.path;
         EXPECT_EQ(readFile(file), archiveBytes);
     }
     const auto bare = UpdateURL::parse("https://updates.example");
@@ -208,7 +208,8 @@ TEST_F(UpdateDownload, UnsafeFileNamesFallBackToTheVersionName)
 TEST_F(UpdateDownload, ForeignWorkRootIsRefused)
 {
     // A root that is a link elsewhere is never used.
-    const auto root = runtime.path() / "OrvantisUpdates";
+    const auto root = cache.updatesRoot();
+    std::filesystem::create_directories(root.parent_path());
     std::filesystem::create_directory_symlink(peerFolder.path(), root);
     EXPECT_THROW(manager().downloadAndVerify(offer("/files/payload.zip"), {}), std::system_error);
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 // offered by a local feed, then checked, downloaded, verified, staged and swapped in for real.
 TEST(UpdateEndToEnd, ProjectBundleTravelsFromFeedToRelaunch)
 {
-    ScopedRuntimeFolder runtime;
+    ScopedCacheFolder cache;
     TemporaryFolder folder;
     const std::string cmake = ORVANTIS_CMAKE_COMMAND;
 

@@ -275,16 +275,16 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Points XDG_RUNTIME_DIR, and so the updater's private work root, at a fresh folder while it lives.
-class ScopedRuntimeFolder
+// Points XDG_CACHE_HOME, and so the updater's private work root, at a fresh folder while it lives.
+class ScopedCacheFolder
 {
 public:
     const std::filesystem::path& path() const { return folder_.path(); }
-    std::filesystem::path updatesRoot() const { return folder_.path() / "OrvantisUpdates"; }
+    std::filesystem::path updatesRoot() const { return folder_.path() / "Orvantis" / "Updates"; }
 
 private:
     TemporaryFolder folder_;
-    ScopedEnvironmentVariable variable_ { "XDG_RUNTIME_DIR", folder_.path() };
+    ScopedEnvironmentVariable variable_ { "XDG_CACHE_HOME", folder_.path() };
 };
 
 // Waits until the predicate holds or the time is up.

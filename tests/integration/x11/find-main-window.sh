@@ -1,4 +1,4 @@
-# The visible main window of a process, for the shell's X tests and bench/second-launch.sh. Its tray
+# The visible main window of a process, for the shell's X tests and the benchmarks. Its tray
 # icon's window carries the same title, so the main window is told by its size (at least the minimum
 # of 1080 x 700).
 main_window() {
@@ -9,5 +9,15 @@ main_window() {
       echo "$w"
       return
     fi
+  done
+}
+
+# The main window of a process once it shows, waiting up to 15 s; nothing when it never does.
+await_main_window() {
+  local w
+  for _ in $(seq 1 300); do
+    w=$(main_window "$1")
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.05
   done
 }

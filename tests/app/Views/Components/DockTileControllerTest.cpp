@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QWidget>
 
-namespace orvantis {
-namespace {
+namespace orvantis
+{
+namespace
+{
 
 using test::RecordingDockSink;
 
@@ -71,9 +74,9 @@ TEST(DockTileMeter, ColoursChangeAtTheThresholds)
         double ratio;
         QColor bottom;
     };
-    const std::vector<Case> cpu { { 0.0, QColor::fromRgbF(0.1f, 0.52f, 0.98f) }, { 0.549, QColor::fromRgbF(0.1f, 0.52f, 0.98f) },
-        { 0.55, QColor::fromRgbF(0.16f, 0.64f, 1.0f) }, { 0.85, QColor::fromRgbF(0.96f, 0.42f, 0.22f) },
-        { 1.0, QColor::fromRgbF(0.96f, 0.42f, 0.22f) } };
+    const std::vector<Case> cpu { { 0.0, QColor::fromRgbF(0.1f, 0.52f, 0.98f) },
+        { 0.549, QColor::fromRgbF(0.1f, 0.52f, 0.98f) }, { 0.55, QColor::fromRgbF(0.16f, 0.64f, 1.0f) },
+        { 0.85, QColor::fromRgbF(0.96f, 0.42f, 0.22f) }, { 1.0, QColor::fromRgbF(0.96f, 0.42f, 0.22f) } };
     for (const Case& c : cpu) {
         EXPECT_EQ(DockTileMeterView::cpuBarColors(c.ratio).first, c.bottom) << c.ratio;
     }
@@ -107,19 +110,20 @@ TEST(DockTileControllerTest, FirstUpdateDrawsAtOnceThenAnimatesInFiveSteps)
 
     QElapsedTimer timer;
     timer.start();
-    c.controller.update(90, 20, false);
+    c.controller.update(100, 20, false);
     EXPECT_EQ(c.frames().size(), 2u) << "the first step is immediate";
-    // The filtered update drew nothing, so the animation starts from the 40 % shown.
-    EXPECT_NEAR(c.frames()[1].cpuRatio, 0.4 + (0.9 - 0.4) * (1 - std::pow(0.8, 2.2)), 1e-9);
+    // The filtered update drew nothing, so the animation starts from the 40 % shown. Every step of
+    // this one moves the CPU fill by whole pixels, so each is drawn.
+    EXPECT_NEAR(c.frames()[1].cpuRatio, 0.4 + (1.0 - 0.4) * (1 - std::pow(0.8, 2.2)), 1e-9);
     ASSERT_TRUE(test::waitUntil([&] { return !c.controller.isAnimating(); }));
     EXPECT_GE(timer.elapsed(), 4 * 45 - 10);
     ASSERT_EQ(c.frames().size(), 6u);
-    EXPECT_DOUBLE_EQ(c.frames().back().cpuRatio, 0.9);
+    EXPECT_DOUBLE_EQ(c.frames().back().cpuRatio, 1.0);
     for (std::size_t i = 2; i < c.frames().size(); ++i) {
         EXPECT_GT(c.frames()[i].cpuRatio, c.frames()[i - 1].cpuRatio);
     }
 
-    c.controller.update(90, 20, true);
+    c.controller.update(100, 20, true);
     EXPECT_EQ(c.frames().size(), 7u) << "a pause change alone always redraws";
     EXPECT_TRUE(c.frames().back().isPaused);
 }
@@ -143,10 +147,50 @@ TEST(DockTileControllerTest, DisablingRestoresTheIconAndReEnablingShowsTheLatest
     EXPECT_EQ(c.frames().back().ramRatio, 1);
 }
 
+TEST(DockTileControllerTest, AnUnchangedFigureIsNotDrawnAgain)
+{
+    test::widgetApp();
+    Controller c;
+    c.controller.update(11, 50, false);
+    ASSERT_EQ(c.frames().size(), 1u);
+    // Past the 0.8-point filter, yet every step rounds to the same fill heights and colours.
+    struct Case {
+        double cpu;
+        double ram;
+    };
+    for (const Case step : { Case { 11.9, 50 }, Case { 11.2, 50.9 }, Case { 11.2, 50.0 } }) {
+        c.controller.update(step.cpu, step.ram, false);
+        ASSERT_TRUE(test::waitUntil([&] { return !c.controller.isAnimating(); }));
+        EXPECT_EQ(c.frames().size(), 1u) << step.cpu << " " << step.ram;
+    }
+    EXPECT_DOUBLE_EQ(c.controller.displayedCPU(), 11.2);
+
+    // Below the minimum fill only the colour could tell values apart.
+    c.controller.update(1, 50, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !c.controller.isAnimating(); }));
+    const std::size_t atMinimum = c.frames().size();
+    c.controller.update(3, 50, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !c.controller.isAnimating(); }));
+    EXPECT_EQ(c.frames().size(), atMinimum);
+
+    c.controller.update(3, 100, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !c.controller.isAnimating(); }));
+    EXPECT_EQ(c.frames().size(), atMinimum + 5) << "each step moves the memory fill";
+    EXPECT_DOUBLE_EQ(c.frames().back().ramRatio, 1.0) << "the last step shows the target";
+
+    // Detached and attached again: the figure goes out anew.
+    const std::size_t before = c.frames().size();
+    c.controller.setEnabled(false);
+    c.controller.setEnabled(true);
+    EXPECT_EQ(c.frames().size(), before + 1);
+}
+
 TEST(DockTileControllerTest, TheApplicationIconIsTheMeterUntilDetached)
 {
     test::widgetApp();
     QGuiApplication::setWindowIcon(QIcon());
+    QWidget window;
+    window.show();
     DockTileController controller;
     controller.update(50, 50, false);
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
@@ -154,6 +198,39 @@ TEST(DockTileControllerTest, TheApplicationIconIsTheMeterUntilDetached)
     EXPECT_EQ(sizes.front(), QSize(128, 128));
     controller.setEnabled(false);
     EXPECT_TRUE(QGuiApplication::windowIcon().isNull());
+}
+
+// No window carries the icon while none is shown (only the tray icon, say): the meter waits and the
+// window that shows next takes the latest one.
+TEST(DockTileControllerTest, WithoutAWindowTheIconWaitsForOne)
+{
+    test::widgetApp();
+    QGuiApplication::setWindowIcon(QIcon());
+    DockTileController controller;
+    controller.update(50, 50, false);
+    controller.update(100, 50, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isAnimating(); }));
+    EXPECT_TRUE(QGuiApplication::windowIcon().isNull()) << "nothing handed out with no window shown";
+
+    QWidget window;
+    window.show();
+    ASSERT_FALSE(QGuiApplication::windowIcon().isNull()) << "the window shows with the meter";
+    const QImage shown = QGuiApplication::windowIcon().pixmap(QSize(128, 128)).toImage();
+    DockTileMeterView latest;
+    latest.cpuRatio = 1.0;
+    latest.ramRatio = 0.5;
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+        latest.render(QSize(128, 128)).convertToFormat(QImage::Format_ARGB32));
+
+    window.hide();
+    const qint64 key = QGuiApplication::windowIcon().cacheKey();
+    controller.update(20, 50, false);
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isAnimating(); }));
+    EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), key) << "hidden again: the icon waits";
+    controller.setEnabled(false);
+    EXPECT_TRUE(QGuiApplication::windowIcon().isNull());
+    window.show();
+    EXPECT_TRUE(QGuiApplication::windowIcon().isNull()) << "detached: no meter is left waiting";
 }
 
 }
