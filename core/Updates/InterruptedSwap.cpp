@@ -5,6 +5,23 @@
 namespace orvantis
 {
 
+namespace
+{
+
+// A folder's entries; those that could not be read are left out.
+std::vector<std::filesystem::path> entriesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    return entries;
+}
+
+}
+
 void resolveInterruptedSwap(const std::filesystem::path& bundle, const std::filesystem::path& updatesRoot)
 {
     std::error_code error;
@@ -12,12 +29,12 @@ void resolveInterruptedSwap(const std::filesystem::path& bundle, const std::file
     if (!name.empty()) {
         std::vector<std::filesystem::path> backups;
         std::vector<std::filesystem::path> incoming;
-        for (const auto& entry : std::filesystem::directory_iterator(bundle.parent_path(), error)) {
-            const std::string other = entry.path().filename().string();
+        for (const auto& entry : entriesOf(bundle.parent_path())) {
+            const std::string other = entry.filename().string();
             if (other.starts_with(name + ".backup-")) {
-                backups.push_back(entry.path());
+                backups.push_back(entry);
             } else if (other.starts_with(name + ".incoming-")) {
-                incoming.push_back(entry.path());
+                incoming.push_back(entry);
             }
         }
         // Killed between the two renames: the old bundle is whole in its backup. A copy coming in
@@ -34,11 +51,7 @@ void resolveInterruptedSwap(const std::filesystem::path& bundle, const std::file
         }
     }
     if (!updatesRoot.empty()) {
-        std::vector<std::filesystem::path> work;
-        for (const auto& entry : std::filesystem::directory_iterator(updatesRoot, error)) {
-            work.push_back(entry.path());
-        }
-        for (const auto& leftover : work) {
+        for (const auto& leftover : entriesOf(updatesRoot)) {
             std::filesystem::remove_all(leftover, error);
         }
     }

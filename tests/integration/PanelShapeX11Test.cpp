@@ -98,14 +98,15 @@ public:
             xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
         xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
         std::free(atom);
-        xcb_aux_sync();
+        waitForServer();
     }
     ~CompositorStandIn() { xcb_disconnect(connection_); }
     CompositorStandIn(const CompositorStandIn&) = delete;
     CompositorStandIn& operator=(const CompositorStandIn&) = delete;
 
 private:
-    void xcb_aux_sync()
+    // A round trip: the server has handled every request sent before it.
+    void waitForServer()
     {
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }

@@ -76,7 +76,8 @@ struct Child {
 
 int listeningSocket(int type, std::uint16_t& port)
 {
-    const int fd = socket(AF_INET, type, 0);
+    // Close-on-exec: the agent's shell, started later, would otherwise hold it too and be listed first.
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -286,8 +287,8 @@ TEST(RemoteAgentLiveTest, ReadingsAgreeWithTheMachinesOwnTools)
         EXPECT_EQ(entry->pid, owner) << port;
         EXPECT_EQ(entry->bindAddress, "127.0.0.1");
     }
-    // ss itself cuts the name at its first ")".
-    EXPECT_EQ(findPort(oddPort, true)->processName, "a @PORTS\tx");
+    // Named from the process list, not from ss, which cuts the name at its first ")".
+    EXPECT_EQ(findPort(oddPort, true)->processName, "a @PORTS x) (");
 
     EXPECT_EQ(second.memory->totalBytes, std::stoull(freeTotal));
     const auto root = std::ranges::find(*second.volumes, std::string("/"), &VolumeInfo::mountPath);

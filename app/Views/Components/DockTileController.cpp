@@ -5,11 +5,10 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <functional>
-#include <optional>
-
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace orvantis
 {

@@ -446,8 +446,11 @@ std::optional<std::uint64_t> LinuxProcessTableReader::packageEnergyMicrojoules()
     return parseNumber(value, microjoules) ? std::optional(microjoules) : std::nullopt;
 }
 
-std::optional<Instant> LinuxProcessTableReader::processStartTime(
-    std::int32_t pid, const std::filesystem::path& root)
+namespace
+{
+
+// Field 22 of /proc/PID/stat below root: clock ticks from boot to the process's start.
+std::optional<std::uint64_t> startTicksOf(std::int32_t pid, const std::filesystem::path& root)
 {
     if (pid < 1) {
         return std::nullopt;
@@ -456,7 +459,19 @@ std::optional<Instant> LinuxProcessTableReader::processStartTime(
     formatPidPath(leaf, pid, "stat");
     const auto text = linux_text::readFile(root / "proc" / leaf);
     RawProcessRecord record;
-    if (!text || !parseStat(*text, record)) {
+    if (!text || !LinuxProcessTableReader::parseStat(*text, record)) {
+        return std::nullopt;
+    }
+    return record.startTicks;
+}
+
+}
+
+std::optional<Instant> LinuxProcessTableReader::processStartTime(
+    std::int32_t pid, const std::filesystem::path& root)
+{
+    const auto startTicks = startTicksOf(pid, root);
+    if (!startTicks) {
         return std::nullopt;
     }
     const std::uint64_t bootSeconds = readBootTimeSeconds(root);
@@ -465,7 +480,7 @@ std::optional<Instant> LinuxProcessTableReader::processStartTime(
         return std::nullopt;
     }
     const auto sinceBoot
-        = std::chrono::duration<double>(static_cast<double>(record.startTicks) / static_cast<double>(ticks));
+        = std::chrono::duration<double>(static_cast<double>(*startTicks) / static_cast<double>(ticks));
     return Instant(std::chrono::seconds(bootSeconds))
         + std::chrono::duration_cast<Instant::duration>(sinceBoot);
 }
@@ -473,28 +488,12 @@ std::optional<Instant> LinuxProcessTableReader::processStartTime(
 std::optional<ProcessBootStart> LinuxProcessTableReader::processBootStart(
     std::int32_t pid, const std::filesystem::path& root)
 {
-    if (pid < 1) {
-        return std::nullopt;
-    }
-    char leaf[48];
-    formatPidPath(leaf, pid, "stat");
-    const auto text = linux_text::readFile(root / "proc" / leaf);
-    RawProcessRecord record;
-    if (!text || !parseStat(*text, record)) {
-        return std::nullopt;
-    }
-    const auto bootId = linux_text::readFile(root / "proc/sys/kernel/random/boot_id");
+    const auto startTicks = startTicksOf(pid, root);
+    auto bootId = startTicks ? linux_text::readWord(root / "proc/sys/kernel/random/boot_id") : std::nullopt;
     if (!bootId) {
         return std::nullopt;
     }
-    std::string_view id(*bootId);
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) {
-        id.remove_suffix(1);
-    }
-    if (id.empty()) {
-        return std::nullopt;
-    }
-    return ProcessBootStart { record.startTicks, std::string(id) };
+    return ProcessBootStart { *startTicks, std::move(*bootId) };
 }
 
 }
