@@ -226,7 +226,7 @@ std::vector<ContainerInfo> ContainerRuntimeCollector::parseContainersJSON(
 {
     // The parser refuses a whole document for one ill-formed byte: repaired first, a bad byte in one
     // name costs that character (U+FFFD) and no container. Bytes outside strings stay a syntax error.
-    const Json parsed = bounded_json::parse(decodeUTF8Lossy(body));
+    const Json parsed = bounded_json::parse(plain_text::repairedUTF8(body));
     if (parsed.is_discarded() || !parsed.is_array()
         || !std::all_of(parsed.begin(), parsed.end(), [](const Json& element) { return element.is_object(); })) {
         return {};

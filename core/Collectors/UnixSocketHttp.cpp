@@ -77,7 +77,7 @@ std::optional<std::optional<std::uint64_t>> contentLength(const std::vector<std:
         if (lines[index].size() < name.size() || plain_text::lowercasedAscii(lines[index].substr(0, name.size())) != name) {
             continue;
         }
-        const auto value = trimmedBlanks(lines[index].substr(name.size()));
+        const auto value = plain_text::trimmed(lines[index].substr(name.size()));
         std::uint64_t length = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
         if (value.empty() || error != std::errc {} || end != value.data() + value.size()) {

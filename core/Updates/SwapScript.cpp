@@ -113,10 +113,11 @@ pid_t startSwapScript(const std::filesystem::path& scriptPath, pid_t pid, const 
     request.arguments = { "/bin/sh", scriptPath.string(), std::to_string(pid), staged.string(),
         target.string(), backup.string(), stagingRoot.string(), scriptPath.string() };
     request.newSession = true;
-    if (const auto started = spawnChild(request); !started) {
+    const auto started = spawnChild(request);
+    if (!started) {
         throwErrno(started.error().value(), "cannot start /bin/sh for the update swap");
     }
-    return child;
+    return started->pid;
 }
 
 }
