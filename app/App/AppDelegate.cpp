@@ -9,6 +9,7 @@
 #include "core/Updates/UpdateWorkFolder.hpp"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <csignal>
@@ -79,9 +80,11 @@ bool AppDelegate::takePendingReopen()
     return std::exchange(pendingReopen_, false);
 }
 
+std::function<bool()> AppDelegate::hasTrayHost = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
 {
-    return isUpdating || !keepRunningInMenuBar;
+    return isUpdating || !keepRunningInMenuBar || !hasTrayHost();
 }
 
 void AppDelegate::applicationWillTerminate(TelemetryStore* store)

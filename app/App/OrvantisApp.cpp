@@ -4,6 +4,7 @@
 #include "app/App/MenuBarExtra.hpp"
 #include "app/App/QuitSignals.hpp"
 #include "app/Services/GlobalHotKeyManager.hpp"
+#include "app/State/BackgroundThreads.hpp"
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowView.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
@@ -12,8 +13,18 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace orvantis
 {
+
+namespace
+{
+
+constexpr std::chrono::milliseconds backgroundStopBound(500);
+
+}
 
 OrvantisApp::OrvantisApp(AppDelegate& delegate, QObject* parent)
     : QObject(parent)
@@ -48,7 +59,14 @@ int OrvantisApp::run(QApplication& application)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &app,
         [&delegate, &app] { delegate.applicationWillTerminate(app.storeIfMade()); });
     app.showScenes();
-    return application.exec();
+    const int status = application.exec();
+    // The quit work has run by now. Jobs are asked to stop and get a short wait; one that does not
+    // end (a child process stuck in the kernel, say) must not keep the program on screen.
+    if (!stopBackgroundWork(backgroundStopBound)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 TelemetryStore& OrvantisApp::store()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace orvantis {
 
@@ -50,6 +51,28 @@ public:
         return worker.thread.get_stop_source();
     }
 
+    bool stopAll(std::chrono::milliseconds bound)
+    {
+        std::vector<std::shared_ptr<std::atomic<bool>>> pending;
+        {
+            std::scoped_lock lock(mutex_);
+            for (Worker& worker : workers_) {
+                worker.thread.request_stop();
+                pending.push_back(worker.finished);
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        for (const auto& finished : pending) {
+            while (!finished->load()) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return true;
+    }
+
 private:
     std::mutex mutex_;
     std::list<Worker> workers_;
@@ -66,6 +89,11 @@ Pool& pool()
 std::stop_source runInBackground(std::function<void(std::stop_token)> work)
 {
     return pool().start(std::move(work));
+}
+
+bool stopBackgroundWork(std::chrono::milliseconds bound)
+{
+    return pool().stopAll(bound);
 }
 
 }

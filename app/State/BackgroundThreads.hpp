@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <stop_token>
 
@@ -9,5 +10,9 @@ namespace orvantis {
 // still running when the program ends are asked to stop and waited for then, so none outlives the
 // objects it uses.
 std::stop_source runInBackground(std::function<void(std::stop_token)> work);
+
+// Asks every running job to stop and waits at most `bound` for all of them to end. False when one
+// is still running then: a quit that has done its own work need not wait for it any longer.
+bool stopBackgroundWork(std::chrono::milliseconds bound);
 
 }

@@ -115,8 +115,12 @@ void TelemetryStore::checkForUpdatesInBackgroundIfDue()
         return;
     }
     std::shared_ptr<const AppUpdateManager> manager = updateManager_;
-    runInBackground([manager, skipped = skippedUpdateVersion_, link = link_](std::stop_token) {
-        auto outcome = manager->checkForUpdates(skipped, false);
+    runInBackground([manager, skipped = skippedUpdateVersion_, link = link_](std::stop_token stop) {
+        auto outcome = manager->checkForUpdates(skipped, false, stop);
+        // Cut short by the quit: no check happened.
+        if (stop.stop_requested()) {
+            return;
+        }
         link->post([outcome = std::move(outcome)](TelemetryStore& store) {
             writeTextSetting(store.settings(), settings_key::lastUpdateCheckAt,
                 QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString());

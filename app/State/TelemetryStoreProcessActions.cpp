@@ -254,8 +254,8 @@ void TelemetryStore::terminateWithAdmin(const ProcessEntry& entry, bool force)
         return;
     }
     // The administrator prompt may stay open for minutes: its own thread.
-    runInBackground([link = link_, entry, force](std::stop_token) {
-        ProcessCollector::ActionResult result = ProcessCollector::terminateWithAdminPrivileges(entry.pid, force);
+    runInBackground([link = link_, entry, force](std::stop_token stop) {
+        ProcessCollector::ActionResult result = ProcessCollector::terminateWithAdminPrivileges(entry.pid, force, stop);
         link->post([entry, force, result = std::move(result)](TelemetryStore& store) {
             if (result) {
                 store.scheduleTerminationVerification(entry, force);

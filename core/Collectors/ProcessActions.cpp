@@ -221,13 +221,13 @@ ActionResult ProcessCollector::mapAdministratorOutcome(
     return failure(ProcessActionError::systemError(exitStatus, text.empty() ? "osascript error" : text));
 }
 
-ActionResult ProcessCollector::terminateWithAdminPrivileges(std::int32_t pid, bool force)
+ActionResult ProcessCollector::terminateWithAdminPrivileges(std::int32_t pid, bool force, std::stop_token stop)
 {
     if (isRefusedTarget(pid)) {
         return failure(ProcessActionError::cannotTerminateSelf());
     }
     const auto outcome
-        = AdministratorPrompt::run({ "/bin/kill", "-s", force ? "KILL" : "TERM", std::to_string(pid) });
+        = AdministratorPrompt::run({ "/bin/kill", "-s", force ? "KILL" : "TERM", std::to_string(pid) }, stop);
     if (!outcome) {
         return failure(ProcessActionError::systemError(-1, outcome.error()));
     }

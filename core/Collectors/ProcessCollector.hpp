@@ -11,6 +11,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,7 +58,8 @@ public:
     // Applies the tier's nice value to every thread of the process.
     static ActionResult setPriority(std::int32_t pid, ProcessPriorityTier tier);
     // Repeat the action through the system's administrator prompt; they block until it is answered.
-    static ActionResult terminateWithAdminPrivileges(std::int32_t pid, bool force);
+    // A stop request ends the prompt.
+    static ActionResult terminateWithAdminPrivileges(std::int32_t pid, bool force, std::stop_token stop = {});
     static ActionResult setPriorityWithAdminPrivileges(std::int32_t pid, ProcessPriorityTier tier);
 
     // The result of the administrator prompt's child, mapped by exit status and error text (exposed for

@@ -57,14 +57,14 @@ AppUpdateManager::AppUpdateManager(
 }
 
 std::expected<std::optional<AvailableUpdate>, UpdateError> AppUpdateManager::checkForUpdates(
-    const std::optional<std::string>& skippedVersion, bool ignoreSkipped) const
+    const std::optional<std::string>& skippedVersion, bool ignoreSkipped, std::stop_token stop) const
 {
     if (!UpdateVerifier::isAllowedDownloadURL(config_.feedURL, config_.allowsInsecureLocalhost())) {
         return std::unexpected(UpdateError::insecureURL(config_.feedURL.absoluteString()));
     }
     HTTPFetchResult answer;
     try {
-        answer = transport_->fetchData(config_.feedURL);
+        answer = transport_->fetchData(config_.feedURL, stop);
     } catch (const UpdateException& error) {
         return std::unexpected(error.error());
     } catch (const std::exception& error) {
@@ -103,7 +103,7 @@ std::expected<std::optional<AvailableUpdate>, UpdateError> AppUpdateManager::che
 }
 
 std::filesystem::path AppUpdateManager::downloadAndVerify(
-    const AvailableUpdate& update, const UpdateProgressCallback& onProgress) const
+    const AvailableUpdate& update, const UpdateProgressCallback& onProgress, std::stop_token stop) const
 {
     const auto url = UpdateURL::parse(update.asset.url);
     if (!url || !UpdateVerifier::isAllowedDownloadURL(*url, config_.allowsInsecureLocalhost())) {
@@ -114,7 +114,7 @@ std::filesystem::path AppUpdateManager::downloadAndVerify(
     const std::int64_t limit = update.asset.sizeBytes >= 1 ? update.asset.sizeBytes : maximumArchiveBytes;
     int status = 0;
     try {
-        status = transport_->downloadFile(*url, destination, onProgress, limit);
+        status = transport_->downloadFile(*url, destination, onProgress, limit, stop);
     } catch (...) {
         removeQuietly(workFolder);
         throw;

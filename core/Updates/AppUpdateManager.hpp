@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <sys/types.h>
 
@@ -27,13 +28,14 @@ public:
         UpdateConfig config, AppVersion currentVersion, std::shared_ptr<UpdateHTTPTransport> transport);
 
     // Success with the offer, or with nothing when there is no newer, unskipped asset for this platform.
+    // A stop request ends the transfer at once, as a network error.
     std::expected<std::optional<AvailableUpdate>, UpdateError> checkForUpdates(
-        const std::optional<std::string>& skippedVersion, bool ignoreSkipped) const;
+        const std::optional<std::string>& skippedVersion, bool ignoreSkipped, std::stop_token stop = {}) const;
 
     // Downloads into a fresh private work folder and checks digest and, with a key, the signature.
     // Returns the archive; throws UpdateException or std::system_error, leaving no work folder.
     std::filesystem::path downloadAndVerify(
-        const AvailableUpdate& update, const UpdateProgressCallback& onProgress) const;
+        const AvailableUpdate& update, const UpdateProgressCallback& onProgress, std::stop_token stop = {}) const;
 
     // Unpacks beside the archive into "staged", finds and checks the bundle (identifier, the offered
     // version and build, executable, modes) and decides whether it can replace the target in place.

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,45 @@ Easy makeRequest(const UpdateURL& url, long idleSeconds, char* errorBuffer)
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, idleSeconds);
     return handle;
+}
+
+// Runs the transfer on a multi handle whose wait a stop request wakes, so a stalled peer cannot hold
+// the caller (a quitting program) until an idle time-out. A stopped transfer reads as aborted.
+CURLcode performUntilStopped(CURL* easy, const std::stop_token& stop)
+{
+    if (!stop.stop_possible()) {
+        return curl_easy_perform(easy);
+    }
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    curl_multi_add_handle(multi, easy);
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    {
+        // Gone before the multi handle is: a late stop request wakes nothing freed.
+        const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+        int running = 1;
+        while (!stop.stop_requested()) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg == CURLMSG_DONE) {
+                        result = message->data.result;
+                    }
+                }
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return result;
 }
 
 long responseStatus(CURL* handle)
@@ -228,14 +268,14 @@ std::size_t writeDownload(char* data, std::size_t size, std::size_t count, void*
 
 URLSessionUpdateTransport::URLSessionUpdateTransport() = default;
 
-HTTPFetchResult URLSessionUpdateTransport::fetchData(const UpdateURL& url)
+HTTPFetchResult URLSessionUpdateTransport::fetchData(const UpdateURL& url, std::stop_token stop)
 {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     auto handle = makeRequest(url, fetchIdleSeconds, errorBuffer);
     FetchState state;
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collectFeed);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &state);
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = performUntilStopped(handle.get(), stop);
     if (code != CURLE_OK) {
         throwTransportError(handle.get(), code, errorBuffer, state.refusal);
     }
@@ -243,7 +283,7 @@ HTTPFetchResult URLSessionUpdateTransport::fetchData(const UpdateURL& url)
 }
 
 int URLSessionUpdateTransport::downloadFile(const UpdateURL& url, const std::filesystem::path& destination,
-    const UpdateProgressCallback& onProgress, std::int64_t byteLimit)
+    const UpdateProgressCallback& onProgress, std::int64_t byteLimit, std::stop_token stop)
 {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     auto handle = makeRequest(url, downloadIdleSeconds, errorBuffer);
@@ -254,7 +294,7 @@ int URLSessionUpdateTransport::downloadFile(const UpdateURL& url, const std::fil
     state.byteLimit = byteLimit;
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeDownload);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &state);
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = performUntilStopped(handle.get(), stop);
     if (state.failure) {
         std::rethrow_exception(state.failure);
     }

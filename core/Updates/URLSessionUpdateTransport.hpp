@@ -14,9 +14,9 @@ class URLSessionUpdateTransport final : public UpdateHTTPTransport
 public:
     URLSessionUpdateTransport();
 
-    HTTPFetchResult fetchData(const UpdateURL& url) override;
+    HTTPFetchResult fetchData(const UpdateURL& url, std::stop_token stop = {}) override;
     int downloadFile(const UpdateURL& url, const std::filesystem::path& destination,
-        const UpdateProgressCallback& onProgress, std::int64_t byteLimit) override;
+        const UpdateProgressCallback& onProgress, std::int64_t byteLimit, std::stop_token stop = {}) override;
 
     // The feed answer is read up to this many bytes.
     static constexpr std::size_t maximumFeedBytes = 1 << 20;

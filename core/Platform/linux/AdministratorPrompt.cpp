@@ -3,6 +3,7 @@
 #include "core/Platform/linux/ChildSpawn.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
@@ -36,7 +37,7 @@ void setToolPathForTesting(std::filesystem::path path)
     configuredPath() = std::move(path);
 }
 
-std::expected<Outcome, std::string> run(const std::vector<std::string>& programAndArguments)
+std::expected<Outcome, std::string> run(const std::vector<std::string>& programAndArguments, std::stop_token stop)
 {
     const auto tool = toolPath();
     std::vector<std::string> arguments { tool.string(), "--disable-internal-agent" };
@@ -54,19 +55,23 @@ std::expected<Outcome, std::string> run(const std::vector<std::string>& programA
 
     Outcome outcome;
     char buffer[4096];
-    for (;;) {
-        pollfd waiting { errorOutput, POLLIN, 0 };
-        if (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
-            continue;
+    {
+        // The child is not reaped before this ends, so its pid cannot name another process meanwhile.
+        const std::stop_callback end(stop, [child] { ::kill(child, SIGTERM); });
+        for (;;) {
+            pollfd waiting { errorOutput, POLLIN, 0 };
+            if (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
+                continue;
+            }
+            const ssize_t count = ::read(errorOutput, buffer, sizeof buffer);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            outcome.standardError.append(buffer, static_cast<std::size_t>(count));
         }
-        const ssize_t count = ::read(errorOutput, buffer, sizeof buffer);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        outcome.standardError.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(errorOutput);
 

@@ -6,9 +6,11 @@
 #include "tests/support/TestSupport.hpp"
 #include "tests/support/ThreadChurn.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -312,6 +314,20 @@ TEST_F(ProcessActions, LargeErrorOutputIsDrainedWhileWaiting)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, 5);
     EXPECT_EQ(result.error().message.size(), 1048576u);
+}
+
+TEST_F(ProcessActions, AStopRequestEndsAPromptLeftOpen)
+{
+    // A prompt nobody answers.
+    const auto script = temp.write("open-prompt", "#!/bin/sh\nexec sleep 300\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    AdministratorPrompt::setToolPathForTesting(script);
+    std::stop_source stop;
+    auto prompt = std::async(std::launch::async, [&] { return ProcessCollector::terminateWithAdminPrivileges(4321, false, stop.get_token()); });
+    EXPECT_EQ(prompt.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop.request_stop();
+    ASSERT_EQ(prompt.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(prompt.get());
 }
 
 TEST_F(ProcessActions, AMissingPromptIsASystemErrorNamingIt)

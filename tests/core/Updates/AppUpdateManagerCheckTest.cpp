@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace orvantis;
 using namespace orvantis::test;
 
@@ -164,6 +173,32 @@ TEST_F(UpdateCheck, OversizedFeedAndRefusedConnectionAreNetworkErrorsAndTheAgent
     const auto refused = manager(closedFeed).checkForUpdates(std::nullopt, true);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, UpdateError::Kind::networkError);
+}
+
+TEST_F(UpdateCheck, AStopRequestEndsACheckWhosePeerNeverAnswers)
+{
+    // Listening but never served: the kernel accepts the connection and no byte ever comes back.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const AppUpdateManager silent = manager(fmt::format("http://127.0.0.1:{}/manifest.json", ntohs(address.sin_port)));
+
+    std::stop_source stop;
+    auto check = std::async(std::launch::async, [&] { return silent.checkForUpdates(std::nullopt, true, stop.get_token()); });
+    EXPECT_EQ(check.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop.request_stop();
+    // Far below the 15 s idle time-out that would end it otherwise.
+    ASSERT_EQ(check.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const auto outcome = check.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, UpdateError::Kind::networkError);
+    ::close(listener);
 }
 
 TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError)
