@@ -12,22 +12,20 @@ extra=${1:-0}
 ticks=${2:-10}
 shell=${3:-dash}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/extra-processes.sh
+source "$here/bench/extra-processes.sh"
 script=${4:-$here/core/Remote/RemoteAgent.sh}
 command -v strace >/dev/null || { echo "strace is needed (scripts/packages.txt)" >&2; exit 1; }
 
 work=$(mktemp -d)
-sleepers=()
 agent=
 cleanup() {
   [ -n "$agent" ] && kill "$agent" 2>/dev/null || true
-  [ "${#sleepers[@]}" -gt 0 ] && kill "${sleepers[@]}" 2>/dev/null || true
+  end_extra_processes
   rm -rf "$work"
 }
 trap cleanup EXIT
-for ((i = 0; i < extra; i++)); do
-  sleep 100000 </dev/null >/dev/null 2>&1 &
-  sleepers+=($!)
-done
+start_extra_processes "$extra"
 
 # Starts the agent on a fifo; `send LINE` feeds it, `await N` waits for the N-th end of a tick.
 start_agent() {
@@ -71,7 +69,7 @@ before=$(started)
 run_ticks
 after=$(started)
 stop_agent
-processes=$(shopt -s nullglob; pids=(/proc/[0-9]*); echo "${#pids[@]}")
+processes=$(process_count)
 
 # CPU time without strace.
 # shellcheck disable=SC2086

@@ -12,6 +12,8 @@ set -euo pipefail
 seconds=${1:-60}
 extra=${2:-0}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/extra-processes.sh
+source "$here/bench/extra-processes.sh"
 build=${ORVANTIS_BENCH_BUILD:-$here/build/bench}
 
 if ! command -v btop >/dev/null; then
@@ -29,18 +31,14 @@ cmake --build "$build" -j4 --target bench_local_backend >/dev/null
 work=$(mktemp -d)
 tsock=orv-btop-$$
 orvantis_pid=
-sleepers=()
 cleanup() {
   tmux -L "$tsock" kill-server 2>/dev/null || true
   [ -n "$orvantis_pid" ] && kill "$orvantis_pid" 2>/dev/null || true
-  [ "${#sleepers[@]}" -gt 0 ] && kill "${sleepers[@]}" 2>/dev/null || true
+  end_extra_processes
   rm -rf "$work"
 }
 trap cleanup EXIT
-for ((i = 0; i < extra; i++)); do
-  sleep 100000 </dev/null >/dev/null 2>&1 &
-  sleepers+=($!)
-done
+start_extra_processes "$extra"
 
 # btop 1.2 has no interval flag: a private HOME whose config sets the 1 s refresh.
 mkdir -p "$work/home/.config/btop"
@@ -61,7 +59,7 @@ o1=$(ticks "$orvantis_pid"); b1=$(ticks "$btop_pid")
 rss() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status"; }
 echo "orvantis sampling loop (pid $orvantis_pid): RSS $(rss "$orvantis_pid") kB"
 echo "btop (pid $btop_pid): RSS $(rss "$btop_pid") kB"
-processes=$(shopt -s nullglob; pids=(/proc/[0-9]*); echo "${#pids[@]}")
+processes=$(process_count)
 echo "processes on this machine at the end: $processes"
 LC_ALL=C awk -v o="$((o1 - o0))" -v b="$((b1 - b0))" -v t="$(getconf CLK_TCK)" -v s="$seconds" -v n="$processes" 'BEGIN {
   printf "over %s s: orvantis %.2f%% of a core, btop %.2f%% of a core\n", s, 100 * o / t / s, 100 * b / t / s
