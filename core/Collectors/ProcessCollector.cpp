@@ -4,8 +4,6 @@
 #include "core/Formatting/PlainText.hpp"
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>

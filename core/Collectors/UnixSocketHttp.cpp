@@ -2,8 +2,6 @@
 
 #include "core/Formatting/PlainText.hpp"
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>

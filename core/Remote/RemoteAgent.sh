@@ -108,63 +108,131 @@ agent_init_darwin() {
   echo "UPTIME_SEC=0"
 }
 
-# Prints "KEY|value" for each "KEY path" line read, "0" when the file cannot be read after all.
-agent_read_files() {
-  awk '{ k = $1; f = substr($0, length(k) + 2); v = "0"
-    if ((getline l < f) > 0) v = l
-    close(f); print k "|" v }'
-}
-
-agent_drm_gpu() {
-  for agent_d in /sys/class/drm/card[0-9]/device; do
-    [ -r "$agent_d/gpu_busy_percent" ] || [ -r "$agent_d/mem_info_vram_total" ] || continue
-    echo "@GPU_DRM"
-    printf '%s\n' "NAME|${GPU_NAME:-Linux GPU}"
-    {
-      [ -r "$agent_d/gpu_busy_percent" ] && printf '%s\n' "BUSY $agent_d/gpu_busy_percent"
-      [ -r "$agent_d/mem_info_vram_used" ] && printf '%s\n' "VRAM_USED $agent_d/mem_info_vram_used"
-      [ -r "$agent_d/mem_info_vram_total" ] && printf '%s\n' "VRAM_TOTAL $agent_d/mem_info_vram_total"
-      [ -r "$agent_d/mem_info_gtt_used" ] && printf '%s\n' "GTT_USED $agent_d/mem_info_gtt_used"
-      [ -r "$agent_d/mem_info_gtt_total" ] && printf '%s\n' "GTT_TOTAL $agent_d/mem_info_gtt_total"
-      for agent_f in "$agent_d"/hwmon/hwmon*/temp1_input; do
-        [ -r "$agent_f" ] && { printf '%s\n' "TEMP $agent_f"; break; }
+# The fixed files of a tick (they cannot vanish mid-read like a process's) are read by one awk: on the
+# host a process start costs more than all the reading. The text of ip, nvidia-smi and df reaches it on
+# descriptors 3, 4 and 5; the lists of thermal zones, fans and DRM files in the environment.
+agent_fixed() {
+  agent_ipv=$({ ip -o addr show 2>/dev/null </dev/null || ifconfig 2>/dev/null </dev/null; })
+  agent_gpuv=
+  [ "$HAS_NVIDIA" = 1 ] && agent_gpuv=$(nvidia-smi \
+    --query-gpu=name,utilization.gpu,utilization.memory,memory.used,memory.total,temperature.gpu,power.draw \
+    --format=csv,noheader,nounits 2>/dev/null </dev/null)
+  agent_volv=
+  if [ "$agent_slow" = 1 ]; then
+    agent_volv=$(df -kPT 2>/dev/null </dev/null)
+    [ -n "$agent_volv" ] || agent_volv=$(df -kP 2>/dev/null </dev/null)
+  fi
+  agent_drm=
+  if [ "$HAS_NVIDIA" != 1 ]; then
+    for agent_d in /sys/class/drm/card[0-9]/device; do
+      [ -r "$agent_d/gpu_busy_percent" ] || [ -r "$agent_d/mem_info_vram_total" ] || continue
+      for agent_v in BUSY:gpu_busy_percent VRAM_USED:mem_info_vram_used VRAM_TOTAL:mem_info_vram_total \
+        GTT_USED:mem_info_gtt_used GTT_TOTAL:mem_info_gtt_total; do
+        [ -r "$agent_d/${agent_v#*:}" ] && agent_drm="$agent_drm${agent_v%%:*} $agent_d/${agent_v#*:}$agent_nl"
       done
-    } | agent_read_files
-    return
+      for agent_f in "$agent_d"/hwmon/hwmon*/temp1_input; do
+        [ -r "$agent_f" ] && { agent_drm="${agent_drm}TEMP $agent_f$agent_nl"; break; }
+      done
+      break
+    done
+  fi
+  agent_zones=
+  for agent_d in /sys/class/thermal/thermal_zone*; do
+    [ -r "$agent_d/temp" ] && agent_zones="$agent_zones$agent_d$agent_nl"
   done
-}
-
-agent_therm() {
-  echo "@THERM"
-  {
-    for agent_d in /sys/class/thermal/thermal_zone*; do
-      [ -r "$agent_d/temp" ] && printf '%s\n' "$agent_d"
-    done
-  } | awk '{ z = $0; n = split(z, p, "/"); t = p[n]
-    f = z "/type"; if ((getline l < f) > 0 && l != "") t = l
-    close(f)
-    f = z "/temp"; v = "0"; if ((getline l < f) > 0) v = l
-    close(f); print "T|" t "|" v }'
-  {
-    for agent_f in /sys/class/hwmon/hwmon*/fan*_input; do
-      [ -r "$agent_f" ] && printf '%s\n' "F|$agent_f $agent_f"
-    done
-  } | agent_read_files
+  agent_fans=
+  for agent_f in /sys/class/hwmon/hwmon*/fan*_input; do
+    [ -r "$agent_f" ] && agent_fans="$agent_fans$agent_f$agent_nl"
+  done
+  AGENT_GPU_NAME=${GPU_NAME:-Linux GPU} AGENT_DRM=$agent_drm AGENT_ZONES=$agent_zones AGENT_FANS=$agent_fans \
+    awk -v ip="${agent_ipv:+1}" -v nvidia="$HAS_NVIDIA" -v gpu="${agent_gpuv:+1}" -v slow="$agent_slow" \
+    -v vols="${agent_volv:+1}" '
+    function cat(f,   l) { while ((getline l < f) > 0) print l; close(f) }
+    # A line that begins with "@" or "===" joins the line before it, as agent_guard does.
+    function guard(f,   l, prev, have) {
+      have = 0
+      while ((getline l < f) > 0) {
+        if (l ~ /^@/ || l ~ /^===/) { if (have) { prev = prev " " l } else { prev = " " l; have = 1 } }
+        else { if (have) print prev; prev = l; have = 1 }
+      }
+      close(f)
+      if (have) print prev
+    }
+    function first(f,   l, v) { v = ""; if ((getline l < f) > 0) v = l; close(f); return v }
+    function value(f,   l, v) { v = "0"; if ((getline l < f) > 0) v = l; close(f); return v }
+    BEGIN {
+      srand(); t = srand()
+      print "===ZELKON:TICK:" t "000==="
+      print "@CPU"
+      f = "/proc/stat"; while ((getline l < f) > 0) if (l ~ /^cpu/) print l; close(f)
+      print "@LOAD"
+      cat("/proc/loadavg")
+      print "@MEM"
+      f = "/proc/meminfo"
+      while ((getline l < f) > 0) {
+        split(l, w)
+        if (w[1] ~ /^(MemTotal|MemFree|MemAvailable|Buffers|Cached|SReclaimable|Active|Inactive|Slab|SwapTotal|SwapFree):$/) print l
+      }
+      close(f)
+      print "@VM"
+      f = "/proc/vmstat"
+      while ((getline l < f) > 0) { split(l, w); if (w[1] == "pswpin" || w[1] == "pswpout") print l }
+      close(f)
+      print "@DISK"
+      cat("/proc/diskstats")
+      print "@NET"
+      guard("/proc/net/dev")
+      print "@IP"
+      if (ip) guard("/dev/fd/3")
+      if (nvidia == 1) {
+        print "@GPU"
+        if (gpu) guard("/dev/fd/4")
+      } else if (ENVIRON["AGENT_DRM"] != "") {
+        print "@GPU_DRM"
+        print "NAME|" ENVIRON["AGENT_GPU_NAME"]
+        n = split(ENVIRON["AGENT_DRM"], e, "\n")
+        for (i = 1; i <= n; i++) {
+          if (e[i] == "") continue
+          k = e[i]; sub(/ .*/, "", k)
+          print k "|" value(substr(e[i], length(k) + 2))
+        }
+      }
+      if (slow == 1) {
+        print "@VOLS"
+        if (vols) guard("/dev/fd/5")
+      }
+      print "@THERM"
+      n = split(ENVIRON["AGENT_ZONES"], e, "\n")
+      for (i = 1; i <= n; i++) {
+        if (e[i] == "") continue
+        m = split(e[i], p, "/"); t = first(e[i] "/type")
+        if (t == "") t = p[m]
+        print "T|" t "|" value(e[i] "/temp")
+      }
+      n = split(ENVIRON["AGENT_FANS"], e, "\n")
+      for (i = 1; i <= n; i++) if (e[i] != "") print "F|" e[i] "|" value(e[i])
+    }' 2>/dev/null </dev/null 3<<AGENT_IP 4<<AGENT_GPU 5<<AGENT_VOLS
+$agent_ipv
+AGENT_IP
+$agent_gpuv
+AGENT_GPU
+$agent_volv
+AGENT_VOLS
 }
 
 # One pipeline for every process: a fork per process would pass the tick deadline on a busy host.
 # Command lines come through grep (one line per file, named by its path) and tr, since busybox awk
 # cannot hold NUL bytes; stat and status are read with getline, which skips a vanished process
-# where naming the file on awk's command line would abort the whole walk.
+# where naming the file on awk's command line would abort the whole walk. When ports are asked for
+# too, the same awk joins the listing that waits on descriptor 3 (one process start fewer).
 agent_proc() {
   echo "@PROC"
-  agent_pids=$(ls -1 /proc 2>/dev/null </dev/null | grep '^[0-9][0-9]*$')
   {
-    printf '%s\n' "$agent_pids"
-    printf '%s\n' "$agent_pids" | sed 's,.*,/proc/&/cmdline,' | xargs $AGENT_GREP -H -m 1 '' 2>/dev/null
-  } </dev/null | tr '\000\t' '  ' | awk '
+    printf '%s\n' /proc/[0-9]*
+    printf '%s/cmdline\n' /proc/[0-9]* | xargs $AGENT_GREP -H -m 1 '' 2>/dev/null
+  } </dev/null | tr '\000\t' '  ' | awk -v ports="$agent_ports" '
     BEGIN { OFS = "\t" }
-    /^[0-9]+$/ { if (!($0 in listed)) { listed[$0] = 1; order[++n] = $0 }; next }
+    /^\/proc\/[0-9]+$/ { p = substr($0, 7); if (!(p in listed)) { listed[p] = 1; order[++n] = p }; next }
     substr($0, 1, 6) == "/proc/" {
       i = index($0, ":"); p = substr($0, 7, i - 7); sub(/\/.*$/, "", p)
       if (!(p in cmd)) cmd[p] = substr($0, i + 1)
@@ -185,18 +253,31 @@ agent_proc() {
         if (uid == "") uid = "0"
         print p, x[2], uid, x[1], x[18], x[22], x[21], x[12], x[13], x[20], name, cmd[p]
       }
+      if (ports == 1) {
+        print "@PORTS"
+        have = 0
+        while ((getline l < "/dev/fd/3") > 0) {
+          if (l ~ /^(tcp|udp|Netid|Proto|Active)/) { if (have) print prev; prev = l; have = 1 }
+          else if (have) { prev = prev " " l } else { prev = " " l; have = 1 }
+        }
+        if (have) print prev
+      }
     }'
+}
+
+agent_listening() {
+  if command -v ss >/dev/null 2>&1 </dev/null; then
+    ss -H -tulnp 2>/dev/null </dev/null
+  elif command -v netstat >/dev/null 2>&1 </dev/null; then
+    netstat -tulnp 2>/dev/null </dev/null || netstat -tuln 2>/dev/null </dev/null
+  fi
 }
 
 # A process name printed by ss holding a line break would start a line of its own: any line that
 # starts neither with a protocol nor with a heading is joined onto the one before.
 agent_ports() {
   echo "@PORTS"
-  if command -v ss >/dev/null 2>&1 </dev/null; then
-    ss -H -tulnp 2>/dev/null </dev/null
-  elif command -v netstat >/dev/null 2>&1 </dev/null; then
-    netstat -tulnp 2>/dev/null </dev/null || netstat -tuln 2>/dev/null </dev/null
-  fi | awk 'function out() { if (have) print prev }
+  agent_listening | awk 'function out() { if (have) print prev }
     /^(tcp|udp|Netid|Proto|Active)/ { out(); prev = $0; have = 1; next }
     { if (have) { prev = prev " " $0 } else { prev = " " $0; have = 1 } }
     END { out() }'
@@ -210,32 +291,13 @@ agent_vols() {
 }
 
 agent_tick_linux() {
-  echo "@CPU"
-  awk '/^cpu/' 2>/dev/null </proc/stat
-  echo "@LOAD"
-  cat 2>/dev/null </proc/loadavg
-  echo "@MEM"
-  awk '$1 ~ /^(MemTotal|MemFree|MemAvailable|Buffers|Cached|SReclaimable|Active|Inactive|Slab|SwapTotal|SwapFree):$/' \
-    2>/dev/null </proc/meminfo
-  echo "@VM"
-  awk '$1 == "pswpin" || $1 == "pswpout"' 2>/dev/null </proc/vmstat
-  echo "@DISK"
-  cat 2>/dev/null </proc/diskstats
-  echo "@NET"
-  agent_guard 2>/dev/null </proc/net/dev
-  echo "@IP"
-  { ip -o addr show 2>/dev/null </dev/null || ifconfig 2>/dev/null </dev/null; } | agent_guard
-  if [ "$HAS_NVIDIA" = 1 ]; then
-    echo "@GPU"
-    nvidia-smi --query-gpu=name,utilization.gpu,utilization.memory,memory.used,memory.total,temperature.gpu,power.draw \
-      --format=csv,noheader,nounits 2>/dev/null </dev/null | agent_guard
+  agent_fixed
+  if [ "$agent_procs" = 1 ] && [ "$agent_ports" = 1 ]; then
+    agent_listening | { agent_proc; } 3<&0
   else
-    agent_drm_gpu
+    [ "$agent_procs" = 1 ] && agent_proc
+    [ "$agent_ports" = 1 ] && agent_ports
   fi
-  [ "$agent_slow" = 1 ] && agent_vols
-  agent_therm
-  [ "$agent_procs" = 1 ] && agent_proc
-  [ "$agent_ports" = 1 ] && agent_ports
 }
 
 agent_tick_darwin() {
@@ -261,9 +323,13 @@ agent_tick() {
   set -- $1
   set +f
   agent_procs=${2:-1}; agent_ports=${3:-0}; agent_slow=${4:-0}
-  agent_v=$(date +%s 2>/dev/null </dev/null)
-  case $agent_v in ''|*[!0-9]*) echo "===ZELKON:TICK:0===" ;; *) printf '%s\n' "===ZELKON:TICK:${agent_v}000===" ;; esac
-  if [ "$OS" = Linux ]; then agent_tick_linux; else agent_tick_darwin; fi
+  if [ "$OS" = Linux ]; then
+    agent_tick_linux
+  else
+    agent_v=$(date +%s 2>/dev/null </dev/null)
+    case $agent_v in ''|*[!0-9]*) echo "===ZELKON:TICK:0===" ;; *) printf '%s\n' "===ZELKON:TICK:${agent_v}000===" ;; esac
+    agent_tick_darwin
+  fi
   echo "===ZELKON:END==="
 }
 

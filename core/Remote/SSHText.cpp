@@ -2,9 +2,7 @@
 
 #include <memory>
 #include <unicode/brkiter.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace orvantis
 {

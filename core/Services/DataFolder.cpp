@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

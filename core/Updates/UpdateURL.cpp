@@ -62,18 +62,8 @@ std::optional<UpdateURL> UpdateURL::parse(std::string_view text)
 
 std::string UpdateURL::lastPathComponent() const
 {
-    std::string_view path = path_;
-    if (path.empty()) {
-        return {};
-    }
-    while (path.size() > 1 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    if (path == "/") {
-        return "/";
-    }
-    const auto slash = path.rfind('/');
-    return percentDecoded(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    const std::string_view component = plain_text::lastPathComponent(path_);
+    return component == "/" ? std::string(component) : percentDecoded(component);
 }
 
 }

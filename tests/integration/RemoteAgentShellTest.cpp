@@ -324,5 +324,48 @@ TEST_P(RemoteAgentOneWriteTest, CommandsInTheScriptsWriteNeverRunAsShellCode)
 INSTANTIATE_TEST_SUITE_P(Shells, RemoteAgentOneWriteTest, ::testing::Range<std::size_t>(0, 3),
     [](const auto& info) { return shells()[info.param].name; });
 
+class RemoteAgentStartsTest : public ::testing::TestWithParam<std::size_t>
+{
+};
+
+// A process start is what the agent costs the host: a full tick (processes, ports and the slow
+// metrics) starts at most 8 programs, counted as the execve calls that succeeded under strace.
+TEST_P(RemoteAgentStartsTest, FullTickStartsAtMostEightPrograms)
+{
+    const ShellKind& shell = shells()[GetParam()];
+    test::TemporaryFolder folder;
+    const auto trace = folder.path() / "trace";
+    std::vector<std::string> argv { "/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-o",
+        trace.string() };
+    argv.insert(argv.end(), shell.argv.begin(), shell.argv.end());
+    AgentChild agent(argv, "");
+    agent.send(std::string(SSHStreamParser::remoteAgentScript) + "\n");
+    ASSERT_TRUE(agent.readUntil("===ZELKON:INIT_END===", 20s)) << agent.errorOutput();
+    const auto started = [&] {
+        std::ifstream file(trace);
+        const std::regex done(R"((execve\(|<\.\.\. execve resumed>).*= 0$)");
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);) {
+            count += std::regex_search(line, done) ? 1 : 0;
+        }
+        return count;
+    };
+    const std::size_t afterInit = started();
+    agent.send("SAMPLE 1 1 1\n");
+    const auto tick = agent.readUntil("===ZELKON:END===", 20s);
+    ASSERT_TRUE(tick);
+    for (const char* section : { "@CPU", "@IP", "@VOLS", "@THERM", "@PROC", "@PORTS" }) {
+        EXPECT_NE(std::ranges::find(*tick, section), tick->end()) << section;
+    }
+    const std::size_t perTick = started() - afterInit;
+    EXPECT_LE(perTick, 8u);
+    EXPECT_GE(perTick, 5u) << "the trace did not see the tick's programs";
+    agent.send("QUIT\n");
+    EXPECT_EQ(agent.waitForExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, RemoteAgentStartsTest, ::testing::Values(0, 1),
+    [](const auto& info) { return shells()[info.param].name; });
+
 }
 }

@@ -29,13 +29,22 @@ struct SSHPeer {
             ADD_FAILURE() << "ORVANTIS_SSHD_DIR is not set; run through ctest (fixture sshd)";
             return peer;
         }
-        peer.dir = dir;
+        peer.dir = resolvedFolder(dir);
         const auto text = peer.read("port");
         std::from_chars(text.data(), text.data() + text.size(), peer.port);
         if (peer.port == 0) {
             ADD_FAILURE() << "the sshd fixture did not start (no port in " << peer.dir << ")";
         }
         return peer;
+    }
+
+    // The fixture's folder is a link to the one staged where the test user can reach it; paths the remote
+    // side sees (its working folder, its notes) must be the staged ones.
+    static std::filesystem::path resolvedFolder(const std::filesystem::path& link)
+    {
+        std::error_code error;
+        auto staged = std::filesystem::canonical(link, error);
+        return error ? link : staged;
     }
 
     std::string read(const std::string& name) const

@@ -40,11 +40,13 @@ public:
             return;
         }
         scripts_ = ORVANTIS_SSHD_SCRIPTS;
-        peer.dir = folder;
-        if (!test::programOutput({ "bash", (scripts_ / "sshd-start.sh").string(), peer.dir.string(), user }, {}, 60)) {
-            ADD_FAILURE() << "sshd-start.sh failed for " << peer.dir;
+        link_ = folder;
+        if (!test::programOutput(
+                { "bash", (scripts_ / "sshd-start.sh").string(), link_.string(), user }, {}, 60)) {
+            ADD_FAILURE() << "sshd-start.sh failed for " << link_;
             return;
         }
+        peer.dir = test::SSHPeer::resolvedFolder(link_);
         const auto port = peer.read("port");
         std::from_chars(port.data(), port.data() + port.size(), peer.port);
         const auto pid = peer.read("sshd.bgpid");
@@ -53,7 +55,8 @@ public:
     ~OwnSSHServer()
     {
         if (!scripts_.empty()) {
-            test::programOutput({ "bash", (scripts_ / "sshd-stop.sh").string(), peer.dir.string(), user }, {}, 60);
+            test::programOutput(
+                { "bash", (scripts_ / "sshd-stop.sh").string(), link_.string(), user }, {}, 60);
         }
     }
     OwnSSHServer(const OwnSSHServer&) = delete;
@@ -81,6 +84,7 @@ public:
 
 private:
     std::filesystem::path scripts_;
+    std::filesystem::path link_;
     pid_t listener_ = 0;
 };
 

@@ -24,25 +24,9 @@ struct PlotMapping {
     double height = 0;
 
     // A plot of 8 pt or less in either direction draws nothing at all.
-    bool drawable() const { return width > 8 && height > 8; 
-// The plot's rectangle in a chart widget of the given size whose label column shows `labels`.
-QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labels, double minLabelWidth);
-// Draws the label column left of plot (caption 2, secondary label colour).
-void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
-// The dashed vertical hover cursor from the top inset to the baseline.
-void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
-
-}
+    bool drawable() const { return width > 8 && height > 8; }
     double plotHeight() const;
-    double baseline() const { return plotInset + plotHeight(); 
-// The plot's rectangle in a chart widget of the given size whose label column shows `labels`.
-QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labels, double minLabelWidth);
-// Draws the label column left of plot (caption 2, secondary label colour).
-void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
-// The dashed vertical hover cursor from the top inset to the baseline.
-void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
-
-}
+    double baseline() const { return plotInset + plotHeight(); }
     // Above the scale sits on the top inset line; negative or NaN on the baseline.
     double y(double value, double scale) const;
     // Sample i of n spread over the full width; a single sample sits at x = 0.

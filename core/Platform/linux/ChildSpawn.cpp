@@ -75,6 +75,14 @@ struct ChildPlan {
     std::optional<rlimit> descriptorLimit;
 };
 
+// The child's errno goes to the parent, which gives it as the start's error.
+[[noreturn]] void reportAndExit(int report)
+{
+    const int error = errno;
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) { }
+    ::_exit(127);
+}
+
 [[noreturn]] void runChild(const ChildPlan& plan)
 {
     struct sigaction defaults {
@@ -96,7 +104,7 @@ struct ChildPlan {
         const bool placed
             = source == target ? ::fcntl(target, F_SETFD, 0) == 0 : ::dup2(source, target) == target;
         if (!placed) {
-            break;
+            reportAndExit(plan.report);
         }
         if (opened && source != target) {
             ::close(source);
@@ -117,9 +125,7 @@ struct ChildPlan {
     closeFrom(report + 1, ~0U, highest);
 
     ::execve(plan.arguments[0], plan.arguments, plan.environment);
-    const int error = errno;
-    while (::write(plan.report, &error, sizeof error) < 0 && errno == EINTR) { }
-    ::_exit(127);
+    reportAndExit(plan.report);
 }
 
 }

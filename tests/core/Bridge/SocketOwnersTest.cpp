@@ -689,6 +689,11 @@ TEST_F(SocketOwners, ReusedPidWithAsManyDescriptorsIsReadAgain)
             reused == old, oldCount, newCount, join(before), join(after), join(now), counters.fullScans,
             counters.processScans);
     });
+    // A container may refuse the nested namespaces (or their /proc), as Podman's tests skip where it cannot
+    // run.
+    if (report.starts_with("no pid namespace") || report.starts_with("mounting proc failed")) {
+        GTEST_SKIP() << report;
+    }
     ASSERT_NE(report.find("reused=true"), std::string::npos) << report;
     const auto field = [&report](const std::string& name) {
         const auto start = report.find(name + "=") + name.size() + 1;

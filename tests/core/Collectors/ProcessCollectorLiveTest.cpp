@@ -118,7 +118,14 @@ TEST(ProcessCollectorLive, AgreesWithPsAndProcOnRealChildren)
         std::thread other([] { spin(); });
         spin();
     });
-    const auto target = temp.path() / "written.bin";
+    // write_bytes counts what reaches a block device: a tmpfs /tmp would show none. The build folder, as
+    // the disk test uses, lies on one.
+    const std::filesystem::path target = std::filesystem::path(ORVANTIS_BINARY_DIR)
+        / ("process-sampler-write-" + std::to_string(::getpid()) + ".bin");
+    struct RemovedAfter {
+        std::filesystem::path path;
+        ~RemovedAfter() { std::filesystem::remove(path); }
+    } removedAfter { target };
     auto writer = ChildProcess::fork([&target] {
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<char> block(1 << 20, 'x');

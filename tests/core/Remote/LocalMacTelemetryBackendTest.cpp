@@ -114,7 +114,8 @@ TEST_F(LocalBackend, ProcessCountMatchesPs)
     ASSERT_TRUE(ps && sample.processes);
     const auto psCount = static_cast<double>(std::count(ps->begin(), ps->end(), '\n'));
     const auto ours = static_cast<double>(sample.processes->size());
-    EXPECT_NEAR(ours, psCount, psCount * 0.05) << "ours " << ours << ", ps -e " << psCount;
+    // Processes start and end between the two listings (ps itself is one): 5 %, but never less than 2.
+    EXPECT_NEAR(ours, psCount, std::max(psCount * 0.05, 2.0)) << "ours " << ours << ", ps -e " << psCount;
     std::int64_t threads = 0;
     for (const auto& entry : *sample.processes) {
         threads += entry.threadCount;

@@ -4,10 +4,17 @@
 # file inside the fixture folder. Usage: sshd-start.sh DIR [USER]
 # A second instance that is stopped or killed on its own needs its own USER: stopping an instance ends
 # every process of its user and deletes the user.
+# DIR itself becomes a link to a folder made here under /tmp: sshd reads the key file and runs the forced
+# command as the test user, who must be let through every folder above them, and a clone in a private
+# home folder (mode 0700) would keep the user out. sshd-stop.sh removes both.
 set -euo pipefail
-W=${1:?fixture folder}
+LINK=${1:?fixture folder}
 TUSER=${2:-orvssh}
-bash "$(dirname "$0")/sshd-stop.sh" "$W" "$TUSER" >/dev/null 2>&1 || true
+bash "$(dirname "$0")/sshd-stop.sh" "$LINK" "$TUSER" >/dev/null 2>&1 || true
+mkdir -p "$(dirname "$LINK")"
+W=$(mktemp -d /tmp/orvantis-sshd.XXXXXX)
+chmod 755 "$W"
+ln -sfn "$W" "$LINK"
 mkdir -p "$W/authorized_keys"
 chmod 755 "$W" "$W/authorized_keys"
 mkdir -p -m 0755 /run/sshd

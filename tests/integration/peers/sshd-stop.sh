@@ -1,8 +1,11 @@
 #!/bin/bash
 # Stops the server of sshd-start.sh by its pid, ends what the test user left running, removes the user,
-# the sudoers rule and the folder. Usage: sshd-stop.sh DIR [USER]
-W=${1:?fixture folder}
+# the sudoers rule, the staged folder and its link. Usage: sshd-stop.sh DIR [USER]
+LINK=${1:?fixture folder}
 TUSER=${2:-orvssh}
+# The folder sshd-start.sh staged under /tmp, which LINK points at.
+W=$LINK
+[ -L "$LINK" ] && W=$(readlink "$LINK")
 # Only while the pid is still this folder's server: a test may have ended it and the pid been reused.
 if [ -f "$W/sshd.bgpid" ]; then
   pid=$(cat "$W/sshd.bgpid")
@@ -16,4 +19,5 @@ for p in $(ps -o pid= -u "$TUSER" 2>/dev/null); do kill -KILL "$p" 2>/dev/null; 
 rm -f "/etc/sudoers.d/orvantis-ssh-test-$TUSER"
 id "$TUSER" >/dev/null 2>&1 && userdel -r "$TUSER" 2>/dev/null
 rm -rf "$W"
+rm -rf "$LINK"
 exit 0
