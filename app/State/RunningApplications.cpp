@@ -1,8 +1,8 @@
 #include "app/State/RunningApplications.hpp"
 
 #include "app/Design/XdgDataFolders.hpp"
-#include "core/Platform/linux/SysfsText.hpp"
 #include "app/State/X11Properties.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <QDirIterator>
 #include <QFile>

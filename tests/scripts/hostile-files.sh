@@ -114,6 +114,9 @@ run_case() { # name, then a function that fills $HOME
   fi
 }
 
+# The same start with nothing hostile, for reference.
+fill_clean() { :; }
+run_case clean fill_clean
 for kind in fifo devzero folder overcap; do
   eval "fill_$kind() { for p in \"\${paths[@]}\"; do place $kind \"\$1/\$p\"; done; }"
   run_case "$kind" "fill_$kind"

@@ -162,15 +162,16 @@ c.execute("COMMIT")
         const auto locked = folder.path() / "locked";
         const auto release = folder.path() / "release";
         test::ChildProcess lockHolder;
+        // True once the holder has the lock; a loaded machine may take seconds to start python.
         const auto holdLock = [&] {
             lockHolder = test::ChildProcess::spawn({ "python3", "-c", holder, database.string(), locked.string(), release.string() });
-            for (int i = 0; i < 500 && !std::filesystem::exists(locked); ++i) {
+            for (int i = 0; i < 3000 && !std::filesystem::exists(locked); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            ASSERT_TRUE(std::filesystem::exists(locked));
+            return std::filesystem::exists(locked);
         };
         if (lockedBeforeOpening) {
-            holdLock();
+            ASSERT_TRUE(holdLock());
         }
         ManualClock clock;
         {
@@ -179,7 +180,7 @@ c.execute("COMMIT")
             EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::milliseconds(500))
                 << "opening never waits for the lock";
             if (!lockedBeforeOpening) {
-                holdLock();
+                ASSERT_TRUE(holdLock());
             }
             for (int second = 0; second < 30; ++second) {
                 clock.ms += 1000;
