@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -187,11 +188,22 @@ void MainWindowView::presentActionError()
     }
 }
 
-void MainWindowView::paintEvent(QPaintEvent*)
+void MainWindowView::paintEvent(QPaintEvent* event)
 {
-    // The backdrop lies under the toolbar too.
+    // The backdrop lies under the toolbar too. It is drawn once per size and scheme: every repaint of a
+    // translucent block above it (each sample) only copies the part it needs.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.size() != size() * ratio || backdropDark_ != dark) {
+        backdrop_ = QPixmap(size() * ratio);
+        backdrop_.setDevicePixelRatio(ratio);
+        QPainter cache(&backdrop_);
+        AmbientBackdrop::paint(cache, rect(), dark);
+        backdropDark_ = dark;
+    }
     QPainter painter(this);
-    AmbientBackdrop::paint(painter, rect(), palette().color(QPalette::Window).lightness() < 128);
+    for (const QRect& area : event->region())
+        painter.drawPixmap(area, backdrop_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
 void MainWindowView::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -90,6 +91,8 @@ private:
     SheetBinding* hostSheet_ = nullptr;
     SheetBinding* updateSheet_ = nullptr;
     bool appeared_ = false;
+    QPixmap backdrop_;
+    bool backdropDark_ = false;
 };
 
 // The place of a page not built yet: the page's title, in the interface language.
