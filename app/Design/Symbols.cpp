@@ -193,14 +193,27 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
     const QString icon = themeNames().value(name);
     if (!icon.isEmpty()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        QImage image = themeImage(icon, static_cast<int>(std::ceil(size * ratio)));
+        const int pixels = static_cast<int>(std::ceil(size * ratio));
+        // Views repaint their symbols with every sample: each tinted icon is read and tinted once.
+        static QHash<QString, QImage> tinted;
+        const QString key = QStringLiteral("%1/%2/%3").arg(icon).arg(pixels).arg(color.rgba64().toArgb32(), 0, 16);
+        auto cached = tinted.constFind(key);
+        if (cached == tinted.constEnd()) {
+            QImage image = themeImage(icon, pixels);
+            if (!image.isNull()) {
+                // Tinted like a monochrome symbol: keep the icon's shape, take the colour.
+                image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                QPainter tint(&image);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(image.rect(), color);
+                tint.end();
+            }
+            if (tinted.size() > 512)
+                tinted.clear();
+            cached = tinted.insert(key, image);
+        }
+        const QImage& image = cached.value();
         if (!image.isNull()) {
-            // Tinted like a monochrome symbol: keep the icon's shape, take the colour.
-            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QPainter tint(&image);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(image.rect(), color);
-            tint.end();
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, image);

@@ -42,7 +42,7 @@ void paintAppZelkonLogo(QPainter& painter, const QPointF& topLeft, double size)
 }
 
 SidebarHeaderButton::SidebarHeaderButton(TelemetryStore& store, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , store_(store)
 {
     setCursor(Qt::PointingHandCursor);
@@ -93,20 +93,6 @@ bool SidebarHeaderButton::hitButton(const QPoint& position) const
     return Glass::roundedRect(labelRect(), headerRadius).contains(position);
 }
 
-void SidebarHeaderButton::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarHeaderButton::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SidebarHeaderButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -115,11 +101,8 @@ void SidebarHeaderButton::paintEvent(QPaintEvent*)
     const bool collapsed = store_.isSidebarCollapsed();
     const bool selected = isHighlighted();
     if (selected) {
-        const auto interaction = isDown() ? Glass::Interaction::pressed
-            : hovered_                    ? Glass::Interaction::hovered
-                                          : Glass::Interaction::idle;
         Glass::paintGlass(painter, Glass::roundedRect(label, headerRadius), Theme::cpuUser(),
-            collapsed ? 0.28 : 0.24, interaction);
+            collapsed ? 0.28 : 0.24, interaction());
     }
     if (collapsed) {
         paintAppZelkonLogo(painter, label.center() - QPointF(logoSize / 2, logoSize / 2), logoSize);

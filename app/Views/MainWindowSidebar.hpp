@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Views/Components/HoverButton.hpp"
+
 #include <QAbstractButton>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -15,7 +17,7 @@ class TelemetryStore;
 void paintAppZelkonLogo(QPainter& painter, const QPointF& topLeft, double size);
 
 // The first entry of the sidebar: opens the hardware page and is highlighted while it is shown.
-class SidebarHeaderButton final : public QAbstractButton
+class SidebarHeaderButton final : public HoverButton
 {
     Q_OBJECT
 
@@ -31,14 +33,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void refresh();
 
     TelemetryStore& store_;
-    bool hovered_ = false;
 };
 
 // The sidebar panel: the header and the places of the host selector, the page list and the footer card,

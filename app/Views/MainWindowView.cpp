@@ -190,20 +190,20 @@ void MainWindowView::presentActionError()
 
 void MainWindowView::paintEvent(QPaintEvent* event)
 {
-    // The backdrop lies under the toolbar too.
+    // The backdrop lies under the toolbar too. It is drawn once per size and scheme: every repaint of a
+    // translucent block above it (each sample) only copies the part it needs.
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const qreal ratio = devicePixelRatioF();
-    if (backdrop_.isNull() || backdrop_.deviceIndependentSize() != QSizeF(size()) || backdropDark_ != dark
-        || backdrop_.devicePixelRatio() != ratio) {
-        backdrop_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    if (backdrop_.size() != size() * ratio || backdropDark_ != dark) {
+        backdrop_ = QPixmap(size() * ratio);
         backdrop_.setDevicePixelRatio(ratio);
-        QPainter canvas(&backdrop_);
-        AmbientBackdrop::paint(canvas, rect(), dark);
+        QPainter cache(&backdrop_);
+        AmbientBackdrop::paint(cache, rect(), dark);
         backdropDark_ = dark;
     }
     QPainter painter(this);
-    painter.drawPixmap(
-        event->rect(), backdrop_, QRectF(event->rect().topLeft() * ratio, event->rect().size() * ratio));
+    for (const QRect& area : event->region())
+        painter.drawPixmap(area, backdrop_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
 void MainWindowView::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #include "app/Views/RemoteConnectionStatusBanner.hpp"
 
 #include "app/Design/Glass.hpp"
+#include "app/Design/QtText.hpp"
 #include "app/Design/OutsideText.hpp"
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
@@ -20,11 +21,6 @@
 namespace orvantis {
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor tintOf(BannerTexts::Form form)
 {

@@ -1,6 +1,7 @@
 #include "app/Views/SidebarFooterCard.hpp"
 
 #include "app/Design/Glass.hpp"
+#include "app/Design/QtText.hpp"
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
@@ -16,11 +17,6 @@
 namespace orvantis {
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void paintGlowingDot(QPainter& painter, const QPointF& centre, double diameter, const QColor& color)
 {

@@ -1,6 +1,7 @@
 #include "app/Views/SidebarNavList.hpp"
 
 #include "app/Design/Glass.hpp"
+#include "app/Design/QtText.hpp"
 #include "app/Design/OutsideText.hpp"
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
@@ -21,15 +22,11 @@ constexpr double radius = 14;
 constexpr QSizeF collapsedTile{54, 48};
 constexpr double expandedHeight = 50;
 
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }
 
 SidebarNavRow::SidebarNavRow(TelemetryStore& store, NavSection section, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , store_(store)
     , section_(section)
 {
@@ -69,20 +66,6 @@ bool SidebarNavRow::hitButton(const QPoint& position) const
     return Glass::roundedRect(labelRect(), radius).contains(position);
 }
 
-void SidebarNavRow::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarNavRow::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SidebarNavRow::paintEvent(QPaintEvent*)
 {
     const ResolvedLanguage language = store_.lang();
@@ -103,11 +86,8 @@ void SidebarNavRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF label = labelRect();
     if (selected) {
-        const auto interaction = isDown() ? Glass::Interaction::pressed
-            : hovered_                    ? Glass::Interaction::hovered
-                                          : Glass::Interaction::idle;
-        Glass::paintGlass(painter, Glass::roundedRect(label, radius), accent, collapsed ? 0.28 : 0.24, interaction);
-    } else if (hovered_) {
+        Glass::paintGlass(painter, Glass::roundedRect(label, radius), accent, collapsed ? 0.28 : 0.24, interaction());
+    } else if (isHovered()) {
         painter.fillPath(Glass::roundedRect(label, radius), Theme::withOpacity(Theme::primaryLabel(), 0.05));
     }
     const QString icon = qText(systemImage(section_));

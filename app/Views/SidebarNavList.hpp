@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Views/Components/HoverButton.hpp"
+
 #include "app/State/NavSection.hpp"
 
 #include <QAbstractButton>
@@ -13,7 +15,7 @@ class TelemetryStore;
 
 // One page's row of the page list: icon, title, live subtitle and sparkline, or the collapsed tile with
 // its badge. Composes its texts when it paints.
-class SidebarNavRow final : public QAbstractButton {
+class SidebarNavRow final : public HoverButton {
     Q_OBJECT
 
 public:
@@ -30,13 +32,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     TelemetryStore& store_;
     NavSection section_;
-    bool hovered_ = false;
 };
 
 // The sidebar's page list: a row per primary page; a click shows that page. A sample schedules one

@@ -1,6 +1,7 @@
 #include "app/Views/SidebarNodeSelector.hpp"
 
 #include "app/Design/Glass.hpp"
+#include "app/Design/QtText.hpp"
 #include "app/Design/OutsideText.hpp"
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
@@ -20,15 +21,11 @@ constexpr double radius = 12;
 constexpr QSizeF collapsedLabel{54, 42};
 constexpr double expandedHeight = 48;
 
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }
 
 SidebarNodeSelector::SidebarNodeSelector(TelemetryStore& store, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , store_(store)
 {
     setObjectName(QStringLiteral("nodeSelector"));
@@ -125,20 +122,6 @@ bool SidebarNodeSelector::hitButton(const QPoint& position) const
     return Glass::roundedRect(labelRect(), radius).contains(position);
 }
 
-void SidebarNodeSelector::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarNodeSelector::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SidebarNodeSelector::paintEvent(QPaintEvent*)
 {
     const bool remote = isRemote();
@@ -154,10 +137,7 @@ void SidebarNodeSelector::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF label = labelRect();
     const auto shape = Glass::roundedRect(label, radius);
-    const auto interaction = isDown() ? Glass::Interaction::pressed
-        : hovered_                    ? Glass::Interaction::hovered
-                                      : Glass::Interaction::idle;
-    Glass::paintGlass(painter, shape, Theme::cpuUser(), remote ? 0.24 : 0, interaction);
+    Glass::paintGlass(painter, shape, Theme::cpuUser(), remote ? 0.24 : 0, interaction());
     const QColor border = remote ? Theme::withOpacity(Theme::cpuUser(), collapsed ? 0.45 : 0.5)
                                  : Theme::withOpacity(Theme::primaryLabel(), collapsed ? 0.18 : 0.2);
     Glass::strokeInside(painter, label, radius, border, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Views/Components/HoverButton.hpp"
+
 #include <QAbstractButton>
 
 class QMenu;
@@ -11,7 +13,7 @@ class TelemetryStore;
 // The sidebar's top block: which machine the window shows (this computer or a saved SSH host) and the
 // state of its connection; a click opens the menu that switches the machine or opens the host sheet.
 // Its texts are composed when it paints, so a sample only schedules a repaint.
-class SidebarNodeSelector final : public QAbstractButton {
+class SidebarNodeSelector final : public HoverButton {
     Q_OBJECT
 
 public:
@@ -29,8 +31,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void refreshTexts();
@@ -38,7 +38,6 @@ private:
 
     TelemetryStore& store_;
     QMenu* menu_ = nullptr;
-    bool hovered_ = false;
 };
 
 }

@@ -1,5 +1,6 @@
 #include "app/Views/ToolbarControls.hpp"
 
+#include "app/Design/QtText.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
@@ -15,11 +16,6 @@
 namespace orvantis {
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QToolButton* makeControl(QWidget* parent, const char* name, bool withMenu)
 {
