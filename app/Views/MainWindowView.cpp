@@ -76,7 +76,6 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
 {
     setWindowTitle(QStringLiteral("Orvantis"));
     setObjectName(QStringLiteral("mainWindow"));
-    setMinimumSize(minimumContentSize);
     resize(defaultSize);
 
     toolbar_ = new MainWindowToolbar(store_, std::move(onOpenMain), this);
@@ -84,6 +83,8 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
 
     auto* content = new QWidget(this);
     content->setAttribute(Qt::WA_TranslucentBackground);
+    // On the content, so that the menu bar and the toolbar come on top of the 1080 x 700 points.
+    content->setMinimumSize(minimumContentSize);
     auto* row = new QHBoxLayout(content);
     // 10 points around the sidebar on its leading side, above and below; the detail column starts at its
     // edge.

@@ -1,0 +1,101 @@
+#include "app/Views/Remote/HostSheetParts.hpp"
+
+#include "app/Design/Theme.hpp"
+#include "app/Views/MainWindowToolbar.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvantis
+{
+
+RoundedPanel::RoundedPanel(QColor fill, double radius, QWidget* parent)
+    : QWidget(parent)
+    , fill_(std::move(fill))
+    , radius_(radius)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void RoundedPanel::setFill(const QColor& fill)
+{
+    if (fill != fill_) {
+        fill_ = fill;
+        update();
+    }
+}
+
+void RoundedPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
+    painter.fillPath(shape, fill_);
+}
+
+Divider::Divider(Qt::Orientation orientation, double opacity, QWidget* parent)
+    : QWidget(parent)
+    , orientation_(orientation)
+    , opacity_(opacity)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::withOpacity(Theme::primaryLabel(), opacity_));
+}
+
+OneLineLabel::OneLineLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void OneLineLabel::setFullText(const QString& text)
+{
+    if (text == full_ && !QLabel::text().isEmpty()) {
+        return;
+    }
+    full_ = text;
+    setAccessibleName(text);
+    elide();
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void OneLineLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void OneLineLabel::elide()
+{
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1)));
+}
+
+QLabel* makeSymbolLabel(const QString& symbol, const QColor& color, int size, int box, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFixedWidth(box);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(symbolIcon(symbol, color, size).pixmap(size, size));
+    return label;
+}
+
+}

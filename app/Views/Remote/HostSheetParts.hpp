@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+class QHBoxLayout;
+class QPushButton;
+class QToolButton;
+
+namespace orvantis
+{
+
+// A rounded surface filled with one colour, the background of the sheet's rows and status row.
+class RoundedPanel final : public QWidget
+{
+public:
+    RoundedPanel(QColor fill, double radius, QWidget* parent = nullptr);
+    void setFill(const QColor& fill);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    double radius_;
+};
+
+// A thin line in the label colour at an opacity.
+class Divider final : public QWidget
+{
+public:
+    Divider(Qt::Orientation orientation, double opacity, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::Orientation orientation_;
+    double opacity_;
+};
+
+// A one-line plain-text label that cuts outside text with "…" to its width; the whole text stays in
+// its accessible name.
+class OneLineLabel final : public QLabel
+{
+public:
+    explicit OneLineLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_;
+};
+
+// A label showing a symbol in a colour, `box` points wide.
+QLabel* makeSymbolLabel(const QString& symbol, const QColor& color, int size, int box, QWidget* parent);
+
+}
