@@ -142,6 +142,11 @@ void OrvantisApp::reopenMainWindow()
     store().setIsMainWindowVisible(true);
 }
 
+AboutPanel* OrvantisApp::aboutPanel() const
+{
+    return aboutPanel_;
+}
+
 void OrvantisApp::showAboutPanel()
 {
     // Not tied to the main window: About neither opens nor raises it.

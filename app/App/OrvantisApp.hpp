@@ -42,7 +42,7 @@ public:
     void reopenMainWindow();
     void toggleQuickZelkon();
     void showAboutPanel();
-    AboutPanel* aboutPanel() const { return aboutPanel_; }
+    AboutPanel* aboutPanel() const;
 
     MainWindowView* mainWindow() const { return mainWindow_; }
     QAction& quitAction() { return quitAction_; }
