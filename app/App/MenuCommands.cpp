@@ -1,5 +1,6 @@
 #include "app/App/MenuCommands.hpp"
 
+#include "app/Design/OutsideText.hpp"
 #include "app/State/TelemetryStore.hpp"
 
 #include <QAction>
@@ -66,9 +67,7 @@ constexpr std::array sectionItems {
 // Menus read "&" as the mark of a mnemonic.
 QString menuTitle(std::string_view text)
 {
-    QString title = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    title.replace(QLatin1Char('&'), QLatin1String("&&"));
-    return title;
+    return OutsideText::title(text);
 }
 
 }

@@ -6,6 +6,8 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowSidebar.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
+#include "app/Views/Remote/HostSwitcherSheet.hpp"
+#include "core/Remote/SSHKeychainStore.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -108,6 +110,8 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
         this, [this] { return store_.isHostSheetPresented(); },
         [this](bool presented) { store_.setIsHostSheetPresented(presented); });
     connect(&store_, &TelemetryStore::isHostSheetPresentedChanged, hostSheet_, &SheetBinding::sync);
+    hostSheet_->setFactory(
+        [this](QWidget* window) { return new HostSwitcherSheet(store_, SSHKeychainStore::shared(), window); });
     updateSheet_ = new SheetBinding(
         this, [this] { return store_.isUpdateSheetPresented(); },
         [this](bool presented) { store_.setIsUpdateSheetPresented(presented); });

@@ -6,8 +6,6 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowView.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
-#include "core/Platform/linux/LibsecretVault.hpp"
-#include "core/Remote/SSHKeychainStore.hpp"
 #include "tests/app/State/LocalActionsBackend.hpp"
 #include "tests/integration/X11TestSupport.hpp"
 #include "tests/support/ProgramOutput.hpp"
@@ -59,13 +57,6 @@ protected:
         auto* bar = new QMenuBar(window.get());
         commands = new MenuCommands(*store, { [] { }, [this] { ++paletteToggles; }, nullptr }, *bar);
         window->setMenuBar(bar);
-        // The sheet comes and goes with the store's flag, as the frame presents it.
-        QObject::connect(store.get(), &TelemetryStore::isHostSheetPresentedChanged, window.get(), [this] {
-            if (store->isHostSheetPresented() && !sheet) {
-                sheet = new HostSwitcherSheet(*store, passwords, window.get());
-                sheet->open();
-            }
-        });
         window->show();
         ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
         activate();
@@ -73,7 +64,6 @@ protected:
     void TearDown() override
     {
         qApp->removeEventFilter(&filter);
-        delete sheet;
         window.reset();
     }
 
@@ -94,8 +84,6 @@ protected:
     std::unique_ptr<TelemetryStore> store;
     std::unique_ptr<MainWindowView> window;
     MenuCommands* commands = nullptr;
-    QPointer<HostSwitcherSheet> sheet;
-    SSHKeychainStore passwords { std::make_unique<LibsecretVault>() };
     int paletteToggles = 0;
 };
 
@@ -123,7 +111,12 @@ TEST_F(WindowKeysOnX, MenuKeysReachTheStore)
 TEST_F(WindowKeysOnX, CtrlKOpensTheSheetAsAModalChildOfTheWindow)
 {
     key("ctrl+k");
-    ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible() && sheet->windowHandle()->isExposed(); }, 5s));
+    QPointer<QDialog> sheet;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = window->hostSheet()->sheet();
+        return sheet && sheet->isVisible() && sheet->windowHandle()->isExposed();
+    }, 5s));
+    EXPECT_NE(qobject_cast<HostSwitcherSheet*>(sheet.data()), nullptr);
     EXPECT_TRUE(store->isHostSheetPresented());
     const std::uint32_t id = static_cast<std::uint32_t>(sheet->winId());
     ASSERT_TRUE(waitUntil([&] { return xprop(id, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL") != std::string::npos; }, 3s))

@@ -1,5 +1,6 @@
 #include "app/Views/Remote/HostSheetParts.hpp"
 
+#include "app/Design/OutsideText.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
 
@@ -65,11 +66,13 @@ OneLineLabel::OneLineLabel(QWidget* parent)
 
 void OneLineLabel::setFullText(const QString& text)
 {
-    if (text == full_ && !QLabel::text().isEmpty()) {
+    const QString plain = OutsideText::plain(text);
+    if (plain == full_ && !QLabel::text().isEmpty()) {
         return;
     }
-    full_ = text;
-    setAccessibleName(text);
+    full_ = plain;
+    setAccessibleName(full_);
+    setToolTip(OutsideText::toolTip(full_));
     elide();
 }
 
@@ -86,7 +89,7 @@ void OneLineLabel::resizeEvent(QResizeEvent* event)
 
 void OneLineLabel::elide()
 {
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1)));
+    setText(OutsideText::oneLine(full_, font(), std::max(width(), 1)));
 }
 
 QLabel* makeSymbolLabel(const QString& symbol, const QColor& color, int size, int box, QWidget* parent)

@@ -40,8 +40,8 @@ private:
     double opacity_;
 };
 
-// A one-line plain-text label that cuts outside text with "…" to its width; the whole text stays in
-// its accessible name.
+// A one-line label of outside text, shown plain and cut with "…" to its width; the whole text stays in
+// its tooltip and accessible name.
 class OneLineLabel final : public QLabel
 {
 public:

@@ -1,5 +1,6 @@
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 
+#include "app/Design/OutsideText.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
@@ -60,11 +61,6 @@ QPushButton* makeButton(const QString& text, QWidget* parent)
     return button;
 }
 
-// Our own texts on buttons: "&" would be read as a mnemonic mark.
-QString buttonText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
 
 QToolButton* makeSymbolButton(const QString& symbol, const QColor& color, const QString& name, QWidget* parent)
 {
@@ -347,7 +343,7 @@ void HostSwitcherSheet::showStatus(std::optional<QString> message, bool success)
     statusRow_->setFill(Theme::withOpacity(colour, 0.12));
     const QString symbol = success ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
     statusIcon_->setPixmap(symbolIcon(symbol, colour, 16).pixmap(16, 16));
-    statusText_->setText(*statusMessage_);
+    statusText_->setText(OutsideText::plain(*statusMessage_));
     statusRow_->show();
 }
 
@@ -487,7 +483,7 @@ QWidget* HostSwitcherSheet::localHostRow()
         mark->setText(text("Aktywny", "Active"));
         layout->addWidget(mark);
     } else {
-        QPushButton* switchButton = makeButton(buttonText(text("Przełącz", "Switch")), row);
+        QPushButton* switchButton = makeButton(OutsideText::title(text("Przełącz", "Switch")), row);
         switchButton->setObjectName(QStringLiteral("switchToLocal"));
         connect(switchButton, &QPushButton::clicked, this, [this] {
             store_.switchToLocal();
@@ -510,7 +506,7 @@ QWidget* HostSwitcherSheet::remoteHostRow(const RemoteHostConfig& host)
         QStringLiteral("server.rack"), active ? Theme::cpuUser() : Theme::secondaryLabel(), 18, 22, row));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    const QString name = QString::fromStdString(host.displayName);
+    const QString name = OutsideText::plain(host.displayName);
     texts->addWidget(makeLine(TextStyles::subheadline(QFont::DemiBold), Theme::primaryLabel(), name, row));
     QFont detailFont = TextStyles::caption2();
     detailFont.setStyleHint(QFont::Monospace);
@@ -538,10 +534,9 @@ QWidget* HostSwitcherSheet::remoteHostRow(const RemoteHostConfig& host)
         mark->setText(text("Aktywny", "Active"));
         layout->addWidget(mark);
     } else {
-        QPushButton* connectButton = makeButton(buttonText(text("Połącz", "Connect")), row);
+        QPushButton* connectButton = makeButton(OutsideText::title(text("Połącz", "Connect")), row);
         connectButton->setObjectName(QStringLiteral("connectHost"));
-        connectButton->setAccessibleName(connectButton->text().replace(QLatin1String("&&"), QLatin1String("&"))
-            + QStringLiteral(" ") + name);
+        connectButton->setAccessibleName(text("Połącz", "Connect") + QStringLiteral(" ") + name);
         connect(connectButton, &QPushButton::clicked, this, [this, host] {
             store_.connectToRemoteHost(host);
             accept();
@@ -560,7 +555,7 @@ QWidget* HostSwitcherSheet::sshConfigRow(const SSHConfigEntry& entry)
     layout->setSpacing(8);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    const QString alias = QString::fromStdString(entry.alias);
+    const QString alias = OutsideText::plain(entry.alias);
     texts->addWidget(makeLine(TextStyles::caption(QFont::DemiBold), Theme::primaryLabel(), alias, row));
     QFont detailFont = TextStyles::caption2();
     detailFont.setStyleHint(QFont::Monospace);
@@ -572,7 +567,7 @@ QWidget* HostSwitcherSheet::sshConfigRow(const SSHConfigEntry& entry)
         mark->setText(text("Dodano", "Added"));
         layout->addWidget(mark);
     } else {
-        QPushButton* import = makeButton(buttonText(text("Importuj", "Import")), row);
+        QPushButton* import = makeButton(OutsideText::title(text("Importuj", "Import")), row);
         import->setObjectName(QStringLiteral("importHost"));
         import->setAccessibleName(text("Importuj", "Import") + QStringLiteral(" ") + alias);
         connect(import, &QPushButton::clicked, this, [this, entry] { store_.addOrUpdateRemoteHost(entry.toRemoteHostConfig()); });

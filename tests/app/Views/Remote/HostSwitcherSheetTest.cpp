@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -63,13 +64,18 @@ public:
     std::shared_ptr<std::map<std::string, std::string>> items = std::make_shared<std::map<std::string, std::string>>();
 };
 
+// The texts of the labels shown, once the rows made last have been shown.
 QStringList texts(QWidget* root, const char* objectName = nullptr)
 {
+    QCoreApplication::processEvents();
     QStringList found;
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (label->isVisibleTo(root) && (objectName == nullptr || label->objectName() == objectName)) {
             auto* line = dynamic_cast<OneLineLabel*>(label);
-            found << (line ? line->fullText() : label->text());
+            const QString text = line ? line->fullText() : label->text();
+            if (!text.isEmpty()) {
+                found << text;
+            }
         }
     }
     return found;
@@ -106,6 +112,7 @@ protected:
         test::widgetApp();
         TelemetryStoreEnvironment environment = fixture.environment();
         environment.loadSSHConfigHosts = [this] { return configEntries; };
+        environment.deleteHostPassword = [this](const UUID& id) { passwords.deletePassword(id); };
         store = std::make_unique<TelemetryStore>(test::testHardware(), std::move(environment));
         store->setLanguageSetting(AppLanguage::english);
         store->setIsPaused(true);
@@ -376,7 +383,7 @@ TEST_F(HostSwitcherSheetTest, AResultAfterTheSheetClosedReachesNothing)
     release->count_down();
     // The late result is delivered to a sheet that is gone; the sanitizer would see a write to it.
     QTest::qWait(300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.use_count() == 1; }, 5000)) << "the test let its backend go";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend->disconnectCalls == 1; }, 5000)) << "the test still closed its session";
 }
 
 }
