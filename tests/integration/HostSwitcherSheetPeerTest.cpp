@@ -73,7 +73,7 @@ std::string hostName()
 
 std::string onlineProcessors()
 {
-    std::string out = test::runProgram({ "getconf", "_NPROCESSORS_ONLN" }).out;
+    std::string out = test::runProgram({ "getconf", "_NPROCESSORS_ONLN" }).output;
     while (!out.empty() && out.back() == '\n') {
         out.pop_back();
     }
@@ -117,6 +117,8 @@ protected:
         auto* sheet = new HostSwitcherSheet(store, passwords);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        // The rows made at presentation are shown by the next turn of the event loop.
+        QCoreApplication::processEvents();
         return sheet;
     }
 
@@ -175,15 +177,15 @@ TEST_F(HostSheetOnPeers, ImportsFromSSHConfigAndKeepsPasswordsInTheKeyring)
     sheet->passwordField()->setText(QString::fromStdString(peer.password()));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_TRUE(store->savedRemoteHosts()[0].hasStoredPassword);
-    EXPECT_EQ(lookup(imported.id).out, peer.password());
+    EXPECT_EQ(lookup(imported.id).output, peer.password());
 
     sheet->loadIntoForm(store->savedRemoteHosts()[0]);
     EXPECT_EQ(sheet->passwordField()->text().toStdString(), peer.password());
     sheet->passwordField()->clear();
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_FALSE(store->savedRemoteHosts()[0].hasStoredPassword);
-    EXPECT_NE(lookup(imported.id).exitStatus, 0);
-    EXPECT_EQ(lookup(imported.id).out, "");
+    EXPECT_NE(lookup(imported.id).exitCode, 0);
+    EXPECT_EQ(lookup(imported.id).output, "");
     sheet->reject();
 }
 
@@ -294,22 +296,28 @@ TEST_F(HostSheetOnPeers, SlowSilentAgentTimesOutAndClosingMidTestLeavesNoChild)
 
     sheet = present(*store);
     fill(*sheet, peer.keyHost());
-    EXPECT_TRUE(testResult(*sheet, 20s).contains("INIT")) << sheet->statusMessage().value_or("").toStdString();
+    EXPECT_EQ(testResult(*sheet, 20s), "SSH connection timed out.");
     sheet->reject();
 }
 
 TEST_F(HostSheetOnPeers, QuittingMidTestStopsItWithinASecond)
 {
     auto store = makeStore("ssh-silent-init");
-    HostSwitcherSheet* sheet = present(*store);
+    QPointer<HostSwitcherSheet> sheet = present(*store);
     fill(*sheet, peer.keyHost());
     QTimer::singleShot(0, [&] { QTest::mouseClick(sheet->testButton(), Qt::LeftButton); });
-    QTimer::singleShot(2000, qApp, &QCoreApplication::quit);
+    bool sshRanAtQuit = false;
+    QTimer::singleShot(2000, qApp, [&] {
+        sshRanAtQuit = !test::childrenNamed("ssh").empty();
+        QCoreApplication::quit();
+    });
     QCoreApplication::exec();
+    EXPECT_TRUE(sshRanAtQuit) << "the test was still connecting when the program quit";
     const auto quitAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([] { return test::childrenNamed("ssh").empty() && test::childrenNamed("ssh-silent-init").empty(); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - quitAt, 1s);
-    EXPECT_TRUE(sheet->isTesting()) << "no result is delivered after quitting";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet.isNull() || sheet->isTesting()) << "no result is delivered after quitting";
 }
 
 }

@@ -11,6 +11,7 @@
 #include "tests/support/ProgramOutput.hpp"
 
 #include <QApplication>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -40,7 +41,7 @@ bool isRunning(pid_t pid)
 
 std::string xprop(std::uint32_t window, const char* property)
 {
-    return test::runProgram({ "xprop", "-id", std::to_string(window), property }).out;
+    return test::runProgram({ "xprop", "-id", std::to_string(window), property }).output;
 }
 
 class WindowKeysOnX : public ::testing::Test
@@ -124,7 +125,7 @@ TEST_F(WindowKeysOnX, CtrlKOpensTheSheetAsAModalChildOfTheWindow)
     char transientFor[32];
     std::snprintf(transientFor, sizeof transientFor, "0x%x", static_cast<unsigned>(window->winId()));
     EXPECT_NE(xprop(id, "WM_TRANSIENT_FOR").find(transientFor), std::string::npos) << xprop(id, "WM_TRANSIENT_FOR");
-    const std::string geometry = test::runProgram({ "xwininfo", "-id", std::to_string(id) }).out;
+    const std::string geometry = test::runProgram({ "xwininfo", "-id", std::to_string(id) }).output;
     EXPECT_NE(geometry.find("Width: 740"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Height: 520"), std::string::npos) << geometry;
 
@@ -136,8 +137,8 @@ TEST_F(WindowKeysOnX, CtrlKOpensTheSheetAsAModalChildOfTheWindow)
 
 TEST_F(WindowKeysOnX, EndTaskKeysSpareATextFieldAndEndTheSelectedProcessElsewhere)
 {
-    ChildProcess sleeper = ChildProcess::spawn({ "/bin/sleep", "60" });
-    ChildProcess stubborn = ChildProcess::spawn({ "/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.2; done" });
+    test::ChildProcess sleeper = test::ChildProcess::spawn({ "/bin/sleep", "60" });
+    test::ChildProcess stubborn = test::ChildProcess::spawn({ "/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.2; done" });
     fixture.applyProcesses(*store);
     store->setSelectedProcessID(sleeper.pid());
     ASSERT_TRUE(store->selectedProcess());
