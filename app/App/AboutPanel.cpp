@@ -25,7 +25,7 @@ QString runStyle(double pointSize, int weight, const QColor& color, bool monospa
     return QStringLiteral("font-size:%1pt; font-weight:%2; color:%3;%4")
         .arg(pointSize)
         .arg(weight)
-        .arg(color.name())
+        .arg(QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF()))
         .arg(monospaced ? QStringLiteral(" font-family:monospace;") : QString());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace orvantis
 {
@@ -90,6 +91,81 @@ void OneLineLabel::resizeEvent(QResizeEvent* event)
 void OneLineLabel::elide()
 {
     setText(OutsideText::oneLine(full_, font(), std::max(width(), 1)));
+}
+
+LinesLabel::LinesLabel(int lines, QWidget* parent)
+    : QLabel(parent)
+    , lines_(lines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LinesLabel::setFullText(const QString& text)
+{
+    full_ = OutsideText::plain(text);
+    setAccessibleName(full_);
+    fit();
+    updateGeometry();
+}
+
+std::pair<QString, int> LinesLabel::fitted(int width) const
+{
+    width = std::max(width, 20);
+    QTextLayout layout(full_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList shown;
+    int lastStart = 0;
+    bool cut = false;
+    for (int line = 0;; ++line) {
+        QTextLine next = layout.createLine();
+        if (!next.isValid()) {
+            break;
+        }
+        next.setLineWidth(width);
+        if (line == lines_) {
+            cut = true;
+            break;
+        }
+        lastStart = next.textStart();
+        shown << full_.mid(next.textStart(), next.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (cut && !shown.isEmpty()) {
+        // The last line runs on into the rest of the text and ends in "…".
+        shown.back() = fontMetrics().elidedText(full_.mid(lastStart), Qt::ElideRight, width);
+    }
+    return { shown.join(QLatin1Char('\n')), std::max<int>(1, static_cast<int>(shown.size())) };
+}
+
+int LinesLabel::heightForWidth(int width) const
+{
+    return fitted(width).second * fontMetrics().lineSpacing();
+}
+
+QSize LinesLabel::sizeHint() const
+{
+    return QSize(200, heightForWidth(std::max(width(), 200)));
+}
+
+QSize LinesLabel::minimumSizeHint() const
+{
+    return QSize(0, fontMetrics().lineSpacing());
+}
+
+void LinesLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void LinesLabel::fit()
+{
+    setText(fitted(width()).first);
 }
 
 QLabel* makeSymbolLabel(const QString& symbol, const QColor& color, int size, int box, QWidget* parent)

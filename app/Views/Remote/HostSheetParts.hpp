@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <utility>
+
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
@@ -55,6 +57,30 @@ protected:
 
 private:
     void elide();
+    QString full_;
+};
+
+// A word-wrapped plain-text label of at most `lines` lines; a longer text is cut with "…" at the end of
+// the last one. The whole text stays selectable from its accessible name.
+class LinesLabel final : public QLabel
+{
+public:
+    LinesLabel(int lines, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+    // The text that fits `width` in the allowed lines, and the number of lines it takes.
+    std::pair<QString, int> fitted(int width) const;
+    int lines_;
     QString full_;
 };
 

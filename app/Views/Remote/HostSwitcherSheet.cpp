@@ -234,11 +234,10 @@ QWidget* HostSwitcherSheet::buildFormColumn()
     statusIcon_ = new QLabel(statusRow_);
     statusIcon_->setFixedWidth(16);
     statusLayout->addWidget(statusIcon_, 0, Qt::AlignVCenter);
-    statusText_ = makeLabel(TextStyles::caption(), Theme::primaryLabel(), statusRow_);
+    statusText_ = new LinesLabel(3, statusRow_);
     statusText_->setObjectName(QStringLiteral("hostTestStatusText"));
-    statusText_->setWordWrap(true);
+    statusText_->setFont(TextStyles::caption());
     statusText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusText_->setMaximumHeight(statusText_->fontMetrics().lineSpacing() * 3);
     statusText_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLayout->addWidget(statusText_, 1);
     statusRow_->hide();
@@ -343,7 +342,7 @@ void HostSwitcherSheet::showStatus(std::optional<QString> message, bool success)
     statusRow_->setFill(Theme::withOpacity(colour, 0.12));
     const QString symbol = success ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
     statusIcon_->setPixmap(symbolIcon(symbol, colour, 16).pixmap(16, 16));
-    statusText_->setText(OutsideText::plain(*statusMessage_));
+    statusText_->setFullText(*statusMessage_);
     statusRow_->show();
 }
 

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace orvantis
 {
 
+class LinesLabel;
 class OneLineLabel;
 class RoundedPanel;
 class SSHKeychainStore;
@@ -114,7 +115,7 @@ private:
     QLineEdit* password_ = nullptr;
     RoundedPanel* statusRow_ = nullptr;
     QLabel* statusIcon_ = nullptr;
-    QLabel* statusText_ = nullptr;
+    LinesLabel* statusText_ = nullptr;
     QPushButton* newButton_ = nullptr;
     QPushButton* testButton_ = nullptr;
     QProgressBar* testProgress_ = nullptr;
