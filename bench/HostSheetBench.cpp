@@ -4,6 +4,7 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
+#include "tests/support/MemoryVault.hpp"
 
 #include <QApplication>
 #include <QSettings>
@@ -18,17 +19,6 @@
 using namespace orvantis;
 
 namespace {
-
-class NoVault final : public SecretVault {
-public:
-    Status update(std::string_view, std::string_view, std::string_view) override { return Status::itemNotFound; }
-    Status add(std::string_view, std::string_view, std::string_view) override { return Status::success; }
-    std::expected<std::string, Status> copy(std::string_view, std::string_view) override
-    {
-        return std::unexpected(Status::itemNotFound);
-    }
-    Status remove(std::string_view, std::string_view) override { return Status::success; }
-};
 
 std::string sshConfigText(int hosts)
 {
@@ -66,7 +56,7 @@ void BM_OpenHostSheet(benchmark::State& state)
         host.user = "ops";
         store.addOrUpdateRemoteHost(host);
     }
-    SSHKeychainStore passwords(std::make_unique<NoVault>());
+    SSHKeychainStore passwords(std::make_unique<test::MemoryVault>());
     for (auto _ : state) {
         auto* sheet = new HostSwitcherSheet(store, passwords);
         sheet->show();

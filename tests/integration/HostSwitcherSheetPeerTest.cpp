@@ -33,37 +33,6 @@ namespace
 using namespace std::chrono_literals;
 using test::waitUntil;
 
-std::int64_t closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// Accepts connections and never answers.
-struct SilentListener {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::int64_t port = 0;
-    SilentListener()
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        ::listen(fd, 8);
-    }
-    ~SilentListener() { ::close(fd); }
-};
-
 std::string hostName()
 {
     char name[256] = {};
@@ -230,7 +199,7 @@ TEST_F(HostSheetOnPeers, TheTestButtonReportsWhatTheConnectionFound)
         std::string password;
         std::function<bool(const QString&)> expected;
     };
-    SilentListener silent;
+    test::FakeServer silent(std::nullopt);
     const std::vector<Case> cases {
         { "key login", "ssh", nullptr, "",
             [&](const QString& m) {
@@ -241,11 +210,11 @@ TEST_F(HostSheetOnPeers, TheTestButtonReportsWhatTheConnectionFound)
             [&](const QString& m) { return m.startsWith("Connected (") && m.contains(QString::fromStdString(summary)); } },
         { "wrong password", "ssh", [](RemoteHostConfig& h) { h.identityFilePath.clear(); }, "not-the-password",
             [](const QString& m) { return m.startsWith("SSH authentication failed.") && m.contains("Permission denied"); } },
-        { "refused port", "ssh", [](RemoteHostConfig& h) { h.port = closedPort(); }, "",
+        { "refused port", "ssh", [](RemoteHostConfig& h) { h.port = test::closedPort(); }, "",
             [](const QString& m) { return m.contains("Connection refused"); } },
         { "changed host key", "ssh-changed-key", nullptr, "",
             [](const QString& m) { return m.startsWith("SSH host key mismatch/verification failed."); } },
-        { "silent listener", "ssh", [&](RemoteHostConfig& h) { h.port = silent.port; }, "",
+        { "silent listener", "ssh", [&](RemoteHostConfig& h) { h.port = silent.port(); }, "",
             [](const QString& m) { return m.contains("timed out"); } },
     };
     for (const Case& c : cases) {

@@ -1,65 +1,20 @@
 #include "core/Remote/SSHKeychainStore.hpp"
 
-#include <gtest/gtest.h>
+#include "tests/support/MemoryVault.hpp"
 
-#include <map>
-#include <string>
+#include <gtest/gtest.h>
 
 namespace orvantis
 {
 namespace
 {
 
-// A secret store that refuses every write and read while `refusing`, as a locked or absent keyring does,
-// and keeps items in memory otherwise.
-class RefusingVault final : public SecretVault
-{
-public:
-    Status update(std::string_view, std::string_view a, std::string_view v) override
-    {
-        if (refusing) {
-            return Status::failure;
-        }
-        if (!items.contains(std::string(a))) {
-            return Status::itemNotFound;
-        }
-        items[std::string(a)] = v;
-        return Status::success;
-    }
-    Status add(std::string_view, std::string_view a, std::string_view v) override
-    {
-        if (refusing) {
-            return Status::failure;
-        }
-        items[std::string(a)] = v;
-        return Status::success;
-    }
-    std::expected<std::string, Status> copy(std::string_view, std::string_view a) override
-    {
-        ++copies;
-        if (refusing) {
-            return std::unexpected(Status::failure);
-        }
-        const auto found = items.find(std::string(a));
-        return found == items.end() ? std::expected<std::string, Status>(std::unexpected(Status::itemNotFound))
-                                    : std::expected<std::string, Status>(found->second);
-    }
-    Status remove(std::string_view, std::string_view a) override
-    {
-        if (refusing) {
-            return Status::failure;
-        }
-        items.erase(std::string(a));
-        return Status::success;
-    }
-    bool refusing = true;
-    int copies = 0;
-    std::map<std::string, std::string> items;
-};
+using test::MemoryVault;
 
 TEST(SSHKeychainStoreFailureTest, RefusedWriteIsReportedAndNeverCached)
 {
-    auto* vault = new RefusingVault;
+    auto* vault = new MemoryVault;
+    vault->refusing = true;
     SSHKeychainStore store { std::unique_ptr<SecretVault>(vault) };
     const auto id = UUID::random();
     EXPECT_FALSE(store.setPassword("secret", id));
@@ -72,7 +27,7 @@ TEST(SSHKeychainStoreFailureTest, RefusedWriteIsReportedAndNeverCached)
 
 TEST(SSHKeychainStoreFailureTest, RefusedChangeKeepsTheAcceptedPassword)
 {
-    auto* vault = new RefusingVault;
+    auto* vault = new MemoryVault;
     vault->refusing = false;
     SSHKeychainStore store { std::unique_ptr<SecretVault>(vault) };
     const auto id = UUID::random();

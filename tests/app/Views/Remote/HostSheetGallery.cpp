@@ -1,27 +1,21 @@
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "tests/app/support/Gallery.hpp"
+#include "tests/support/MemoryVault.hpp"
 
 #include <QLineEdit>
 
 namespace orvantis::test {
 namespace {
 
-// A keyring that takes nothing: the gallery shows no stored password.
-class NoVault final : public SecretVault {
-public:
-    Status update(std::string_view, std::string_view, std::string_view) override { return Status::failure; }
-    Status add(std::string_view, std::string_view, std::string_view) override { return Status::failure; }
-    std::expected<std::string, Status> copy(std::string_view, std::string_view) override
-    {
-        return std::unexpected(Status::itemNotFound);
-    }
-    Status remove(std::string_view, std::string_view) override { return Status::success; }
-};
-
 SSHKeychainStore& galleryPasswords()
 {
-    static SSHKeychainStore passwords(std::make_unique<NoVault>());
+    // A keyring that takes nothing: the gallery shows no stored password.
+    static SSHKeychainStore passwords([] {
+        auto vault = std::make_unique<MemoryVault>();
+        vault->refusing = true;
+        return vault;
+    }());
     return passwords;
 }
 

@@ -3,6 +3,7 @@
 #include "app/Views/Remote/HostSheetParts.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "tests/app/State/StoreTestSupport.hpp"
+#include "tests/support/MemoryVault.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,45 +25,7 @@ namespace orvantis
 namespace
 {
 
-// An in-memory keyring that can be told to refuse writes, as a locked or absent one does.
-class MemoryVault final : public SecretVault
-{
-public:
-    Status update(std::string_view, std::string_view a, std::string_view v) override
-    {
-        if (refusing) {
-            return Status::failure;
-        }
-        if (!items->contains(std::string(a))) {
-            return Status::itemNotFound;
-        }
-        (*items)[std::string(a)] = v;
-        return Status::success;
-    }
-    Status add(std::string_view, std::string_view a, std::string_view v) override
-    {
-        if (refusing) {
-            return Status::failure;
-        }
-        (*items)[std::string(a)] = v;
-        return Status::success;
-    }
-    std::expected<std::string, Status> copy(std::string_view, std::string_view a) override
-    {
-        const auto found = items->find(std::string(a));
-        if (found == items->end()) {
-            return std::unexpected(Status::itemNotFound);
-        }
-        return found->second;
-    }
-    Status remove(std::string_view, std::string_view a) override
-    {
-        items->erase(std::string(a));
-        return Status::success;
-    }
-    bool refusing = false;
-    std::shared_ptr<std::map<std::string, std::string>> items = std::make_shared<std::map<std::string, std::string>>();
-};
+using test::MemoryVault;
 
 // The texts of the labels shown, once the rows made last have been shown.
 QStringList texts(QWidget* root, const char* objectName = nullptr)
