@@ -5,6 +5,8 @@
 #include "app/Views/MainWindowToolbar.hpp"
 
 #include <QPainter>
+#include <QHash>
+#include <QIcon>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -168,12 +170,25 @@ void LinesLabel::fit()
     setText(fitted(width()).first);
 }
 
+QIcon rowSymbolIcon(const QString& symbol, const QColor& color, int size)
+{
+    // Every row shows the same few symbols: each is drawn once per colour and size. Kept to the end, as
+    // pixmaps must not outlive the application object.
+    static auto* drawn = new QHash<QString, QIcon>();
+    const QString key = symbol + QLatin1Char('/') + color.name(QColor::HexArgb) + QLatin1Char('/') + QString::number(size);
+    const auto found = drawn->constFind(key);
+    if (found != drawn->constEnd()) {
+        return *found;
+    }
+    return *drawn->insert(key, symbolIcon(symbol, color, size));
+}
+
 QLabel* makeSymbolLabel(const QString& symbol, const QColor& color, int size, int box, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setFixedWidth(box);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(symbolIcon(symbol, color, size).pixmap(size, size));
+    label->setPixmap(rowSymbolIcon(symbol, color, size).pixmap(size, size));
     return label;
 }
 

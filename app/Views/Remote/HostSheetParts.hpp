@@ -84,6 +84,9 @@ private:
     QString full_;
 };
 
+// The icon of a symbol in a colour, drawn once and kept for the rows that follow.
+QIcon rowSymbolIcon(const QString& symbol, const QColor& color, int size);
+
 // A label showing a symbol in a colour, `box` points wide.
 QLabel* makeSymbolLabel(const QString& symbol, const QColor& color, int size, int box, QWidget* parent);
 

@@ -66,7 +66,7 @@ QToolButton* makeSymbolButton(const QString& symbol, const QColor& color, const 
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(symbolIcon(symbol, color, 14));
+    button->setIcon(rowSymbolIcon(symbol, color, 14));
     button->setIconSize(QSize(14, 14));
     button->setAccessibleName(name);
     button->setToolTip(name);
@@ -113,7 +113,6 @@ HostSwitcherSheet::HostSwitcherSheet(TelemetryStore& store, SSHKeychainStore& pa
     });
     refreshTexts();
     refreshFormState();
-    rebuildList();
 }
 
 HostSwitcherSheet::~HostSwitcherSheet() = default;

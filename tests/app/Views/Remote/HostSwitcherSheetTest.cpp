@@ -87,6 +87,8 @@ protected:
         auto* sheet = new HostSwitcherSheet(*store, passwords);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        // The rows made at presentation are shown by the next turn of the event loop.
+        QCoreApplication::processEvents();
         return sheet;
     }
 
