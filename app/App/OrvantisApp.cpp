@@ -1,8 +1,11 @@
 #include "app/App/OrvantisApp.hpp"
 
+#include "app/App/AboutPanel.hpp"
 #include "app/App/AppDelegate.hpp"
+#include "app/App/MenuCommands.hpp"
 #include "app/App/MenuBarExtra.hpp"
 #include "app/App/QuitSignals.hpp"
+#include "app/App/TextInputShortcutFilter.hpp"
 #include "app/Services/GlobalHotKeyManager.hpp"
 #include "app/State/BackgroundThreads.hpp"
 #include "app/State/TelemetryStore.hpp"
@@ -11,6 +14,7 @@
 #include "core/Models/HardwareInfo.hpp"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,6 +43,7 @@ OrvantisApp::OrvantisApp(AppDelegate& delegate, QObject* parent)
 OrvantisApp::~OrvantisApp()
 {
     delete mainWindow_;
+    delete aboutPanel_;
     menuBarExtra_.reset();
 }
 
@@ -53,6 +58,8 @@ int OrvantisApp::run(QApplication& application)
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
     // Closing the window decides by the keep-running rule, not by Qt's default.
     application.setQuitOnLastWindowClosed(false);
+    TextInputShortcutFilter textInputKeys;
+    application.installEventFilter(&textInputKeys);
 
     OrvantisApp app(delegate);
     delegate.applicationDidFinishLaunching();
@@ -99,6 +106,10 @@ void OrvantisApp::openMainWindow()
     auto* window = new MainWindowView(shared, [this] { reopenMainWindow(); });
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->addAction(&quitAction_);
+    auto* menuBar = new QMenuBar(window);
+    new MenuCommands(shared,
+        { [this] { showAboutPanel(); }, [this] { toggleQuickZelkon(); }, &quitAction_ }, *menuBar);
+    window->setMenuBar(menuBar);
     mainWindow_ = window;
     connect(window, &MainWindowView::appeared, this, [this, window] {
         store().setIsMainWindowVisible(true);
@@ -147,6 +158,20 @@ void OrvantisApp::reopenMainWindow()
         mainWindow_->activateWindow();
     }
     store().setIsMainWindowVisible(true);
+}
+
+AboutPanel* OrvantisApp::aboutPanel() const
+{
+    return aboutPanel_;
+}
+
+void OrvantisApp::showAboutPanel()
+{
+    // Not tied to the main window: About neither opens nor raises it.
+    if (!aboutPanel_) {
+        aboutPanel_ = new AboutPanel(store());
+    }
+    aboutPanel_->present();
 }
 
 void OrvantisApp::toggleQuickZelkon()

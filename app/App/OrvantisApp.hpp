@@ -13,6 +13,7 @@ class QApplication;
 namespace orvantis
 {
 
+class AboutPanel;
 class AppDelegate;
 class MenuBarExtra;
 class TelemetryStore;
@@ -40,6 +41,8 @@ public:
 
     void reopenMainWindow();
     void toggleQuickZelkon();
+    void showAboutPanel();
+    AboutPanel* aboutPanel() const;
 
     MainWindowView* mainWindow() const { return mainWindow_; }
     QAction& quitAction() { return quitAction_; }
@@ -52,6 +55,7 @@ private:
     AppDelegate& delegate_;
     std::unique_ptr<TelemetryStore> store_;
     QPointer<MainWindowView> mainWindow_;
+    QPointer<AboutPanel> aboutPanel_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     QAction quitAction_;
 };

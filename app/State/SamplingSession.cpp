@@ -35,17 +35,6 @@ Duration processCadence(double interval, bool background)
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::floor(seconds * 1000)) - 50);
 }
 
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
 // Asks the store's thread for an answer and waits for it together with the stop token; none when the
 // session was cancelled or the store is gone.
 template <typename R>
@@ -150,7 +139,7 @@ bool SamplingSessionTask::connectPhase(std::stop_token stop) const
             }
             const std::exception_ptr error = std::current_exception();
             if (factory->isPermanentAuthOrConfigError(error) || connectAttempt == firstConnectionRetries) {
-                const RemoteConnectionState failed { connection_state::Failed { label, describe(error) } };
+                const RemoteConnectionState failed { connection_state::Failed { label, describeError(error) } };
                 link->post([generation = generation, failed](TelemetryStore& store) {
                     store.publishConnectionState(generation, failed);
                 });
@@ -261,7 +250,7 @@ void SamplingSessionTask::samplingPhase(std::stop_token stop) const
                     continue;
                 }
                 const RemoteConnectionState failed { connection_state::Failed {
-                    label, describe(std::current_exception()) } };
+                    label, describeError(std::current_exception()) } };
                 link->post([generation = generation, failed](TelemetryStore& store) {
                     store.publishConnectionState(generation, failed);
                 });

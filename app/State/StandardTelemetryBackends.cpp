@@ -28,6 +28,13 @@ public:
         return std::make_shared<SSHRemoteTelemetryBackend>(host, std::nullopt);
     }
 
+    ConnectionTestResult testConnection(
+        const RemoteHostConfig& host, std::optional<std::string> password, std::stop_token stop) override
+    {
+        return SSHRemoteTelemetryBackend::testConnection(
+            host, std::move(password), SSHBackendOptions(), std::move(stop));
+    }
+
     bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const override
     {
         try {

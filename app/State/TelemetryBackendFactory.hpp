@@ -9,6 +9,9 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
 
 namespace orvantis {
 
@@ -22,6 +25,11 @@ public:
     // Hands this machine's backend the running applications (names and GUI flags of its processes).
     virtual void updateRunningApps(TelemetryBackend& localBackend, const RunningAppsMap& apps) = 0;
     virtual std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig& host) = 0;
+    // Connects a separate backend for the host once, with `password` in place of any stored one, and
+    // closes it again; touches no session. Blocks: call it from a worker thread.
+    virtual ConnectionTestResult testConnection(
+        const RemoteHostConfig& host, std::optional<std::string> password, std::stop_token stop)
+        = 0;
     // An authentication or configuration error: retrying cannot help.
     virtual bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const = 0;
 };

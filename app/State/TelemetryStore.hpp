@@ -220,6 +220,8 @@ public:
     const FlightRecorderStore& flightRecorder() const { return *flightRecorder_; }
     FrozenProcessJournal& frozenJournal() { return frozenJournal_; }
     QSettings& settings() { return *settings_; }
+    // The backends this store samples over; the host sheet's connection test makes its own through it.
+    const std::shared_ptr<TelemetryBackendFactory>& backendFactory() const { return backends_; }
     std::int64_t sessionGeneration() const { return sessionGeneration_; }
     const RunningAppsMap& cachedRunningApps() const { return cachedRunningApps_; }
 

@@ -11,6 +11,8 @@
 #include "app/Views/SidebarNavList.hpp"
 #include "app/Views/SidebarNodeSelector.hpp"
 #include "app/Views/ToolbarControls.hpp"
+#include "app/Views/Remote/HostSwitcherSheet.hpp"
+#include "core/Remote/SSHKeychainStore.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -83,7 +85,6 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
 {
     setWindowTitle(QStringLiteral("Orvantis"));
     setObjectName(QStringLiteral("mainWindow"));
-    setMinimumSize(minimumContentSize);
     resize(defaultSize);
 
     toolbar_ = new MainWindowToolbar(store_, std::move(onOpenMain), this);
@@ -91,6 +92,8 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
 
     auto* content = new QWidget(this);
     content->setAttribute(Qt::WA_TranslucentBackground);
+    // On the content, so that the menu bar and the toolbar come on top of the 1080 x 700 points.
+    content->setMinimumSize(minimumContentSize);
     auto* row = new QHBoxLayout(content);
     // 10 points around the sidebar on its leading side, above and below; the detail column starts at its
     // edge.
@@ -128,6 +131,8 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
         this, [this] { return store_.isHostSheetPresented(); },
         [this](bool presented) { store_.setIsHostSheetPresented(presented); });
     connect(&store_, &TelemetryStore::isHostSheetPresentedChanged, hostSheet_, &SheetBinding::sync);
+    hostSheet_->setFactory(
+        [this](QWidget* window) { return new HostSwitcherSheet(store_, SSHKeychainStore::shared(), window); });
     updateSheet_ = new SheetBinding(
         this, [this] { return store_.isUpdateSheetPresented(); },
         [this](bool presented) { store_.setIsUpdateSheetPresented(presented); });

@@ -24,16 +24,18 @@ bool SSHKeychainStore::setPassword(const std::optional<std::string>& password, c
         deletePassword(id);
         return true;
     }
-    {
-        std::lock_guard guard(lock_);
-        memoryCache_[id] = *password;
-    }
     const std::string account = id.text();
-    const auto updated = vault_->update(serviceName, account, *password);
-    if (updated == SecretVault::Status::itemNotFound) {
-        return vault_->add(serviceName, account, *password) == SecretVault::Status::success;
+    auto status = vault_->update(serviceName, account, *password);
+    if (status == SecretVault::Status::itemNotFound) {
+        status = vault_->add(serviceName, account, *password);
     }
-    return updated == SecretVault::Status::success;
+    // A refused write keeps the cache as it was, so this run goes on using what the store really holds.
+    if (status != SecretVault::Status::success) {
+        return false;
+    }
+    std::lock_guard guard(lock_);
+    memoryCache_[id] = *password;
+    return true;
 }
 
 std::optional<std::string> SSHKeychainStore::password(const UUID& id)

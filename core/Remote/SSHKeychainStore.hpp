@@ -24,8 +24,8 @@ public:
 
     explicit SSHKeychainStore(std::unique_ptr<SecretVault> vault);
 
-    // An absent or empty password deletes the item. Returns whether the secret store accepted it; the
-    // cache keeps the password for this run either way.
+    // An absent or empty password deletes the item. Returns whether the secret store accepted it; only an
+    // accepted password enters the cache.
     bool setPassword(const std::optional<std::string>& password, const UUID& id);
     // Absent when there is no item, its data is empty or not UTF-8, or the store cannot be read.
     std::optional<std::string> password(const UUID& id);

@@ -260,25 +260,11 @@ void SSHRemoteTelemetryBackend::disconnect()
     }
 }
 
-std::expected<SSHRemoteTelemetryBackend::ConnectionSummary, std::exception_ptr>
-SSHRemoteTelemetryBackend::testConnection(
-    const RemoteHostConfig& config, std::optional<std::string> passwordOverride, Options options)
+ConnectionTestResult SSHRemoteTelemetryBackend::testConnection(const RemoteHostConfig& config,
+    std::optional<std::string> passwordOverride, Options options, std::stop_token stop)
 {
     SSHRemoteTelemetryBackend backend(config, std::move(passwordOverride), std::move(options));
-    const auto started = std::chrono::steady_clock::now();
-    try {
-        const auto [hardware, profile] = backend.connect({});
-        const auto elapsed = wholeMillisecondsSince(started);
-        backend.disconnect();
-        return ConnectionSummary {
-            fmt::format(
-                "{} \u00b7 {} \u00b7 {}C", profile.computerName, profile.osVersion, hardware.logicalCores),
-            elapsed,
-        };
-    } catch (...) {
-        backend.disconnect();
-        return std::unexpected(std::current_exception());
-    }
+    return testBackendConnection(backend, std::move(stop));
 }
 
 }

@@ -81,13 +81,12 @@ public:
     ProcessActionResult controlContainer(
         const std::string& id, const std::string& socketPath, const std::string& action) override;
 
-    struct ConnectionSummary {
-        std::string summary;
-        std::int64_t elapsedMs = 0;
-    };
+    using ConnectionSummary = ConnectionTestSummary;
     // Connects a separate backend once: "name · OS · NC" and the time taken, or the error connect() raised.
-    static std::expected<ConnectionSummary, std::exception_ptr> testConnection(const RemoteHostConfig& config,
-        std::optional<std::string> passwordOverride, Options options = SSHBackendOptions());
+    // `stop` ends the attempt early (quitting the program).
+    static ConnectionTestResult testConnection(const RemoteHostConfig& config,
+        std::optional<std::string> passwordOverride, Options options = SSHBackendOptions(),
+        std::stop_token stop = {});
 
     // The override when not empty, else the stored password of a host that has one.
     std::optional<std::string> resolvePassword() const;

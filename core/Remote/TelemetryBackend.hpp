@@ -10,6 +10,7 @@
 #include "core/Remote/TelemetryTickBundle.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <optional>
 #include <stop_token>
@@ -63,5 +64,19 @@ public:
         return setProcessPriority(pid, tier, false);
     }
 };
+
+// What a connection test found: "name · OS · NC" and the connect time in whole milliseconds (at least 1).
+struct ConnectionTestSummary {
+    std::string summary;
+    std::int64_t elapsedMs = 0;
+};
+using ConnectionTestResult = std::expected<ConnectionTestSummary, std::exception_ptr>;
+
+// Connects `backend` once and disconnects it again, whatever happened: the summary and time taken, or
+// the error connect() raised. `stop` cuts the connect short. Never throws.
+ConnectionTestResult testBackendConnection(TelemetryBackend& backend, std::stop_token stop);
+
+// The text of a connect or sample failure as the user reads it: the exception's own message.
+std::string describeError(const std::exception_ptr& error);
 
 }

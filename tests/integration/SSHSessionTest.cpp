@@ -225,51 +225,9 @@ TEST_F(SSHSessionTest, RefusedConnectionIsRetried)
     EXPECT_FALSE(error.isPermanentAuthOrConfigError());
 }
 
-// A loopback listener; `greeting` is sent to each connection it accepts, or nothing is accepted at all.
-class FakeServer
-{
-public:
-    explicit FakeServer(std::optional<std::string> greeting)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(fd_, 8);
-        if (greeting) {
-            server_ = std::thread([this, text = *greeting] {
-                const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0) {
-                    (void)::write(client, text.data(), text.size());
-                    ::shutdown(client, SHUT_RDWR);
-                    ::close(client);
-                }
-            });
-        }
-    }
-    ~FakeServer()
-    {
-        ::shutdown(fd_, SHUT_RDWR);
-        if (server_.joinable()) {
-            server_.join();
-        }
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread server_;
-};
-
 TEST_F(SSHSessionTest, SilentServerTimesOutDuringTheBanner)
 {
-    FakeServer silent(std::nullopt);
+    test::FakeServer silent(std::nullopt);
     auto config = peer.keyHost();
     config.port = silent.port();
     SSHRemoteTelemetryBackend backend(config, std::nullopt, peer.options());
@@ -283,7 +241,7 @@ TEST_F(SSHSessionTest, SilentServerTimesOutDuringTheBanner)
 
 TEST_F(SSHSessionTest, GarbageServerClosesTheStream)
 {
-    FakeServer garbage(std::string("HTTP/1.1 400 Bad Request\r\n\r\n"));
+    test::FakeServer garbage(std::string("HTTP/1.1 400 Bad Request\r\n\r\n"));
     auto config = peer.keyHost();
     config.port = garbage.port();
     SSHRemoteTelemetryBackend backend(config, std::nullopt, peer.options());

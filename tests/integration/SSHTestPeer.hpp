@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvantis::test
@@ -120,4 +124,61 @@ protected:
     SSHPeer peer;
     std::filesystem::path runtime;
 };
+
+// A 127.0.0.1 port that was just free: bound to port 0 and closed again, so nothing listens there.
+inline std::int64_t closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A loopback listener; `greeting` is sent to each connection it accepts, or nothing is accepted at all.
+class FakeServer
+{
+public:
+    explicit FakeServer(std::optional<std::string> greeting)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(fd_, 8);
+        if (greeting) {
+            server_ = std::thread([this, text = *greeting] {
+                const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    (void)::write(client, text.data(), text.size());
+                    ::shutdown(client, SHUT_RDWR);
+                    ::close(client);
+                }
+            });
+        }
+    }
+    ~FakeServer()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (server_.joinable()) {
+            server_.join();
+        }
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread server_;
+};
+
 }

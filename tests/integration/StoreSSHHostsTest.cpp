@@ -15,20 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitUntil;
 
-// A 127.0.0.1 port that was just free: bound to port 0 and closed again.
-std::int64_t closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class StoreSSHHosts : public test::SSHPeerTest {
 protected:
     void SetUp() override
@@ -57,7 +43,7 @@ TEST_F(StoreSSHHosts, FirstConnectionFailures)
             "SSH authentication failed. Add an SSH key (-i / ssh-agent) or enter the SSH password in Host "
             "Settings. (" + peer.user() + "@127.0.0.1: Permission denied (publickey,password).)" },
         { "a port nobody listens on is retried three times",
-            [](RemoteHostConfig& host) { host.port = closedPort(); }, 3, { 1s, 2s, 5s }, "ssh: connect to host" },
+            [](RemoteHostConfig& host) { host.port = test::closedPort(); }, 3, { 1s, 2s, 5s }, "ssh: connect to host" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -61,6 +61,11 @@ public:
     {
         return std::make_shared<SSHRemoteTelemetryBackend>(host, std::nullopt, options_);
     }
+    ConnectionTestResult testConnection(
+        const RemoteHostConfig& host, std::optional<std::string> password, std::stop_token stop) override
+    {
+        return SSHRemoteTelemetryBackend::testConnection(host, std::move(password), options_, std::move(stop));
+    }
     bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const override
     {
         return standard_->isPermanentAuthOrConfigError(error);

@@ -486,6 +486,17 @@ std::shared_ptr<TelemetryBackend> RecordedBackendFactory::makeRemote(const Remot
     return backend;
 }
 
+ConnectionTestResult RecordedBackendFactory::testConnection(
+    const RemoteHostConfig& host, std::optional<std::string>, std::stop_token stop)
+{
+    const RecordedRemote remote = remoteFor(host.host);
+    if (remote.testError)
+        return std::unexpected(std::make_exception_ptr(RecordedConnectError(*remote.testError, remote.permanentError)));
+    if (remote.testSummary)
+        return ConnectionTestSummary { *remote.testSummary, remote.testMilliseconds };
+    return testBackendConnection(*makeRemote(host), stop);
+}
+
 bool RecordedBackendFactory::isPermanentAuthOrConfigError(const std::exception_ptr& error) const
 {
     try {

@@ -98,6 +98,9 @@ public:
     std::shared_ptr<TelemetryBackend> makeLocal(const HardwareInfo& hardware) override;
     void updateRunningApps(TelemetryBackend&, const RunningAppsMap&) override { }
     std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig& host) override;
+    // The host's recorded test answer; without one, a test connect of its recording.
+    ConnectionTestResult testConnection(
+        const RemoteHostConfig& host, std::optional<std::string> password, std::stop_token stop) override;
     bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const override;
 
     // The backends made so far, newest last.

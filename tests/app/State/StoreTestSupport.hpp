@@ -206,6 +206,10 @@ public:
     std::shared_ptr<TelemetryBackend> makeLocal(const HardwareInfo&) override { return make(); }
     void updateRunningApps(TelemetryBackend&, const RunningAppsMap& apps) override { lastRunningApps = apps; }
     std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig&) override { return make(); }
+    ConnectionTestResult testConnection(const RemoteHostConfig& host, std::optional<std::string>, std::stop_token stop) override
+    {
+        return testBackendConnection(*makeRemote(host), stop);
+    }
     bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const override
     {
         try {

@@ -369,6 +369,10 @@ public:
     }
     void updateRunningApps(TelemetryBackend&, const RunningAppsMap&) override { }
     std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig&) override { return remote; }
+    ConnectionTestResult testConnection(const RemoteHostConfig& host, std::optional<std::string>, std::stop_token stop) override
+    {
+        return testBackendConnection(*makeRemote(host), stop);
+    }
     bool isPermanentAuthOrConfigError(const std::exception_ptr&) const override { return false; }
 };
 

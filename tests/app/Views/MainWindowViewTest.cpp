@@ -62,7 +62,7 @@ TEST_F(MainWindowViewTest, OpensWithTheExpandedSidebarTheOverviewAndNoHighlight)
 {
     EXPECT_EQ(window->windowTitle(), "Orvantis");
     EXPECT_EQ(window->size(), QSize(1360, 860));
-    EXPECT_EQ(window->minimumSize(), QSize(1080, 700));
+    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(1080, 700));
     EXPECT_EQ(window->sidebar()->width(), 256);
     EXPECT_EQ(window->pageSection(), NavSection::overview);
     EXPECT_EQ(pageTitle(*window), "Overview");

@@ -1,5 +1,7 @@
 #include "core/Remote/SSHKeychainStore.hpp"
 
+#include "tests/support/MemoryVault.hpp"
+
 #include <gtest/gtest.h>
 
 namespace orvantis
@@ -7,33 +9,33 @@ namespace orvantis
 namespace
 {
 
-// A secret store that refuses every write and read, as a locked or absent keyring does.
-class RefusingVault final : public SecretVault
-{
-public:
-    Status update(std::string_view, std::string_view, std::string_view) override { return Status::failure; }
-    Status add(std::string_view, std::string_view, std::string_view) override { return Status::failure; }
-    std::expected<std::string, Status> copy(std::string_view, std::string_view) override
-    {
-        ++copies;
-        return std::unexpected(Status::failure);
-    }
-    Status remove(std::string_view, std::string_view) override { return Status::failure; }
-    int copies = 0;
-};
+using test::MemoryVault;
 
-TEST(SSHKeychainStoreFailureTest, RefusedWriteIsReportedButCachedForTheRun)
+TEST(SSHKeychainStoreFailureTest, RefusedWriteIsReportedAndNeverCached)
 {
-    auto* vault = new RefusingVault;
+    auto* vault = new MemoryVault;
+    vault->refusing = true;
     SSHKeychainStore store { std::unique_ptr<SecretVault>(vault) };
     const auto id = UUID::random();
     EXPECT_FALSE(store.setPassword("secret", id));
-    EXPECT_EQ(store.password(id), "secret");
-    EXPECT_EQ(vault->copies, 0);
+    EXPECT_EQ(store.password(id), std::nullopt);
+    EXPECT_EQ(vault->copies, 1);
     store.deletePassword(id);
     EXPECT_EQ(store.password(id), std::nullopt);
-    EXPECT_EQ(store.password(id), std::nullopt);
     EXPECT_EQ(vault->copies, 2);
+}
+
+TEST(SSHKeychainStoreFailureTest, RefusedChangeKeepsTheAcceptedPassword)
+{
+    auto* vault = new MemoryVault;
+    vault->refusing = false;
+    SSHKeychainStore store { std::unique_ptr<SecretVault>(vault) };
+    const auto id = UUID::random();
+    ASSERT_TRUE(store.setPassword("first", id));
+    vault->refusing = true;
+    EXPECT_FALSE(store.setPassword("second", id));
+    EXPECT_EQ(store.password(id), "first");
+    EXPECT_EQ(vault->copies, 0) << "the accepted password is still served from the cache";
 }
 
 }
