@@ -6,6 +6,7 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowSidebar.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
+#include "app/Views/Overview/OverviewView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -67,6 +68,12 @@ QWidget* makePagePlaceholder(NavSection section, TelemetryStore& store)
 QWidget* MainWindowView::detailContent(NavSection section)
 {
     // Each page takes its place here as it is built.
+    switch (section) {
+    case NavSection::overview:
+        return new OverviewView(store_);
+    default:
+        break;
+    }
     return makePagePlaceholder(section, store_);
 }
 
