@@ -167,8 +167,18 @@ void MainWindowView::presentActionError()
 void MainWindowView::paintEvent(QPaintEvent*)
 {
     // The backdrop lies under the toolbar too.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.isNull() || backdrop_.size() != size() * ratio || backdrop_.devicePixelRatio() != ratio
+        || backdropDark_ != dark) {
+        backdrop_ = QPixmap(size() * ratio);
+        backdrop_.setDevicePixelRatio(ratio);
+        backdropDark_ = dark;
+        QPainter cache(&backdrop_);
+        AmbientBackdrop::paint(cache, QRectF(rect()), dark);
+    }
     QPainter painter(this);
-    AmbientBackdrop::paint(painter, rect(), palette().color(QPalette::Window).lightness() < 128);
+    painter.drawPixmap(0, 0, backdrop_);
 }
 
 void MainWindowView::showEvent(QShowEvent* event)

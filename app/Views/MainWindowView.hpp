@@ -3,6 +3,7 @@
 #include "app/State/NavSection.hpp"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -66,6 +67,9 @@ private:
     NavSection pageSection_ = NavSection::overview;
     QPointer<QMessageBox> alert_;
     bool appeared_ = false;
+    // The backdrop costs milliseconds to paint; it is drawn once per size and scheme and blitted after.
+    QPixmap backdrop_;
+    bool backdropDark_ = false;
 };
 
 // The place of a page not built yet: the page's title, in the interface language.
