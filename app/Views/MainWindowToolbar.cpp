@@ -59,7 +59,6 @@ MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()
     setAttribute(Qt::WA_TranslucentBackground);
 
     sidebarToggle_ = makeButton(this);
-    sidebarToggle_->setIcon(symbolIcon(QStringLiteral("sidebar.left"), Theme::primaryLabel()));
     connect(sidebarToggle_, &QToolButton::clicked, this,
         [this] { store_.setIsSidebarCollapsed(!store_.isSidebarCollapsed()); });
     addWidget(sidebarToggle_);
@@ -70,7 +69,6 @@ MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()
     addWidget(spacer);
 
     paletteButton_ = makeButton(this);
-    paletteButton_->setIcon(symbolIcon(QStringLiteral("magnifyingglass"), Theme::primaryLabel()));
     paletteButton_->setToolTip(QStringLiteral("Quick Zelkon (⌥Space)"));
     connect(paletteButton_, &QToolButton::clicked, this, [this] {
         QuickZelkonPanelController::shared().toggle(
@@ -90,7 +88,6 @@ MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()
     unlockButton_ = makeButton(hudGroup);
     unlockButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     unlockButton_->setIconSize(QSize(12, 12));
-    unlockButton_->setIcon(symbolIcon(QStringLiteral("lock.open.fill"), Theme::warningAmber(), 12));
     unlockButton_->setFont(TextStyles::caption2(QFont::DemiBold));
     QPalette amber = unlockButton_->palette();
     amber.setColor(QPalette::ButtonText, Theme::warningAmber());
@@ -105,6 +102,7 @@ MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()
     connect(&store_, &TelemetryStore::isHudVisibleChanged, this, &MainWindowToolbar::refreshHud);
     connect(&store_, &TelemetryStore::hudClickThroughChanged, this, &MainWindowToolbar::refreshHud);
     refreshTexts();
+    refreshIcons();
 }
 
 QString MainWindowToolbar::hudSymbol() const
@@ -128,6 +126,22 @@ void MainWindowToolbar::refreshTexts()
     unlockButton_->setToolTip(qText(store_.text(
         "Przywróć ikonki sterowania na pływającym HUD", "Restore control icons on Floating HUD")));
     refreshHud();
+}
+
+void MainWindowToolbar::refreshIcons()
+{
+    // Drawn in the label colour of the scheme in force; redrawn when the scheme changes.
+    sidebarToggle_->setIcon(symbolIcon(QStringLiteral("sidebar.left"), Theme::primaryLabel()));
+    paletteButton_->setIcon(symbolIcon(QStringLiteral("magnifyingglass"), Theme::primaryLabel()));
+    unlockButton_->setIcon(symbolIcon(QStringLiteral("lock.open.fill"), Theme::warningAmber(), 12));
+    refreshHud();
+}
+
+void MainWindowToolbar::changeEvent(QEvent* event)
+{
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
 }
 
 void MainWindowToolbar::refreshHud()

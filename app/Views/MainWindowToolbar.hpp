@@ -34,9 +34,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshTexts();
+    void refreshIcons();
     void refreshHud();
 
     TelemetryStore& store_;

@@ -109,6 +109,15 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
 
     connect(&store_, &TelemetryStore::selectedSectionChanged, this, &MainWindowView::showSelectedPage);
     connect(&store_, &TelemetryStore::actionErrorMessageChanged, this, &MainWindowView::presentActionError);
+
+    hostSheet_ = new SheetBinding(
+        this, [this] { return store_.isHostSheetPresented(); },
+        [this](bool presented) { store_.setIsHostSheetPresented(presented); });
+    connect(&store_, &TelemetryStore::isHostSheetPresentedChanged, hostSheet_, &SheetBinding::sync);
+    updateSheet_ = new SheetBinding(
+        this, [this] { return store_.isUpdateSheetPresented(); },
+        [this](bool presented) { store_.setIsUpdateSheetPresented(presented); });
+    connect(&store_, &TelemetryStore::isUpdateSheetPresentedChanged, updateSheet_, &SheetBinding::sync);
     showSelectedPage();
     presentActionError();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/State/NavSection.hpp"
+#include "app/Views/SheetBinding.hpp"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -42,6 +43,12 @@ public:
     // Where the connection banner goes, above the page.
     QVBoxLayout* detailColumn() const { return detail_; }
 
+    // The two sheets over the window, each bound to its store flag: the SSH host sheet
+    // (isHostSheetPresented) and the update sheet (isUpdateSheetPresented). Until a factory is set the
+    // flag cannot stay set.
+    SheetBinding* hostSheet() const { return hostSheet_; }
+    SheetBinding* updateSheet() const { return updateSheet_; }
+
 signals:
     // The window's appearance (first show) and disappearance (closed).
     void appeared();
@@ -66,6 +73,8 @@ private:
     QWidget* page_ = nullptr;
     NavSection pageSection_ = NavSection::overview;
     QPointer<QMessageBox> alert_;
+    SheetBinding* hostSheet_ = nullptr;
+    SheetBinding* updateSheet_ = nullptr;
     bool appeared_ = false;
     // The backdrop costs milliseconds to paint; it is drawn once per size and scheme and blitted after.
     QPixmap backdrop_;

@@ -223,7 +223,7 @@ bool CoreTileGrid::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const auto index = tileAt(help->pos());
         if (index && !tiles_[*index].tooltip.isEmpty())
-            QToolTip::showText(help->globalPos(), OutsideText::tooltip(tiles_[*index].tooltip), this,
+            QToolTip::showText(help->globalPos(), OutsideText::toolTip(tiles_[*index].tooltip), this,
                                tileRect(*index).toAlignedRect());
         else
             QToolTip::hideText();

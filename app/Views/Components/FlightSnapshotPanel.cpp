@@ -80,7 +80,7 @@ void FlightSnapshotPanel::setContent(Content content)
             const bool alive = std::ranges::any_of(running, [&](const ProcessEntry& p) { return p.pid == sample.pid; });
             FlightProcessChip* chip = chips_[static_cast<std::size_t>(shownChips_++)];
             chip->pid = sample.pid;
-            chip->setProcess(OutsideText::oneLine(QString::fromStdString(sample.name)),
+            chip->setProcess(OutsideText::plain(QString::fromStdString(sample.name)),
                              FlightSnapshotText::processValue(sample.value, content_.metric, language), alive,
                              content_.accent, FlightSnapshotText::exitedBadge(language));
             chip->setToolTip(FlightSnapshotText::chipTooltip(sample.pid, alive, language));

@@ -38,7 +38,7 @@ void OverviewHeader::refresh(const TelemetryStore& store)
 {
     QString title = OverviewModel::title(store.lang());
     // The brand comes from the host: one plain line.
-    QString line = OutsideText::oneLine(OverviewModel::machineLine(store.hardware(), store.lang()));
+    QString line = OutsideText::plain(OverviewModel::machineLine(store.hardware(), store.lang()));
     if (title == title_ && line == machineLine_)
         return;
     title_ = std::move(title);

@@ -60,8 +60,8 @@ QSize OverviewProcessRow::minimumSizeHint() const
 void OverviewProcessRow::setProcess(const ProcessEntry& entry, const OverviewModel::Badge& badge)
 {
     pid_ = entry.pid;
-    QString name = OutsideText::oneLine(QString::fromStdString(entry.name));
-    QString detail = OutsideText::oneLine(OverviewModel::processDetail(entry));
+    QString name = OutsideText::plain(QString::fromStdString(entry.name));
+    QString detail = OutsideText::plain(OverviewModel::processDetail(entry));
     const QString iconKey = QString::fromStdString(entry.executablePath) + (entry.isGUIApp ? u'1' : u'0');
     if (iconKey != iconKey_) {
         iconKey_ = iconKey;

@@ -8,6 +8,7 @@
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 #include "tests/app/support/ViewStore.hpp"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -201,6 +202,72 @@ TEST_F(MainWindowViewTest, TextsFollowTheLanguageAndTheFixedOnesStay)
         store().setActionErrorMessage(std::nullopt);
         EXPECT_TRUE(eventually([&] { return window->actionErrorAlert() == nullptr; }));
     }
+}
+
+TEST_F(MainWindowViewTest, TheSheetFlagAndTheWindowModalDialogFollowEachOther)
+{
+    int made = 0;
+    window->hostSheet()->setFactory([&](QWidget* parent) {
+        ++made;
+        auto* dialog = new QDialog(parent);
+        dialog->setObjectName(QStringLiteral("testSheet"));
+        return dialog;
+    });
+    EXPECT_EQ(window->hostSheet()->sheet(), nullptr);
+
+    store().setIsHostSheetPresented(true);
+    QPointer<QDialog> sheet = window->hostSheet()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(eventually([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    store().setIsHostSheetPresented(true);
+    EXPECT_EQ(made, 1) << "a second write of true keeps the one sheet";
+
+    sheet->reject();
+    EXPECT_FALSE(store().isHostSheetPresented()) << "closing the sheet writes false";
+    EXPECT_TRUE(eventually([&] { return sheet.isNull(); })) << "and the closed sheet is deleted";
+
+    store().setIsHostSheetPresented(true);
+    sheet = window->hostSheet()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(made, 2);
+    store().setIsHostSheetPresented(false);
+    EXPECT_TRUE(eventually([&] { return sheet.isNull(); })) << "clearing the flag closes the sheet";
+}
+
+TEST_F(MainWindowViewTest, AFlagWithoutASheetToShowFallsBackToFalse)
+{
+    EXPECT_FALSE(window->updateSheet()->hasFactory());
+    store().setIsUpdateSheetPresented(true);
+    EXPECT_FALSE(store().isUpdateSheetPresented());
+    EXPECT_EQ(window->updateSheet()->sheet(), nullptr);
+}
+
+TEST_F(MainWindowViewTest, ToolbarSymbolsAreRedrawnInTheNewAppearance)
+{
+    QToolButton* toggle = window->toolbar()->sidebarToggle();
+    const auto meanLightness = [&] {
+        const QImage image = toggle->icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > 128) {
+                    sum += pixel.lightnessF();
+                    ++count;
+                }
+        return count == 0 ? -1.0 : sum / count;
+    };
+    const double light = meanLightness();
+    ASSERT_GE(light, 0) << "the toggle draws a symbol";
+    EXPECT_LT(light, 0.3) << "dark symbols on the light scheme";
+    test::setDarkScheme(true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(meanLightness(), 0.7) << "light symbols on the dark scheme";
+    test::setDarkScheme(false);
+    QCoreApplication::processEvents();
+    EXPECT_LT(meanLightness(), 0.3);
 }
 
 }

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -36,15 +35,11 @@ bool qWaitUntil(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-// The spike stands out also on a machine busy with other work: the burners ask for the highest priority
-// (granted to root, as in CI; elsewhere they run at the ordinary one).
 test::ChildProcess burner(const char* milliseconds)
 {
-    return test::ChildProcess::fork([milliseconds] {
-        ::setpriority(PRIO_PROCESS, 0, -20);
-        ::execl(ORVANTIS_SPIKE_BURNER, "spike-burner", milliseconds, static_cast<char*>(nullptr));
-        return 127;
-    });
+    if (milliseconds == nullptr)
+        return test::ChildProcess::spawn({ORVANTIS_SPIKE_BURNER});
+    return test::ChildProcess::spawn({ORVANTIS_SPIKE_BURNER, milliseconds});
 }
 
 std::vector<std::int32_t> chipPids(const FlightSnapshotPanel& panel)
