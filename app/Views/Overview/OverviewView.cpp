@@ -38,7 +38,7 @@ OverviewModel::Facts factsOf(const TelemetryStore& store)
             store.processCount(),
             store.totalThreadCount(),
             store.guiAppCount(),
-            std::nullopt /* I24-MERGE: store.localThermalState() */};
+            store.localThermalState()};
 }
 
 }
@@ -110,6 +110,7 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
     watch(&TelemetryStore::topCPUProcessesChanged);
     watch(&TelemetryStore::topMemoryProcessesChanged);
     watch(&TelemetryStore::useNormalizedCPUScaleChanged);
+    watch(&TelemetryStore::localThermalStateChanged);
     refreshNow();
 }
 
