@@ -170,7 +170,7 @@ TelemetryStore::TelemetryStore(HardwareInfo hardware, TelemetryStoreEnvironment 
           environment.makeDockTileSink ? environment.makeDockTileSink() : applicationIconSink()))
     , localHardware_(hardware)
     , frozenJournal_(environment.dataFolder)
-    , flightRecorder_(std::make_unique<FlightRecorderStore>(FlightRecorderStore::defaultRingCapacity,
+    , flightRecorder_(std::make_shared<FlightRecorderStore>(FlightRecorderStore::defaultRingCapacity,
           environment.flightPersistence
               ? std::optional(environment.dataFolder / "flight_recorder.sqlite")
               : std::nullopt,

@@ -218,6 +218,8 @@ public:
     DockTileController& dockTileController() { return *dockTileController_; }
     FlightRecorderStore& flightRecorder() { return *flightRecorder_; }
     const FlightRecorderStore& flightRecorder() const { return *flightRecorder_; }
+    // For work off the main thread that may outlive the store.
+    std::shared_ptr<FlightRecorderStore> sharedFlightRecorder() const { return flightRecorder_; }
     FrozenProcessJournal& frozenJournal() { return frozenJournal_; }
     QSettings& settings() { return *settings_; }
     // The backends this store samples over; the host sheet's connection test makes its own through it.
@@ -465,7 +467,8 @@ private:
     HardwareInfo localHardware_;
     std::optional<SystemProfile> localSystemProfile_;
     FrozenProcessJournal frozenJournal_;
-    std::unique_ptr<FlightRecorderStore> flightRecorder_;
+    // Shared with the pages' window queries, which may still run on a worker when the store ends.
+    std::shared_ptr<FlightRecorderStore> flightRecorder_;
     std::shared_ptr<TelemetryBackend> localBackend_;
     std::shared_ptr<TelemetryBackend> activeBackend_;
     std::int64_t sessionGeneration_ = 0;

@@ -13,6 +13,7 @@
 #include "app/Views/ToolbarControls.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
+#include "app/Views/Overview/OverviewView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -76,6 +77,12 @@ QWidget* makePagePlaceholder(NavSection section, TelemetryStore& store)
 QWidget* MainWindowView::detailContent(NavSection section)
 {
     // Each page takes its place here as it is built.
+    switch (section) {
+    case NavSection::overview:
+        return new OverviewView(store_);
+    default:
+        break;
+    }
     return makePagePlaceholder(section, store_);
 }
 

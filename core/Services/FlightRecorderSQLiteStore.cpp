@@ -335,16 +335,16 @@ int FlightRecorderSQLiteStore::insertLocked(const std::vector<FlightFrame>& fram
 }
 
 std::vector<FlightFrame> FlightRecorderSQLiteStore::query(const std::string& hostId, std::int64_t sinceMs,
-    int maxPoints)
+    int maxPoints, std::stop_token stop)
 {
     std::lock_guard guard(lock_);
     if (!ensureReadyLocked()) {
         return {};
     }
-    if (auto thinned = queryThroughIndexLocked(hostId, sinceMs, maxPoints)) {
+    if (auto thinned = queryThroughIndexLocked(hostId, sinceMs, maxPoints, stop)) {
         return std::move(*thinned);
     }
-    return decodeEveryRowLocked(hostId, sinceMs, maxPoints);
+    return decodeEveryRowLocked(hostId, sinceMs, maxPoints, stop);
 }
 
 std::vector<FlightFrame> FlightRecorderSQLiteStore::queryDecodingEveryRow(const std::string& hostId,
@@ -358,7 +358,7 @@ std::vector<FlightFrame> FlightRecorderSQLiteStore::queryDecodingEveryRow(const 
 }
 
 std::vector<FlightFrame> FlightRecorderSQLiteStore::decodeEveryRowLocked(const std::string& hostId,
-    std::int64_t sinceMs, int maxPoints)
+    std::int64_t sinceMs, int maxPoints, std::stop_token stop)
 {
     std::vector<FlightFrame> frames;
     int status = SQLITE_OK;
@@ -370,6 +370,9 @@ std::vector<FlightFrame> FlightRecorderSQLiteStore::decodeEveryRowLocked(const s
         bindText(select.get(), 1, hostId);
         sqlite3_bind_int64(select.get(), 2, sinceMs);
         while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+            if (stop.stop_requested()) {
+                return {};
+            }
             const auto payload = columnBytes(select.get(), 0);
             if (payload.empty()) {
                 continue;
@@ -388,7 +391,7 @@ std::vector<FlightFrame> FlightRecorderSQLiteStore::decodeEveryRowLocked(const s
 }
 
 std::optional<std::vector<FlightFrame>> FlightRecorderSQLiteStore::queryThroughIndexLocked(
-    const std::string& hostId, std::int64_t sinceMs, int maxPoints)
+    const std::string& hostId, std::int64_t sinceMs, int maxPoints, std::stop_token stop)
 {
     if (indexState_ != IndexState::ready || maxPoints <= 0) {
         return std::nullopt;
@@ -415,6 +418,9 @@ std::optional<std::vector<FlightFrame>> FlightRecorderSQLiteStore::queryThroughI
     std::vector<FlightFrame> frames;
     frames.reserve(positions.size());
     for (const std::size_t position : positions) {
+        if (stop.stop_requested()) {
+            return std::vector<FlightFrame> {};
+        }
         const std::int64_t timestampMs = entries[position].timestampMs;
         auto cached = decoded_.find({ host, timestampMs });
         if (cached != decoded_.end()) {

@@ -47,7 +47,9 @@ public:
     std::size_t waitingFrameCount() const;
     // The host's frames at or after sinceMs, oldest first, thinned to maxPoints keeping CPU peaks.
     // Uses the window index when it is ready; the answer is the same as queryDecodingEveryRow's.
-    std::vector<FlightFrame> query(const std::string& hostId, std::int64_t sinceMs, int maxPoints);
+    // A stop request ends the read between rows with an empty answer.
+    std::vector<FlightFrame> query(const std::string& hostId, std::int64_t sinceMs, int maxPoints,
+        std::stop_token stop = {});
     // The same answer read by decoding every row of the window.
     std::vector<FlightFrame> queryDecodingEveryRow(const std::string& hostId, std::int64_t sinceMs, int maxPoints);
     // Deletes every host's frames before cutoffMs, a bounded number of rows per lock hold.
@@ -83,9 +85,9 @@ private:
     // SQLITE_OK, or the code of a damaged file or of a lock held elsewhere (the batch rolled back).
     int insertLocked(const std::vector<FlightFrame>& frames);
     std::vector<FlightFrame> decodeEveryRowLocked(const std::string& hostId, std::int64_t sinceMs,
-        int maxPoints);
+        int maxPoints, std::stop_token stop = {});
     std::optional<std::vector<FlightFrame>> queryThroughIndexLocked(const std::string& hostId,
-        std::int64_t sinceMs, int maxPoints);
+        std::int64_t sinceMs, int maxPoints, std::stop_token stop);
     std::optional<std::int64_t> dataVersionLocked();
     bool pruneStepLocked(std::int64_t cutoffMs);
     bool indexChunkLocked(const std::string& hostId, std::int64_t& cursor, bool& finished);

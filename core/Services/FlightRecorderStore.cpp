@@ -151,7 +151,7 @@ std::vector<FlightFrame> FlightRecorderStore::mergedWithRing(std::vector<FlightF
 }
 
 std::vector<FlightFrame> FlightRecorderStore::frames(const std::string& hostId, FlightTimeWindow window,
-    int maxPoints, std::int64_t nowMs)
+    int maxPoints, std::int64_t nowMs, std::stop_token stop)
 {
     const std::int64_t sinceMs = saturatingSubtract(nowMs, durationMs(window));
     // Saturated, so a huge maxPoints cannot wrap into "no thinning at all".
@@ -160,8 +160,11 @@ std::vector<FlightFrame> FlightRecorderStore::frames(const std::string& hostId, 
     if (sqliteStore_ != nullptr && isServedFromDatabase(window)) {
         // These windows always consult the database, so only the ring frames newer than its answer are
         // copied.
-        auto stored = sqliteStore_->query(hostId, sinceMs, storedPoints);
+        auto stored = sqliteStore_->query(hostId, sinceMs, storedPoints, stop);
         scheduleWindowIndexIfWanted();
+        if (stop.stop_requested()) {
+            return {};
+        }
         if (!stored.empty()) {
             return mergedWithRing(std::move(stored), hostId, nullptr, maxPoints);
         }
@@ -169,7 +172,7 @@ std::vector<FlightFrame> FlightRecorderStore::frames(const std::string& hostId, 
     }
     auto ringFrames = ringSnapshot(hostId, sinceMs);
     if (sqliteStore_ != nullptr && ringFrames.size() < ringFramesEnoughForShortWindows) {
-        auto stored = sqliteStore_->query(hostId, sinceMs, storedPoints);
+        auto stored = sqliteStore_->query(hostId, sinceMs, storedPoints, stop);
         scheduleWindowIndexIfWanted();
         if (!stored.empty()) {
             return mergedWithRing(std::move(stored), hostId, &ringFrames, maxPoints);

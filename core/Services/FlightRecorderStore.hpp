@@ -46,9 +46,10 @@ public:
 
     void record(const FlightFrame& frame);
     // The host's frames of the window ending at nowMs, oldest first, at most maxPoints (CPU peaks kept).
-    // May read the database on the calling thread.
+    // May read the database on the calling thread; a stop request ends that read between rows with an
+    // empty answer.
     std::vector<FlightFrame> frames(const std::string& hostId, FlightTimeWindow window, int maxPoints,
-        std::int64_t nowMs);
+        std::int64_t nowMs, std::stop_token stop = {});
     // Writes the pending frames on the calling thread, then prunes what is older than 24 hours.
     void flush();
     // Returns once the disk work queued so far has run (for the quit path).

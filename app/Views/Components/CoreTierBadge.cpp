@@ -47,10 +47,10 @@ CoreTierBadge::CoreTierBadge(CoreTier tier, Style style, QWidget* parent)
         setFixedSize(0, 0);
 }
 
-QString CoreTierBadge::labelText() const
+QString CoreTierBadge::labelText(CoreTier tier, Style style)
 {
-    const bool word = style_ == Style::full;
-    switch (tier_) {
+    const bool word = style == Style::full;
+    switch (tier) {
     case CoreTier::superCore:
         return word ? QStringLiteral("Super") : QStringLiteral("S");
     case CoreTier::performance:
@@ -63,11 +63,11 @@ QString CoreTierBadge::labelText() const
     return {};
 }
 
-QString CoreTierBadge::symbolName() const
+QString CoreTierBadge::symbolName(CoreTier tier, Style style)
 {
-    if (style_ == Style::micro)
+    if (style == Style::micro)
         return {};
-    switch (tier_) {
+    switch (tier) {
     case CoreTier::superCore:
         return QStringLiteral("bolt.fill");
     case CoreTier::performance:
@@ -80,40 +80,49 @@ QString CoreTierBadge::symbolName() const
     return {};
 }
 
-QSize CoreTierBadge::sizeHint() const
+QSize CoreTierBadge::badgeSize(CoreTier tier, Style style)
 {
-    if (tier_ == CoreTier::standard)
+    if (tier == CoreTier::standard)
         return {0, 0};
-    const Metrics m = metricsFor(style_);
+    const Metrics m = metricsFor(style);
     const QFontMetricsF label(TextStyles::system(m.labelSize, QFont::Bold));
-    double width = label.horizontalAdvance(labelText()) + 2 * m.paddingX;
+    double width = label.horizontalAdvance(labelText(tier, style)) + 2 * m.paddingX;
     if (m.symbolSize > 0)
         width += m.symbolSize + m.spacing;
     const double height = std::max(label.height(), m.symbolSize) + 2 * m.paddingY;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
-void CoreTierBadge::paintEvent(QPaintEvent*)
+void CoreTierBadge::paint(QPainter& painter, const QPointF& origin, CoreTier tier, Style style)
 {
-    if (tier_ == CoreTier::standard)
+    if (tier == CoreTier::standard)
         return;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const Metrics m = metricsFor(style_);
-    const QColor color = Theme::tierColor(tier_);
-    const QRectF bounds(rect());
+    painter.translate(origin);
+    const Metrics m = metricsFor(style);
+    const QColor color = Theme::tierColor(tier);
+    const QRectF bounds(QPointF(0, 0), QSizeF(badgeSize(tier, style)));
     painter.fillPath(Glass::capsule(bounds), Theme::withOpacity(color, 0.16));
     Glass::strokeInside(painter, bounds, bounds.height() / 2, Theme::withOpacity(color, 0.35), 0.7);
 
     double x = m.paddingX;
     if (m.symbolSize > 0) {
-        Symbols::paint(painter, QRectF(x, 0, m.symbolSize, bounds.height()), symbolName(), color, m.symbolSize);
+        Symbols::paint(painter, QRectF(x, 0, m.symbolSize, bounds.height()), symbolName(tier, style), color,
+                       m.symbolSize);
         x += m.symbolSize + m.spacing;
     }
     painter.setFont(TextStyles::system(m.labelSize, QFont::Bold));
     painter.setPen(color);
     painter.drawText(QRectF(x, 0, bounds.width() - x - m.paddingX, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     labelText());
+                     labelText(tier, style));
+    painter.restore();
+}
+
+void CoreTierBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, QPointF(0, 0), tier_, style_);
 }
 
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace orvantis {
 
 // A small capsule naming a core tier; a standard tier draws nothing and takes no space.
@@ -14,9 +16,16 @@ public:
 
     CoreTierBadge(CoreTier tier, Style style, QWidget* parent = nullptr);
 
-    QString labelText() const;
-    QString symbolName() const;
-    QSize sizeHint() const override;
+    QString labelText() const { return labelText(tier_, style_); }
+    QString symbolName() const { return symbolName(tier_, style_); }
+    QSize sizeHint() const override { return badgeSize(tier_, style_); }
+
+    // For views that draw badges inside their own painting (a grid of core tiles): the badge's size,
+    // and the badge drawn with its top-left corner at origin. A standard tier is empty and draws nothing.
+    static QString labelText(CoreTier tier, Style style);
+    static QString symbolName(CoreTier tier, Style style);
+    static QSize badgeSize(CoreTier tier, Style style);
+    static void paint(QPainter& painter, const QPointF& origin, CoreTier tier, Style style);
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

@@ -68,9 +68,20 @@ QRectF GlassKPIPill::iconTileRect() const
     return {paddingX, (height() - iconSize) / 2, iconSize, iconSize};
 }
 
-QRectF GlassKPIPill::sparklineRect() const
+bool GlassKPIPill::drawsSparkline() const
 {
     if (!showsSparkline())
+        return false;
+    const double room = width() - paddingX - sparklineSize.width() - stackSpacing - spacerMinimum - stackSpacing -
+                        (paddingX + iconSize + stackSpacing);
+    return QFontMetricsF(titleFont()).horizontalAdvance(content_.title) <= room &&
+           QFontMetricsF(valueFont()).horizontalAdvance(content_.value) <= room &&
+           QFontMetricsF(subtitleFont()).horizontalAdvance(content_.subtitle) <= room;
+}
+
+QRectF GlassKPIPill::sparklineRect() const
+{
+    if (!drawsSparkline())
         return {};
     return {width() - paddingX - sparklineSize.width(), (height() - sparklineSize.height()) / 2,
             sparklineSize.width(), sparklineSize.height()};
@@ -94,7 +105,8 @@ void GlassKPIPill::paintEvent(QPaintEvent*)
 
     const double textLeft = tile.right() + stackSpacing;
     double textRight = width() - paddingX;
-    if (showsSparkline())
+    const bool sparkline = drawsSparkline();
+    if (sparkline)
         textRight = sparklineRect().left() - stackSpacing - spacerMinimum - stackSpacing;
     const double textWidth = std::max(textRight - textLeft, 0.0);
     double y = (height() - textBlockHeight()) / 2;
@@ -110,7 +122,7 @@ void GlassKPIPill::paintEvent(QPaintEvent*)
     line(content_.value, valueFont(), Theme::primaryLabel(), 2);
     line(content_.subtitle, subtitleFont(), Theme::secondaryLabel(), 0);
 
-    if (showsSparkline())
+    if (sparkline)
         SparklineCanvas::paint(painter, sparklineRect(), *content_.sparkValues,
                                {content_.sparkMax, content_.accent, false, true, 1.6});
 }

@@ -30,6 +30,8 @@ public:
     const Content& content() const { return content_; }
     bool isInteractive() const { return static_cast<bool>(action_); }
     bool showsSparkline() const { return content_.sparkValues && !content_.sparkValues->empty(); }
+    // Empty when there is no sparkline or the texts would be cut beside it: a narrow pill keeps its
+    // figures whole and drops the sparkline.
     QRectF sparklineRect() const;
     QRectF iconTileRect() const;
     QSize sizeHint() const override;
@@ -43,6 +45,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    bool drawsSparkline() const;
+
     Content content_;
     std::function<void()> action_;
     bool hovered_ = false;

@@ -81,6 +81,30 @@ void GlassSectionCard::setHeaderTrailing(QWidget* widget)
         trailingSlot_->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
+void GlassSectionCard::setTitle(const QString& title)
+{
+    if (title_->text() != title)
+        title_->setText(title);
+}
+
+void GlassSectionCard::setSubtitle(const QString& subtitle)
+{
+    if (subtitle_ != nullptr && subtitle_->text() != subtitle)
+        subtitle_->setText(subtitle);
+}
+
+void GlassSectionCard::setAccent(const QColor& accent)
+{
+    if (accent == accent_)
+        return;
+    accent_ = accent;
+    update();
+}
+
+QString GlassSectionCard::title() const { return title_->text(); }
+
+QString GlassSectionCard::subtitle() const { return subtitle_ ? subtitle_->text() : QString(); }
+
 QRect GlassSectionCard::iconTileGeometry() const { return iconTile_ ? iconTile_->geometry() : QRect(); }
 
 QRect GlassSectionCard::titleGeometry() const { return title_->geometry(); }

@@ -19,6 +19,12 @@ public:
     GlassSectionCard(const QString& title, const std::optional<QString>& subtitle,
                      const std::optional<QString>& systemImage, QColor accent, QWidget* parent = nullptr);
 
+    // Texts that follow the language; a card built without a subtitle keeps none.
+    void setTitle(const QString& title);
+    void setSubtitle(const QString& subtitle);
+    void setAccent(const QColor& accent);
+    QString title() const;
+    QString subtitle() const;
     // Replaces the header's trailing widget (the card takes ownership); nullptr leaves it empty.
     void setHeaderTrailing(QWidget* widget);
     // The body: add the content's widgets and layouts here.

@@ -83,6 +83,25 @@ QSize GlassSegmentedControl::sizeHint() const
     return {static_cast<int>(std::ceil(width)), static_cast<int>(segmentHeight() + 2 * outerPadding)};
 }
 
+void GlassSegmentedControl::setLabels(QStringList labels)
+{
+    if (labels == labels_)
+        return;
+    labels_ = std::move(labels);
+    animation_->stop();
+    highlight_ = selected_ ? segmentRect(*selected_) : QRectF();
+    updateGeometry();
+    update();
+}
+
+void GlassSegmentedControl::setAccent(const QColor& accent)
+{
+    if (accent == accent_)
+        return;
+    accent_ = accent;
+    update();
+}
+
 void GlassSegmentedControl::setSelectedIndex(std::optional<int> index)
 {
     animation_->stop();

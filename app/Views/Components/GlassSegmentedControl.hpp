@@ -18,6 +18,10 @@ class GlassSegmentedControl : public QWidget {
 public:
     GlassSegmentedControl(QStringList labels, QStringList iconNames, QColor accent, QWidget* parent = nullptr);
 
+    // New texts for the same segments (a language change); the selection stays.
+    void setLabels(QStringList labels);
+    const QStringList& labels() const { return labels_; }
+    void setAccent(const QColor& accent);
     // The owner's write: a selection outside the segments highlights none. Does not emit.
     void setSelectedIndex(std::optional<int> index);
     std::optional<int> selectedIndex() const { return selected_; }

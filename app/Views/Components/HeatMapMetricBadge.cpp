@@ -32,6 +32,14 @@ HeatMapMetricBadge::HeatMapMetricBadge(QString text, double ratio, QColor color,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void HeatMapMetricBadge::setColor(const QColor& color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
 void HeatMapMetricBadge::setValue(QString text, double ratio)
 {
     text_ = std::move(text);

@@ -13,6 +13,8 @@ public:
     HeatMapMetricBadge(QString text, double ratio, QColor color, QWidget* parent = nullptr);
 
     void setValue(QString text, double ratio);
+    void setColor(const QColor& color);
+    const QString& text() const { return text_; }
     // Stored clamped to 0...1; below 0 and NaN give 0.
     double ratio() const { return ratio_; }
     static double clampedRatio(double ratio);

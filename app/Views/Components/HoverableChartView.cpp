@@ -2,6 +2,10 @@
 
 #include "app/Views/Components/ChartHoverLayer.hpp"
 
+#include <QMouseEvent>
+
+#include <utility>
+
 namespace orvantis {
 
 HoverableChartView::HoverableChartView(double height, QWidget* parent)
@@ -32,6 +36,31 @@ void HoverableChartView::resizeEvent(QResizeEvent* event)
 {
     placeHoverLayer();
     QWidget::resizeEvent(event);
+}
+
+void HoverableChartView::setHoverEnabled(bool enabled)
+{
+    hoverLayer_->setVisible(enabled);
+    if (!enabled && hoveredIndex_) {
+        hoveredIndex_.reset();
+        update();
+    }
+}
+
+void HoverableChartView::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    event->setAccepted(pressed_);
+}
+
+void HoverableChartView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!std::exchange(pressed_, false) || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
 }
 
 void HoverableChartView::writeHover(std::optional<int> index)

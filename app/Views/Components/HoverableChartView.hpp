@@ -17,11 +17,15 @@ public:
     // The owner's write: redraws, never emits.
     void setHoveredIndex(std::optional<int> index);
     std::optional<int> hoveredIndex() const { return hoveredIndex_; }
+    // Off: the pointer is not followed and no cursor is drawn (a chart without hover).
+    void setHoverEnabled(bool enabled);
     // The plot's rectangle inside the widget (right of the label column).
     virtual QRectF plotRect() const = 0;
 
 signals:
     void hoveredIndexWritten(std::optional<int> index);
+    // A single left click anywhere on the chart, also where nothing is drawn.
+    void clicked();
 
 protected:
     HoverableChartView(double height, QWidget* parent);
@@ -32,11 +36,14 @@ protected:
     // Called when the plot rectangle may have moved.
     void placeHoverLayer();
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void writeHover(std::optional<int> index);
 
     std::optional<int> hoveredIndex_;
+    bool pressed_ = false;
     ChartHoverLayer* hoverLayer_ = nullptr;
 };
 

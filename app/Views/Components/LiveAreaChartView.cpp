@@ -30,6 +30,16 @@ void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
     update();
 }
 
+void LiveAreaChartView::setStyle(QColor color, std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter)
+{
+    color_ = std::move(color);
+    ticks_ = std::move(yAxisTicks);
+    formatter_ = std::move(yLabelFormatter);
+    // The label column's width may change with the labels.
+    placeHoverLayer();
+    update();
+}
+
 QStringList LiveAreaChartView::labels() const { return ChartGeometry::tickLabels(ticks_, formatter_); }
 
 QRectF LiveAreaChartView::plotRect() const

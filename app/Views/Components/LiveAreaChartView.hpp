@@ -20,6 +20,10 @@ public:
                       QWidget* parent = nullptr);
 
     void setValues(std::vector<double> values, double maxValue);
+    // Another series on the same chart (a metric picker): colour, ticks and their labels.
+    void setStyle(QColor color, std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter);
+    const QColor& color() const { return color_; }
+    const std::vector<double>& values() const { return values_; }
     double maxValue() const { return maxValue_; }
     QRectF plotRect() const override;
 

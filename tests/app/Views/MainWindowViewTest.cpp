@@ -3,6 +3,8 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowSidebar.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
+#include "app/Views/Overview/OverviewHeader.hpp"
+#include "app/Views/Overview/OverviewView.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 #include "tests/app/support/ViewStore.hpp"
 
@@ -36,6 +38,8 @@ template <typename Condition> bool eventually(Condition condition, int timeoutMs
 
 QString pageTitle(const MainWindowView& window)
 {
+    if (const auto* overview = qobject_cast<const OverviewView*>(window.page()))
+        return overview->header()->title();
     const auto* label = window.page()->findChild<QLabel*>();
     return label ? label->text() : QString();
 }
@@ -65,7 +69,7 @@ TEST_F(MainWindowViewTest, OpensWithTheExpandedSidebarTheOverviewAndNoHighlight)
     EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(1080, 700));
     EXPECT_EQ(window->sidebar()->width(), 256);
     EXPECT_EQ(window->pageSection(), NavSection::overview);
-    EXPECT_EQ(pageTitle(*window), "Overview");
+    EXPECT_EQ(pageTitle(*window), "System Overview");
     EXPECT_FALSE(window->sidebar()->header()->isHighlighted());
     EXPECT_EQ(window->toolbar()->hudSymbol(), "pip.enter");
     EXPECT_FALSE(window->toolbar()->unlockButton()->isVisible());
@@ -179,14 +183,16 @@ TEST_F(MainWindowViewTest, TextsFollowTheLanguageAndTheFixedOnesStay)
         const char* alertTitle;
     };
     const Case cases[] = {
-        { AppLanguage::polish, "Przegląd", "Zwiń panel boczny do wąskiego paska (⌘\\)",
+        { AppLanguage::polish, "Przegląd systemu", "Zwiń panel boczny do wąskiego paska (⌘\\)",
             "Pływający HUD PiP (⌘⇧H)", "Nie można wykonać operacji" },
-        { AppLanguage::english, "Overview", "Collapse sidebar to narrow rail (⌘\\)", "Floating HUD PiP (⌘⇧H)",
+        { AppLanguage::english, "System Overview", "Collapse sidebar to narrow rail (⌘\\)", "Floating HUD PiP (⌘⇧H)",
             "Action Failed" },
     };
     for (const Case& item : cases) {
         store().setLanguageSetting(item.language);
-        EXPECT_EQ(pageTitle(*window), QString::fromUtf8(item.page));
+        // The overview takes a language change on its next refresh.
+        EXPECT_TRUE(eventually([&] { return pageTitle(*window) == QString::fromUtf8(item.page); }))
+            << pageTitle(*window).toStdString();
         EXPECT_EQ(window->toolbar()->sidebarToggle()->toolTip(), QString::fromUtf8(item.toggle));
         EXPECT_EQ(window->toolbar()->hudButton()->toolTip(), QString::fromUtf8(item.hud));
         EXPECT_EQ(window->toolbar()->paletteButton()->toolTip(), QString::fromUtf8("Quick Zelkon (⌥Space)"));

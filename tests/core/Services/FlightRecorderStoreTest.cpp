@@ -280,3 +280,27 @@ TEST(FlightRecorderStore, ConcurrentRecordingAndQueries)
         EXPECT_EQ(storedTimes(path, "host-" + std::to_string(host)).size(), static_cast<std::size_t>(framesPerHost));
     }
 }
+
+TEST(FlightRecorderStore, AStopRequestEndsADatabaseReadWithNothing)
+{
+    test::TemporaryFolder folder;
+    const auto path = folder.path() / "f.sqlite";
+    ManualClock clock;
+    std::vector<FlightFrame> stored;
+    for (int i = 0; i < 400; ++i) {
+        stored.push_back(test::leanFlightFrame(startMs - 3'000'000 + i * 1000, "local", 10));
+    }
+    storeDirectly(path, stored);
+    FlightRecorderStore recorder(1800, path, true, clock.function());
+    std::stop_source stop;
+    EXPECT_EQ(recorder.frames("local", FlightTimeWindow::oneHour, 160, startMs, stop.get_token()).size(), 160u);
+    stop.request_stop();
+    EXPECT_TRUE(recorder.frames("local", FlightTimeWindow::oneHour, 160, startMs, stop.get_token()).empty());
+    EXPECT_TRUE(recorder.frames("local", FlightTimeWindow::twentyFourHours, 160, startMs, stop.get_token()).empty());
+    FlightRecorderSQLiteStore direct(path);
+    EXPECT_TRUE(direct.query("local", 0, 160, stop.get_token()).empty());
+    direct.buildWindowIndex();
+    ASSERT_TRUE(direct.isWindowIndexReady());
+    EXPECT_TRUE(direct.query("local", 0, 160, stop.get_token()).empty()) << "through the index too";
+    EXPECT_EQ(direct.query("local", 0, 160).size(), 160u);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/Models/CoreTopology.hpp"
+
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace orvantis {
+
+// How tiles flow in a row of width W: as many columns as fit at the minimum width with the spacing
+// between them, each as wide as the row allows up to the maximum, the row centred. Shared by every
+// grid of core tiles.
+struct TileFlow {
+    int columns = 1;
+    double tileWidth = 0;
+    double leftInset = 0;
+
+    static TileFlow compute(double width, double minimumWidth, double maximumWidth, double spacing);
+    int rows(std::size_t tileCount) const;
+};
+
+// A grid of core tiles drawn by one widget: each tile shows a label, an optional tier badge, a figure
+// in the tile's colour and a sparkline, over tinted glass whose chrome is kept as pixmaps per size,
+// colour and scheme. Only the tiles inside the paint region are drawn. A click on a tile emits
+// tileClicked with its core id; the tooltip is the tile's own (none when empty).
+class CoreTileGrid : public QWidget {
+    Q_OBJECT
+public:
+    struct Geometry {
+        double minimumTileWidth = 118;
+        double maximumTileWidth = 158;
+        double spacing = 10;
+        double sparkHeight = 28;
+    };
+
+    struct Tile {
+        int coreId = 0;
+        QString label;
+        QString value;
+        QColor color;
+        // Opacity of the colour behind the tile.
+        double tintOpacity = 0.02;
+        std::optional<CoreTier> badge;
+        std::vector<double> spark;
+        double sparkMax = 100;
+        QString tooltip;
+    };
+
+    explicit CoreTileGrid(Geometry geometry, QWidget* parent = nullptr);
+
+    void setTiles(std::vector<Tile> tiles);
+    const std::vector<Tile>& tiles() const { return tiles_; }
+    // The tile's rectangle at the current width; empty for an index out of range.
+    QRectF tileRect(std::size_t index) const;
+    std::optional<std::size_t> tileAt(const QPointF& point) const;
+    double tileHeight() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void tileClicked(int coreId);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    const QPixmap& chrome(const QSizeF& size, const QColor& color, double tintOpacity);
+
+    Geometry geometry_;
+    std::vector<Tile> tiles_;
+    std::optional<std::size_t> pressed_;
+    QHash<QString, QPixmap> chromeCache_;
+};
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFont>
+
+namespace orvantis {
+
+// The small glass capsule button of card headers and panels: an optional symbol and a text. Its text is
+// also its accessible name.
+class GlassButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    // `font` is the text style (a caption style for "mini", subheadline for "small").
+    GlassButton(QString systemImage, QFont font, QWidget* parent = nullptr);
+
+    void setLabel(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString systemImage_;
+    QFont font_;
+    bool hovered_ = false;
+};
+
+}

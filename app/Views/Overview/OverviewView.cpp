@@ -1,0 +1,174 @@
+#include "app/Views/Overview/OverviewView.hpp"
+
+#include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/FlightRecorderCard.hpp"
+#include "app/Views/Overview/OverviewChartsRow.hpp"
+#include "app/Views/Overview/OverviewCoresPreview.hpp"
+#include "app/Views/Overview/OverviewHeader.hpp"
+#include "app/Views/Overview/OverviewKpiStrip.hpp"
+#include "app/Views/Overview/OverviewModel.hpp"
+#include "app/Views/Overview/OverviewTopProcesses.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvantis {
+
+namespace {
+
+OverviewModel::Facts factsOf(const TelemetryStore& store)
+{
+    return {store.lang(),
+            store.hardware(),
+            store.systemProfile(),
+            store.isAppleHost(),
+            store.currentCPU(),
+            store.currentMemory(),
+            store.currentGPU(),
+            store.currentDisk(),
+            store.currentNetwork(),
+            store.currentThermal(),
+            store.nvmeSMART(),
+            store.listeningPorts().size(),
+            store.history(),
+            store.processCount(),
+            store.totalThreadCount(),
+            store.guiAppCount(),
+            store.localThermalState()};
+}
+
+}
+
+OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
+    : QWidget(parent)
+    , store_(store)
+{
+    setObjectName(QStringLiteral("overviewPage"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    auto* column = new QWidget(scroll_);
+    column->setAttribute(Qt::WA_TranslucentBackground);
+    column->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(22, 22, 22, 10);
+    stack->setSpacing(18);
+
+    header_ = new OverviewHeader(column);
+    stack->addWidget(header_);
+    kpiStrip_ = new OverviewKpiStrip(store_, {true, true, true, false}, column);
+    stack->addWidget(kpiStrip_);
+    secondaryKpiStrip_ = new OverviewKpiStrip(store_, {true, true, true, true}, column);
+    stack->addWidget(secondaryKpiStrip_);
+    flightCard_ = new FlightRecorderCard(store_, column);
+    stack->addWidget(flightCard_);
+    chartsRow_ = new OverviewChartsRow(store_, column);
+    stack->addWidget(chartsRow_);
+    coresPreview_ = new OverviewCoresPreview(store_, column);
+    stack->addWidget(coresPreview_);
+    auto* topRow = new QHBoxLayout;
+    topRow->setSpacing(16);
+    topCPU_ = new OverviewTopProcessCard(store_, OverviewModel::TopMode::cpu, column);
+    topMemory_ = new OverviewTopProcessCard(store_, OverviewModel::TopMode::memory, column);
+    topRow->addWidget(topCPU_, 1, Qt::AlignTop);
+    topRow->addWidget(topMemory_, 1, Qt::AlignTop);
+    stack->addLayout(topRow);
+    stack->addStretch(1);
+    scroll_->setWidget(column);
+
+    const auto watch = [this](auto signal) { connect(&store_, signal, this, &OverviewView::scheduleRefresh); };
+    watch(&TelemetryStore::languageSettingChanged);
+    watch(&TelemetryStore::hardwareChanged);
+    watch(&TelemetryStore::systemProfileChanged);
+    watch(&TelemetryStore::activeRemoteHostIDChanged);
+    watch(&TelemetryStore::currentCPUChanged);
+    watch(&TelemetryStore::currentMemoryChanged);
+    watch(&TelemetryStore::currentGPUChanged);
+    watch(&TelemetryStore::currentDiskChanged);
+    watch(&TelemetryStore::currentNetworkChanged);
+    watch(&TelemetryStore::currentThermalChanged);
+    watch(&TelemetryStore::nvmeSMARTChanged);
+    watch(&TelemetryStore::listeningPortsChanged);
+    watch(&TelemetryStore::historyChanged);
+    watch(&TelemetryStore::perCoreHistoryChanged);
+    watch(&TelemetryStore::processCountChanged);
+    watch(&TelemetryStore::totalThreadCountChanged);
+    watch(&TelemetryStore::guiAppCountChanged);
+    watch(&TelemetryStore::topCPUProcessesChanged);
+    watch(&TelemetryStore::topMemoryProcessesChanged);
+    watch(&TelemetryStore::useNormalizedCPUScaleChanged);
+    watch(&TelemetryStore::localThermalStateChanged);
+    refreshNow();
+}
+
+OverviewView::~OverviewView() = default;
+
+bool OverviewView::isShown() const
+{
+    const QWidget* top = window();
+    return isVisible() && !(top != nullptr && top->isMinimized());
+}
+
+void OverviewView::scheduleRefresh()
+{
+    dirty_ = true;
+    if (scheduled_ || !isShown())
+        return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        if (dirty_ && isShown())
+            refreshNow();
+    });
+}
+
+void OverviewView::refreshNow()
+{
+    dirty_ = false;
+    ++refreshCount_;
+    const OverviewModel::Facts facts = factsOf(store_);
+    header_->refresh(store_);
+    kpiStrip_->setPills(OverviewModel::kpiStrip(facts));
+    secondaryKpiStrip_->setPills(OverviewModel::secondaryKpiStrip(facts));
+    chartsRow_->refresh();
+    coresPreview_->refresh();
+    topCPU_->refresh();
+    topMemory_->refresh();
+}
+
+void OverviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top != watchedWindow_) {
+        if (watchedWindow_ != nullptr)
+            watchedWindow_->removeEventFilter(this);
+        top->installEventFilter(this);
+        watchedWindow_ = top;
+    }
+    if (dirty_)
+        scheduleRefresh();
+}
+
+bool OverviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Back from minimised: one refresh for what was skipped.
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
+        scheduleRefresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+}
