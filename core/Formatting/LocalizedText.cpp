@@ -116,9 +116,10 @@ std::string repairedUTF8(std::string_view bytes)
     return out;
 }
 
-std::string_view trimmedWhitespace(std::string_view text)
+namespace {
+
+template <typename IsBlank> std::string_view trimmed(std::string_view text, IsBlank isBlank)
 {
-    auto isBlank = [](UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; };
     int32_t start = 0;
     const auto length = static_cast<int32_t>(text.size());
     while (start < length) {
@@ -141,6 +142,18 @@ std::string_view trimmedWhitespace(std::string_view text)
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}
+
+std::string_view trimmedWhitespace(std::string_view text)
+{
+    return trimmed(text, [](UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; });
+}
+
+std::string_view trimmedHorizontalSpace(std::string_view text)
+{
+    return trimmed(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
 }

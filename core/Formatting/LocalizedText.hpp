@@ -31,6 +31,9 @@ std::string repairedUTF8(std::string_view bytes);
 // Trims Unicode white space and line breaks at both ends.
 std::string_view trimmedWhitespace(std::string_view text);
 
+// Trims tabs and space separators (NBSP and ideographic space too), never line breaks.
+std::string_view trimmedHorizontalSpace(std::string_view text);
+
 }
 
 }

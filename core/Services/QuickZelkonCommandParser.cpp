@@ -1,11 +1,9 @@
 #include "core/Services/QuickZelkonCommandParser.hpp"
 
+#include "core/Formatting/CharacterBreaks.hpp"
 #include "core/Formatting/LocalizedText.hpp"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -24,38 +22,6 @@ namespace
 {
 
 using namespace QuickZelkonIntents;
-
-bool isHorizontalSpace(UChar32 c)
-{
-    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-// Spaces, tabs, NBSP and the other space separators, never line breaks.
-std::string_view horizontallyTrimmed(std::string_view text)
-{
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(text.data(), next, length, c);
-        if (c < 0 || !isHorizontalSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(text.data(), start, previous, c);
-        if (c < 0 || !isHorizontalSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
 
 // Lower case in composed form, so a keyword typed with combining accents still matches.
 std::string comparable(std::string_view text)
@@ -77,18 +43,6 @@ std::string comparable(std::string_view text)
     return out;
 }
 
-// Creating a break iterator loads ICU's rules; one per thread serves every keystroke.
-icu::BreakIterator* characterBreaks()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
-
 // Typed text with the byte offsets of its user-perceived characters; every cut is taken here,
 // never in a lower-cased copy, whose lengths can differ ("K" KELVIN SIGN becomes "k").
 struct Characters {
@@ -99,7 +53,7 @@ struct Characters {
         : text(typed)
     {
         bounds.push_back(0);
-        icu::BreakIterator* iterator = characterBreaks();
+        icu::BreakIterator* iterator = characterBreakIterator();
         UErrorCode status = U_ZERO_ERROR;
         UText* utext = iterator == nullptr
             ? nullptr
@@ -153,7 +107,7 @@ std::optional<std::string_view> rest(const Characters& typed, const Keyword& key
     if (typed.character(keyword.length) != " ") {
         return std::nullopt;
     }
-    return horizontallyTrimmed(typed.dropping(keyword.length));
+    return localized_text::trimmedHorizontalSpace(typed.dropping(keyword.length));
 }
 
 std::optional<std::int64_t> decimalInteger(std::string_view text)
@@ -179,7 +133,7 @@ std::optional<std::int64_t> decimalInteger(std::string_view text)
 
 std::optional<int> portNumber(std::string_view text)
 {
-    const std::optional<std::int64_t> value = decimalInteger(horizontallyTrimmed(text));
+    const std::optional<std::int64_t> value = decimalInteger(localized_text::trimmedHorizontalSpace(text));
     if (!value || *value < 1 || *value > 65535) {
         return std::nullopt;
     }
@@ -348,7 +302,7 @@ QuickZelkonIntent parse(std::string_view text)
     }
 
     const bool commandMode = trimmed.front() == '>';
-    const std::string_view command = commandMode ? horizontallyTrimmed(trimmed.substr(1)) : trimmed;
+    const std::string_view command = commandMode ? localized_text::trimmedHorizontalSpace(trimmed.substr(1)) : trimmed;
     const Characters typed(command);
 
     static const Keyword sshWord("ssh");
