@@ -1,6 +1,9 @@
 #include "app/App/OrvantisApp.hpp"
+#include "app/Design/AppIcon.hpp"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 #include <csignal>
 
@@ -12,5 +15,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvantis"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTIS_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("vexmoor.Orvantis"));
+    // The install folder's own theme first, so a bundle outside the system prefixes finds its icon.
+    QIcon::setThemeSearchPaths(QStringList { QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/icons")) }
+        + QIcon::themeSearchPaths());
+    // Shown whenever the live icon is off.
+    QGuiApplication::setWindowIcon(orvantis::AppIcon::icon());
     return orvantis::OrvantisApp::run(application);
 }

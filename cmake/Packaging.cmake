@@ -32,3 +32,18 @@ add_custom_target(orvantis-package
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir} ${CMAKE_COMMAND} -E sha256sum ${package_zip}
   COMMENT "Packing Orvantis.app into ${package_dir}/${package_zip}"
   VERBATIM)
+
+# The launcher entry and the icon in the hicolor theme, under share/ of the install folder (of the
+# bundle, or of the system for a prefix such as /usr). Exec names the installed program by its path.
+if(TARGET orvantis-icon-render)
+  set(icon_theme ${CMAKE_BINARY_DIR}/packaging/icons/hicolor)
+  add_custom_command(OUTPUT ${icon_theme}/scalable/apps/vexmoor.Orvantis.svg
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:orvantis-icon-render> ${icon_theme}
+    DEPENDS orvantis-icon-render
+    COMMENT "Rendering the application icon")
+  add_custom_target(orvantis-icons ALL DEPENDS ${icon_theme}/scalable/apps/vexmoor.Orvantis.svg)
+  install(DIRECTORY ${icon_theme} DESTINATION share/icons)
+  install(CODE "set(ORVANTIS_DESKTOP_TEMPLATE \"${CMAKE_CURRENT_LIST_DIR}/packaging/vexmoor.Orvantis.desktop.in\")")
+  install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/packaging/InstallDesktopEntry.cmake)
+endif()

@@ -7,6 +7,7 @@
 #include "core/Services/FrozenProcessJournal.hpp"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <csignal>
@@ -72,9 +73,11 @@ bool AppDelegate::takePendingReopen()
     return std::exchange(pendingReopen_, false);
 }
 
+std::function<bool()> AppDelegate::hasTrayHost = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
 {
-    return isUpdating || !keepRunningInMenuBar;
+    return isUpdating || !keepRunningInMenuBar || !hasTrayHost();
 }
 
 void AppDelegate::applicationWillTerminate(TelemetryStore* store)

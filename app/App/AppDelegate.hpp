@@ -28,6 +28,9 @@ public:
     static inline bool isUpdating = false;
     // Mirror of the store's setting, read when the last window closes.
     static inline bool keepRunningInMenuBar = true;
+    // Whether a tray host shows the program's icon now (QSystemTrayIcon's answer unless replaced):
+    // without one a closed window would leave an invisible program running.
+    static std::function<bool()> hasTrayHost;
 
     // `instanceFolder` is where the lock and socket live (empty: the user's runtime folder).
     explicit AppDelegate(QString instanceFolder = {}, QObject* parent = nullptr);
@@ -45,6 +48,7 @@ public:
     // Clears and returns the remembered request.
     static bool takePendingReopen();
 
+    // While updating, with keep-running off, or without a tray host (the setting is kept).
     static bool applicationShouldTerminateAfterLastWindowClosed();
 
     // The work at quit; `store` is the one store, if it was made.

@@ -1,9 +1,12 @@
 #include "app/State/TelemetryStore.hpp"
 
 #include "app/Design/AppBrand.hpp"
+#include "app/State/DesktopSessionProcesses.hpp"
 #include "app/State/RunningApplications.hpp"
 #include "app/State/SamplingSession.hpp"
 #include "app/State/StoreSettings.hpp"
+#include "app/State/X11Properties.hpp"
+#include "core/Collectors/ThermalSensorsCollector.hpp"
 #include "core/Remote/SSHConfigParser.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "core/Services/DataFolder.hpp"
@@ -17,6 +20,9 @@ extern char** environ;
 namespace orvantis {
 
 namespace {
+
+// How often this machine's temperatures are read while another host is shown.
+constexpr int localThermalIntervalMs = 2000;
 
 // An optional sign and digits only; anything else (or an overflow) gives 0.
 std::int64_t buildNumberValue(const QString& text)
@@ -170,9 +176,16 @@ TelemetryStore::TelemetryStore(HardwareInfo hardware, TelemetryStoreEnvironment 
               : std::nullopt,
           environment.flightPersistence))
     , link_(std::make_shared<SessionLink>(this))
+    , findDesktopSessionProcesses_(environment.findDesktopSessionProcesses
+              ? std::move(environment.findDesktopSessionProcesses)
+              : [] { return desktopSessionProcessIDs(x11Connection()); })
+    , sampleLocalThermal_(environment.sampleLocalThermal ? std::move(environment.sampleLocalThermal)
+                                                         : [] { return ThermalSensorsCollector::sample(std::nullopt); })
 {
     bannerDismissTimer_.setSingleShot(true);
     connect(&bannerDismissTimer_, &QTimer::timeout, this, [this] { setTerminationBanner(std::nullopt); });
+    localThermalTimer_.setInterval(localThermalIntervalMs);
+    connect(&localThermalTimer_, &QTimer::timeout, this, [this] { sampleLocalThermalInBackground(); });
 
     const StoredSettings stored = readStoredSettings(*settings_);
     languageSetting_ = stored.language;

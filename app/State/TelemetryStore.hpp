@@ -38,6 +38,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace orvantis {
@@ -81,6 +82,12 @@ struct TelemetryStoreEnvironment {
     // The ssh side of the saved hosts: forgetting a host's stored password, reading ~/.ssh/config.
     std::function<void(const UUID&)> deleteHostPassword;
     std::function<std::vector<SSHConfigEntry>()> loadSSHConfigHosts;
+    // This desktop's X server and window manager (desktopSessionProcessIDs over the application's X
+    // connection when absent).
+    std::function<std::unordered_set<std::int32_t>()> findDesktopSessionProcesses;
+    // A thermal reading of this machine, made off the main thread while a remote host is shown
+    // (ThermalSensorsCollector when absent).
+    std::function<ThermalSnapshot()> sampleLocalThermal;
 
     static TelemetryStoreEnvironment standard();
 };
@@ -261,8 +268,26 @@ public:
     double displayPowerWatts(const ProcessRowNode& node) const;
     std::int64_t displayThreadCount(const ProcessRowNode& node) const;
 
+    // This desktop's X server and window manager while this machine is shown, else empty. Found once, at
+    // the first call. Freezing them would lock the desktop with no way to click "Resume", ending them ends
+    // the session: every freeze control goes through isProtected(), and a kill that asks no confirmation
+    // (the palette's) leaves these pids out.
+    const std::unordered_set<Pid>& extraProtectedPIDs() const;
+    // Whether the entry, a process of the shown host, may not be frozen: the protection policy with
+    // extraProtectedPIDs(). suspendProcess() refuses exactly these.
+    bool isProtected(const ProcessEntry& entry) const;
+
+    // This machine's thermal state from its latest thermal snapshot, whatever host is shown; absent
+    // when no CPU or GPU temperature can be read here. Notifies through localThermalStateChanged().
+    std::optional<ThermalState> localThermalState() const { return localThermalState_; }
+    // The state a snapshot tells: absent without a CPU or GPU reading.
+    static std::optional<ThermalState> knownThermalState(const ThermalSnapshot& snapshot);
+
     // Process actions; each publishes its outcome later through the banner, the alert or a pending request.
     // By value: callers pass entries of the published lists, which a termination may change at once.
+    // A local signal (terminate, force, group, the administrator retry) goes only to the process the
+    // entry was sampled from: when the pid's start time is more than 2 s off the entry's, nothing is
+    // sent and the entry reads as already exited.
     void terminateProcess(ProcessEntry entry, bool force);
     void terminateProcessGroup(ProcessEntry entry, bool force);
     void terminateWithAdmin(const ProcessEntry& entry, bool force);
@@ -377,6 +402,7 @@ signals:
     void isUpdateSheetPresentedChanged();
     void autoCheckUpdatesChanged();
     void skippedUpdateVersionChanged();
+    void localThermalStateChanged();
 
 private:
     template <typename T>
@@ -409,6 +435,11 @@ private:
         const ProcessEntry& entry, bool force, bool useSudo);
     void recordPriority(Pid pid, ProcessPriorityTier tier);
     void terminateLocalSignalled(const ProcessEntry& entry, bool force);
+    // False, with the entry shown as already exited, when its pid now runs another process.
+    bool confirmLocalTarget(const ProcessEntry& entry);
+    void showAlreadyExited(const ProcessEntry& entry);
+    void setLocalThermal(const ThermalSnapshot& snapshot);
+    void sampleLocalThermalInBackground();
     std::optional<UUID> hostAtCall() const { return activeRemoteHostID_; }
     void persistRemoteHosts();
 
@@ -441,6 +472,12 @@ private:
     std::unordered_map<Pid, std::vector<ProcessEntry>> directChildrenByPID_;
     std::unordered_map<Pid, ProcessRowNode> nodeByPID_;
     std::shared_ptr<SessionLink> link_;
+    std::function<std::unordered_set<Pid>()> findDesktopSessionProcesses_;
+    mutable std::optional<std::unordered_set<Pid>> desktopSessionPIDs_;
+    std::function<ThermalSnapshot()> sampleLocalThermal_;
+    std::optional<ThermalState> localThermalState_;
+    QTimer localThermalTimer_;
+    bool isLocalThermalReadPending_ = false;
 };
 
 #undef ORVANTIS_STORE_FIELD

@@ -13,8 +13,9 @@ std::string TelemetryStore::activeHostStorageKey() const
 
 bool TelemetryStore::isAppleHost() const
 {
+    // This machine runs Linux; only a remote profile can say macOS.
     if (!activeRemoteHostID_) {
-        return true;
+        return false;
     }
     std::string version = systemProfile_.osVersion;
     std::ranges::transform(version, version.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

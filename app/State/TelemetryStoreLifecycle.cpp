@@ -35,6 +35,7 @@ void TelemetryStore::stop()
     flightRecorder_->flush();
     resumeAllLocallyFrozenProcesses();
     ++sessionGeneration_;
+    localThermalTimer_.stop();
     if (samplingTask_) {
         samplingTask_->request_stop();
         samplingTask_.reset();

@@ -139,9 +139,13 @@ void TelemetryStore::refreshDiskAndSMART()
             = ThermalSensorsCollector::sample(smart ? std::optional(smart->temperatureCelsius) : std::nullopt);
         link->post([volumes = std::move(volumes), smart = std::move(smart), thermal = std::move(thermal)](
                        TelemetryStore& store) {
-            store.setVolumes(volumes);
-            store.setNvmeSMART(smart);
-            store.setCurrentThermal(thermal);
+            store.setLocalThermal(thermal);
+            // Another host shown by now: its own readings stay.
+            if (!store.activeRemoteHostID_) {
+                store.setVolumes(volumes);
+                store.setNvmeSMART(smart);
+                store.setCurrentThermal(thermal);
+            }
         });
     });
 }

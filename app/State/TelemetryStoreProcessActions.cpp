@@ -4,7 +4,7 @@
 #include "app/State/WindowCloseRequest.hpp"
 #include "core/Collectors/ProcessCollector.hpp"
 #include "core/Platform/ProcessStateLetter.hpp"
-#include "core/Services/ProcessProtectionPolicy.hpp"
+#include "core/Services/FrozenProcessJournal.hpp"
 
 #include <fmt/format.h>
 
@@ -137,8 +137,30 @@ void TelemetryStore::terminateRemoteProcessOn(std::shared_ptr<TelemetryBackend> 
     });
 }
 
+void TelemetryStore::showAlreadyExited(const ProcessEntry& entry)
+{
+    removeTerminatedProcessImmediately(entry.pid, true);
+    showTerminationBanner(lang() == ResolvedLanguage::pl
+            ? fmt::format("Proces {} został już zakończony.", pidText(entry))
+            : fmt::format("Process {} has already exited.", pidText(entry)),
+        true, std::nullopt);
+}
+
+bool TelemetryStore::confirmLocalTarget(const ProcessEntry& entry)
+{
+    // The pid may have been reused since the sample: a signal would hit an unrelated program.
+    if (FrozenProcessJournal::matchesStartTime(entry.startTime, ProcessCollector::processStartTime(entry.pid))) {
+        return true;
+    }
+    showAlreadyExited(entry);
+    return false;
+}
+
 void TelemetryStore::terminateLocalProcess(const ProcessEntry& entry, bool force)
 {
+    if (!confirmLocalTarget(entry)) {
+        return;
+    }
     if (!force) {
         const auto app = cachedRunningApps_.find(entry.pid);
         if (app != cachedRunningApps_.end() && app->second.isRegularApp && requestWindowClose(entry.pid)) {
@@ -155,11 +177,7 @@ void TelemetryStore::terminateLocalSignalled(const ProcessEntry& entry, bool for
     if (result) {
         scheduleTerminationVerification(entry, force);
     } else if (result.error().kind == Kind::processNotFound) {
-        removeTerminatedProcessImmediately(entry.pid, true);
-        showTerminationBanner(lang() == ResolvedLanguage::pl
-                ? fmt::format("Proces {} został już zakończony.", pidText(entry))
-                : fmt::format("Process {} has already exited.", pidText(entry)),
-            true, std::nullopt);
+        showAlreadyExited(entry);
     } else if (result.error().kind == Kind::permissionDenied) {
         setPendingAdminTermination(PendingAdminTermination { entry, force });
     } else {
@@ -193,7 +211,16 @@ void TelemetryStore::terminateProcessGroup(ProcessEntry entry, bool force)
     std::erase(descendants, entry.pid);
     std::ranges::reverse(descendants);
     if (!activeRemoteHostID_) {
+        // The root first: when its pid runs another program now, its descendants are no longer its own.
+        if (!confirmLocalTarget(entry)) {
+            return;
+        }
         for (const Pid pid : descendants) {
+            const auto sampled = processByPID_.find(pid);
+            if (sampled == processByPID_.end()
+                || !FrozenProcessJournal::matchesStartTime(sampled->second.startTime, ProcessCollector::processStartTime(pid))) {
+                continue;
+            }
             // terminate() refuses pids below 2 and this program itself, so no wild signal is sent.
             (void)ProcessCollector::terminate(pid, force);
         }
@@ -223,6 +250,9 @@ void TelemetryStore::terminateWithAdmin(const ProcessEntry& entry, bool force)
         terminateRemoteProcess(entry, force, true);
         return;
     }
+    if (!confirmLocalTarget(entry)) {
+        return;
+    }
     // The administrator prompt may stay open for minutes: its own thread.
     runInBackground([link = link_, entry, force](std::stop_token) {
         ProcessCollector::ActionResult result = ProcessCollector::terminateWithAdminPrivileges(entry.pid, force);
@@ -238,7 +268,7 @@ void TelemetryStore::terminateWithAdmin(const ProcessEntry& entry, bool force)
 
 void TelemetryStore::suspendProcess(const ProcessEntry& entry)
 {
-    if (ProcessProtectionPolicy::isProtectedFromFreeze(entry.pid, entry.name)) {
+    if (isProtected(entry)) {
         setActionErrorMessage(ProcessActionError::protectedProcess(entry.pid, entry.name).localizedMessage(lang()));
         return;
     }

@@ -30,6 +30,12 @@ void TelemetryStore::restartSamplingSession(const std::optional<RemoteHostConfig
         localBackend_ = backend;
     }
     activeBackend_ = backend;
+    // This machine's thermal state stays known while another host is shown.
+    if (remoteHost) {
+        localThermalTimer_.start();
+    } else {
+        localThermalTimer_.stop();
+    }
 
     SamplingSessionTask task { remoteHost, sessionGeneration_, backend, link_, clock_, backends_ };
     samplingTask_ = runInBackground([task = std::move(task)](std::stop_token stop) { task.run(stop); });

@@ -98,6 +98,9 @@ void TelemetryStore::applyBackendTick(std::int64_t generation, TelemetryTickBund
         gpu = bundle.gpu ? bundle.gpu : currentGPU_;
     }
 
+    if (!activeRemoteHostID_ && bundle.thermal) {
+        setLocalThermal(*bundle.thermal);
+    }
     if (isUserInteracting()) {
         return;
     }

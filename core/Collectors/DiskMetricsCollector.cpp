@@ -240,7 +240,8 @@ std::optional<NVMeSMARTInfo> DiskMetricsCollector::nvmeSMARTInfo(const OrvantisN
     NVMeSMARTInfo info;
     info.productName = fixedText(record.productName, sizeof record.productName);
     if (info.productName.empty()) {
-        info.productName = "Apple NVMe SSD";
+        // The controller names no model and sysfs no vendor to stand in for it.
+        info.productName = "—";
     }
     info.firmwareRevision = fixedText(record.firmwareRevision, sizeof record.firmwareRevision);
     info.temperatureCelsius = record.temperatureCelsius;

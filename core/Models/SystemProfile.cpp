@@ -200,7 +200,7 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
 {
     const auto& kernel = identity.kernel;
     std::string computerName = identity.prettyHostName.value_or(kernel.nodeName.value_or(""));
-    std::string model = identity.dmiProductName.value_or(identity.deviceTreeModel.value_or("Mac"));
+    std::string model = identity.dmiProductName.value_or(identity.deviceTreeModel.value_or(fallbackModelIdentifier));
     auto productName = unlessPlaceholder(identity.dmiProductVersion);
     if (!productName) {
         productName = unlessPlaceholder(identity.dmiProductFamily);
@@ -222,6 +222,11 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
         identity.dmiBoardName, std::move(osVersion), std::move(osBuild), std::move(kernelVersion),
         identity.pageSizeBytes.value_or(16384), std::move(gpu), collectStorageInfo(rootVolume),
         collectBatteryInfo(powerSupplies));
+}
+
+std::string SystemProfile::localizedModelIdentifier(ResolvedLanguage language) const
+{
+    return language == ResolvedLanguage::pl && modelIdentifier == fallbackModelIdentifier ? "Komputer" : modelIdentifier;
 }
 
 SystemProfile SystemProfile::collect()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Localization/AppLanguage.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,6 +89,11 @@ struct SystemProfile {
     static std::optional<StorageVolumeInfo> collectStorageInfo(
         const std::optional<RootVolumeFacts>& rootVolume);
     static std::optional<BatteryInfo> collectBatteryInfo(const std::vector<PowerSupplyFacts>& powerSupplies);
+
+    // The model of a machine that names none (a virtual machine, an empty DMI table).
+    static constexpr const char* fallbackModelIdentifier = "Computer";
+    // The model as shown: the fallback in the shown language, any other model as reported.
+    std::string localizedModelIdentifier(ResolvedLanguage language) const;
 };
 
 }

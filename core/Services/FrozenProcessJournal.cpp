@@ -246,4 +246,12 @@ bool FrozenProcessJournal::matchesStartTime(
     return difference >= -2000 && difference <= 2000;
 }
 
+bool FrozenProcessJournal::matchesStartTime(std::optional<Instant> recordedStartTime, std::optional<Instant> currentStartTime)
+{
+    const FrozenProcessRecord record { .pid = 0,
+        .startTimeEpochMs = recordedStartTime ? std::optional(epochMilliseconds(*recordedStartTime)) : std::nullopt,
+        .name = {} };
+    return matchesStartTime(record, currentStartTime);
+}
+
 }

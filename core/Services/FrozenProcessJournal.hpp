@@ -41,6 +41,9 @@ public:
     void clearAll();
 
     static bool matchesStartTime(const FrozenProcessRecord& record, std::optional<Instant> currentStartTime);
+    // The same rule for a recorded start time: whether the pid still runs the process it was recorded
+    // for (within 2 s, or either time unknown).
+    static bool matchesStartTime(std::optional<Instant> recordedStartTime, std::optional<Instant> currentStartTime);
 
     // The journal's text for a list; exposed for the file-format tests.
     static std::string encode(const std::vector<FrozenProcessRecord>& records);

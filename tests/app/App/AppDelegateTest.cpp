@@ -24,23 +24,27 @@ TEST(AppDelegate, EarlyReopenRequestsCollapseIntoOneServedWhenTheHookArrives)
     AppDelegate::onReopenMainWindow = nullptr;
 }
 
-TEST(AppDelegate, TheLastWindowQuitsOnlyWhileUpdatingOrWithoutKeepRunning)
+TEST(AppDelegate, TheLastWindowQuitsOnlyWhileUpdatingOrWithoutKeepRunningOrWithoutATray)
 {
     struct Case {
         bool updating;
         bool keepRunning;
+        bool tray;
         bool quits;
     };
-    const Case cases[]
-        = { { false, true, false }, { false, false, true }, { true, true, true }, { true, false, true } };
+    const Case cases[] = { { false, true, true, false }, { false, false, true, true }, { true, true, true, true },
+        { true, false, true, true }, { false, true, false, true } };
+    const std::function<bool()> realTray = AppDelegate::hasTrayHost;
     for (const Case& item : cases) {
         AppDelegate::isUpdating = item.updating;
         AppDelegate::keepRunningInMenuBar = item.keepRunning;
+        AppDelegate::hasTrayHost = [&item] { return item.tray; };
         EXPECT_EQ(AppDelegate::applicationShouldTerminateAfterLastWindowClosed(), item.quits)
-            << item.updating << item.keepRunning;
+            << item.updating << item.keepRunning << item.tray;
     }
     AppDelegate::isUpdating = false;
     AppDelegate::keepRunningInMenuBar = true;
+    AppDelegate::hasTrayHost = realTray;
 }
 
 }

@@ -12,9 +12,11 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -235,13 +237,84 @@ TEST_F(PortsAndHosts, FlightFramesOfEachHostStayApart)
     auto frames = store->flightFrames(FlightTimeWindow::oneMinute, 160);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FLOAT_EQ(frames[0].cpuTotal, 11);
-    EXPECT_TRUE(store->isAppleHost());
 
     store->connectToRemoteHost(remote);
     EXPECT_EQ(store->activeHostStorageKey(), remote.id.text());
     frames = store->flightFrames(FlightTimeWindow::oneMinute, 160);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FLOAT_EQ(frames[0].cpuTotal, 77);
+}
+
+TEST_F(PortsAndHosts, ThisMachinesThermalStateNeedsAReadingAndIsReadOffTheMainThreadOnAnotherHost)
+{
+    std::atomic<int> reads = 0;
+    std::atomic<bool> readOnMainThread = false;
+    TelemetryStoreEnvironment environment = fixture.base.environment();
+    environment.backends = fixture.factory;
+    environment.sampleLocalThermal = [&] {
+        readOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        ++reads;
+        ThermalSnapshot hot;
+        hot.cpuMaxCelsius = 101;
+        hot.thermalState = ThermalState::critical;
+        return hot;
+    };
+    store = std::make_unique<TelemetryStore>(test::testHardware(), std::move(environment));
+    store->restartSamplingSession(std::nullopt);
+    store->setIsPaused(true);
+    QSignalSpy changes(store.get(), &TelemetryStore::localThermalStateChanged);
+    const auto publish = [&](const ThermalSnapshot& thermal) {
+        TelemetryTickBundle bundle;
+        bundle.thermal = thermal;
+        store->applyBackendTick(store->sessionGeneration(), bundle, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    };
+
+    // Only a battery and fans: the collector's "nominal" is no reading of this machine's state.
+    ThermalSnapshot thermal;
+    thermal.batteryCelsius = 31;
+    publish(thermal);
+    EXPECT_FALSE(store->localThermalState().has_value());
+    EXPECT_EQ(changes.count(), 0);
+    thermal.gpuAverageCelsius = 88;
+    thermal.thermalState = ThermalState::serious;
+    publish(thermal);
+    EXPECT_EQ(store->localThermalState(), ThermalState::serious);
+    EXPECT_EQ(changes.count(), 1);
+    publish(thermal);
+    EXPECT_EQ(changes.count(), 1);
+
+    // A remote host's samples carry its own temperatures; this machine's keep being read.
+    store->connectToRemoteHost(host("remote", "10.0.0.3"));
+    EXPECT_EQ(store->localThermalState(), ThermalState::serious);
+    ASSERT_TRUE(waitUntil([&] { return store->localThermalState() == ThermalState::critical; }, std::chrono::seconds(5)));
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_FALSE(readOnMainThread);
+
+    // Back on this machine its own sampling takes over again.
+    store->switchToLocal();
+    const int readsBefore = reads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    QCoreApplication::processEvents();
+    EXPECT_LE(reads, readsBefore + 1);
+}
+
+TEST_F(PortsAndHosts, OnlyAHostWhoseProfileSaysMacOSIsAnAppleHost)
+{
+    // This machine is Linux whatever its profile holds.
+    SystemProfile profile = store->systemProfile();
+    profile.osVersion = "macOS 14.5";
+    store->setSystemProfile(profile);
+    EXPECT_FALSE(store->isAppleHost());
+
+    store->connectToRemoteHost(host("remote", "10.0.0.3"));
+    for (const auto& [osVersion, isApple] : { std::pair { "macOS 14.5 (23F79)", true }, { "MacOS 13", true },
+             { "Debian GNU/Linux 12 (bookworm)", false }, { "", false } }) {
+        profile.osVersion = osVersion;
+        store->publishConnection(store->sessionGeneration(), store->hardware(), profile, "remote");
+        EXPECT_EQ(store->isAppleHost(), isApple) << osVersion;
+    }
+    store->switchToLocal();
+    EXPECT_FALSE(store->isAppleHost());
 }
 
 

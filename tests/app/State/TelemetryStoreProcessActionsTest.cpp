@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <condition_variable>
+#include <functional>
 #include <csignal>
 #include <thread>
 
@@ -227,6 +228,70 @@ TEST_F(ProcessActions, MarksAndRemovalsNotifyEvenWhenNothingChanges)
 
 // The views hand over the entries they show: an element of the process list or of the rows, which the
 // removal of a process that already exited changes before the banner is written.
+TEST_F(ProcessActions, AnEntryWhosePidNowRunsAnotherProgramIsNeverSignalled)
+{
+    using Action = std::function<void(TelemetryStore&, const ProcessEntry&)>;
+    const std::vector<std::pair<const char*, Action>> actions {
+        { "terminate", [](TelemetryStore& s, const ProcessEntry& e) { s.terminateProcess(e, false); } },
+        { "force", [](TelemetryStore& s, const ProcessEntry& e) { s.terminateProcess(e, true); } },
+        { "group", [](TelemetryStore& s, const ProcessEntry& e) { s.terminateProcessGroup(e, true); } },
+        { "administrator", [](TelemetryStore& s, const ProcessEntry& e) { s.terminateWithAdmin(e, true); } },
+    };
+    for (const auto& [name, act] : actions) {
+        ChildProcess child = ChildProcess::spawn({ "/bin/sleep", "30" });
+        ProcessEntry entry = sampled(child.pid(), "sleep");
+        ASSERT_TRUE(entry.startTime.has_value()) << name;
+        // The entry was confirmed for a program that started 5 s before the one holding the pid now.
+        *entry.startTime -= 5s;
+        act(*store, entry);
+        ASSERT_TRUE(store->terminationBanner().has_value()) << name;
+        EXPECT_EQ(store->terminationBanner()->message, fmt::format("Proces sleep (PID {}) został już zakończony.", child.pid()))
+            << name;
+        EXPECT_FALSE(std::ranges::any_of(store->processes(), [&](const ProcessEntry& p) { return p.pid == child.pid(); }));
+        std::this_thread::sleep_for(300ms);
+        QCoreApplication::processEvents();
+        EXPECT_PRED1(test::isAwake, test::processState(child.pid())) << name;
+        EXPECT_FALSE(store->pendingAdminTermination().has_value()) << name;
+        EXPECT_FALSE(store->actionErrorMessage().has_value()) << name;
+        store->setTerminationBanner(std::nullopt);
+    }
+}
+
+TEST_F(ProcessActions, AGroupKillChecksEachDescendantAgainstItsSampledEntry)
+{
+    ChildProcess leader = ChildProcess::spawn({ "/bin/sh", "-c", "/bin/sleep 30 & /bin/sleep 31 & wait" });
+    std::vector<ProcessEntry> listed;
+    const auto child = [&](const char* seconds) {
+        return std::ranges::find_if(listed, [&](const ProcessEntry& entry) {
+            return entry.ppid == leader.pid()
+                && test::runForOutput({ "/bin/cat", fmt::format("/proc/{}/cmdline", entry.pid) }).find(seconds) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        listed = fixture.factory->backend->sampleProcesses();
+        return child("30") != listed.end() && child("31") != listed.end();
+    }));
+    const std::int32_t kept = child("31")->pid;
+    const std::int32_t ended = child("30")->pid;
+    // The pid of one descendant now runs a program that started 5 s after the sampled one.
+    *child("31")->startTime += 5s;
+    store->setProcessDisplayMode(ProcessDisplayMode::tree);
+    store->setSelectedSection(NavSection::processes);
+    TelemetryTickBundle bundle;
+    bundle.processes = listed;
+    const ProcessDigest digest = digestProcesses(listed);
+    store->applyBackendTick(store->sessionGeneration(), bundle, digest.byPID, digest.topCPU, digest.topMemory, std::nullopt);
+
+    const ProcessEntry root = entryFor(*store, leader.pid());
+    ASSERT_EQ(store->childProcesses(leader.pid()).size(), 2u);
+    store->terminateProcessGroup(root, true);
+    ASSERT_TRUE(waitUntil([&] { return store->terminationBanner().has_value(); }));
+    EXPECT_EQ(store->terminationBanner()->message, fmt::format("Zakończono proces {} (PID {}).", root.name, leader.pid()));
+    EXPECT_TRUE(test::waitForState(ended, "ZX?", 5s));
+    EXPECT_PRED1(test::isAwake, test::processState(kept));
+    ::kill(kept, SIGKILL);
+}
+
 TEST_F(ProcessActions, EntriesOfThePublishedListsCanBeTerminatedDirectly)
 {
     store->setProcessDisplayMode(ProcessDisplayMode::flat);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QSignalSpy>
 
 namespace orvantis {
@@ -69,6 +71,49 @@ TEST_F(TickApplication, AnOpenMenuDropsTheTickButKeepsTheLatency)
     ASSERT_TRUE(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     apply(bundle, "box");
     EXPECT_EQ(store->history().size(), 1u);
+}
+
+TEST_F(TickApplication, APopupPanelOrAButtonStateQtNeverSawReleasedHoldsNothingBack)
+{
+    TelemetryTickBundle bundle;
+    bundle.cpu = cpuSample(50);
+    apply(bundle, "box");
+    ASSERT_EQ(store->history().size(), 1u);
+
+    // A panel like the tray's dashboard stays live while it is open.
+    QWidget panel(nullptr, Qt::Popup);
+    panel.resize(200, 120);
+    panel.show();
+    ASSERT_TRUE(test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    apply(bundle, "box");
+    EXPECT_EQ(store->history().size(), 2u);
+
+    // A press in one of the program's windows holds the tick back until its release.
+    QWidget window;
+    window.resize(200, 120);
+    window.show();
+    // Past the resize of its first showing, which counts as a live resize for a moment.
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(400));
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPointF inside(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, handle->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &press);
+    apply(bundle, "box");
+    EXPECT_EQ(store->history().size(), 2u);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, handle->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &release);
+    apply(bundle, "box");
+    EXPECT_EQ(store->history().size(), 3u);
+
+    // A release that never arrives: the window being hidden ends the gesture.
+    QCoreApplication::sendEvent(handle, &press);
+    apply(bundle, "box");
+    EXPECT_EQ(store->history().size(), 3u);
+    window.hide();
+    apply(bundle, "box");
+    EXPECT_EQ(store->history().size(), 4u);
+    panel.close();
 }
 
 TEST_F(TickApplication, TheFirstTickWithoutCPUPublishesTheIdleSample)

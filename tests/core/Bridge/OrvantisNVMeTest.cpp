@@ -65,7 +65,7 @@ TEST(OrvantisNVMe, FailingDriveLogWithCountersPast64Bits)
 
     const auto info = DiskMetricsCollector::nvmeSMARTInfo(record);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->productName, "Apple NVMe SSD");
+    EXPECT_EQ(info->productName, "—");
     EXPECT_EQ(info->totalReadBytes, std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(info->mediaErrors, 17u);
     EXPECT_EQ(info->criticalWarning, 0x05);

@@ -353,7 +353,7 @@ TEST(DiskMetricsCollector, NVMeNamesFallBackAndStayValidText)
 {
     auto blank = validRecord();
     std::strcpy(blank.productName, "   \t ");
-    EXPECT_EQ(DiskMetricsCollector::nvmeSMARTInfo(blank)->productName, "Apple NVMe SSD");
+    EXPECT_EQ(DiskMetricsCollector::nvmeSMARTInfo(blank)->productName, "—");
     EXPECT_EQ(DiskMetricsCollector::nvmeSMARTInfo(blank)->firmwareRevision, "");
 
     auto full = validRecord();

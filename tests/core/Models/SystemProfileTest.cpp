@@ -46,6 +46,7 @@ TEST(SystemProfile, HybridLaptopIdentityBatteryAndLabel)
     const auto profile = collectFixture("hybrid-intel-12th-gen-laptop");
     EXPECT_EQ(profile.computerName, "Ania's ThinkPad");
     EXPECT_EQ(profile.modelIdentifier, "21CB000CUS");
+    EXPECT_EQ(profile.localizedModelIdentifier(ResolvedLanguage::pl), "21CB000CUS");
     EXPECT_EQ(profile.productName, "ThinkPad X1 Carbon Gen 10");
     EXPECT_EQ(profile.targetType, "21CB000CUS");
     EXPECT_EQ(profile.osVersion, "Fedora Linux 39 (Workstation Edition)");
@@ -90,7 +91,9 @@ TEST(SystemProfile, ArmBoardModelFromDeviceTree)
 TEST(SystemProfile, VirtualMachineFallbacks)
 {
     const auto profile = collectFixture("homogeneous-kvm-vm");
-    EXPECT_EQ(profile.modelIdentifier, "Mac");
+    EXPECT_EQ(profile.modelIdentifier, "Computer");
+    EXPECT_EQ(profile.localizedModelIdentifier(ResolvedLanguage::en), "Computer");
+    EXPECT_EQ(profile.localizedModelIdentifier(ResolvedLanguage::pl), "Komputer");
     EXPECT_FALSE(profile.productName.has_value());
     EXPECT_EQ(profile.osBuild, "12");
     EXPECT_EQ(profile.storage->name, "Root (/)");
@@ -103,7 +106,7 @@ TEST(SystemProfile, EmptyTreeFallbacks)
     test::TemporaryFolder empty;
     const auto profile
         = SystemProfile::collect(readSystemIdentity(empty.path()), std::nullopt, std::nullopt, {});
-    EXPECT_EQ(profile.modelIdentifier, "Mac");
+    EXPECT_EQ(profile.modelIdentifier, "Computer");
     EXPECT_EQ(profile.osBuild, "—");
     EXPECT_EQ(profile.kernelVersion, "Darwin");
     EXPECT_EQ(profile.osVersion, "Darwin");

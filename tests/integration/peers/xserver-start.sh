@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the desktop the shell tests run on: a private session bus, Xvfb on a free display, openbox
-# without its own Alt+Space binding, and trayer as the tray host. Writes STATE/env for the tests and
-# STATE/pids for xserver-stop.sh. Usage: xserver-start.sh STATE
+# without its own Alt+Space binding, and trayer as the tray host (none with ORVANTIS_X_NO_TRAY=1).
+# Writes STATE/env for the tests and STATE/pids for xserver-stop.sh. Usage: xserver-start.sh STATE
 set -euo pipefail
 state=$1
 bash "$(dirname "$0")/xserver-stop.sh" "$state" || true
@@ -53,9 +53,11 @@ for attempt in 1 2; do
 done
 pids+=("$openbox_pid")
 
-setsid trayer --edge top --align right --widthtype request --height 24 </dev/null >"$state/trayer.log" 2>&1 &
-pids+=($!)
-wait_for "xdotool search --classname '^panel\$'"
+if [ "${ORVANTIS_X_NO_TRAY:-0}" != 1 ]; then
+  setsid trayer --edge top --align right --widthtype request --height 24 </dev/null >"$state/trayer.log" 2>&1 &
+  pids+=($!)
+  wait_for "xdotool search --classname '^panel\$'"
+fi
 
 printf '%s\n' "${pids[@]}" >"$state/pids"
 cat >"$state/env" <<ENV
