@@ -107,4 +107,39 @@ std::string upperCased(std::string_view text)
     return out;
 }
 
+namespace {
+
+template <typename IsBlank> std::string_view trimmed(std::string_view text, IsBlank isBlank)
+{
+    int32_t start = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(text.data(), next, length, c);
+        if (c < 0 || !isBlank(c)) {
+            break;
+        }
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(text.data(), start, previous, c);
+        if (c < 0 || !isBlank(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}
+
+std::string_view trimmedHorizontalSpace(std::string_view text)
+{
+    return trimmed(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
+}
+
 }

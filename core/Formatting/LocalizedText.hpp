@@ -25,6 +25,9 @@ std::string caseFolded(std::string_view text);
 std::string lowerCased(std::string_view text);
 std::string upperCased(std::string_view text);
 
+// Trims tabs and space separators (NBSP and ideographic space too), never line breaks.
+std::string_view trimmedHorizontalSpace(std::string_view text);
+
 }
 
 }

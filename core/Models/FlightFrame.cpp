@@ -1,5 +1,7 @@
 #include "core/Models/FlightFrame.hpp"
 
+#include "core/Formatting/CharacterBreaks.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/utext.h>
@@ -96,18 +98,6 @@ FlightProcessSample::FlightProcessSample(std::int32_t pid, std::string_view name
 }
 
 namespace {
-
-// Creating a break iterator loads ICU's rules; one per thread is reused for every name.
-icu::BreakIterator* characterBreakIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
 
 // Without ICU's rules only the cut at a code-point start is possible.
 std::size_t codePointCut(std::string_view text, std::size_t limit)
