@@ -34,6 +34,9 @@ QStringList symbolNamesUsedUnderApp()
         // The tables themselves list every mapped name, used or not.
         if (path.endsWith(QStringLiteral("Design/Symbols.cpp")) || path.endsWith(QStringLiteral("Design/SymbolShapes.cpp")))
             continue;
+        // Menu items are named by dotted object names ("view.cpu"), which are no symbols.
+        if (path.contains(QStringLiteral("App/MenuCommands.")))
+            continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;

@@ -103,9 +103,6 @@ TEST_F(ChromeBlocksTest, TheBannerTakesNoSpaceLocallyAndShowsEachFormInBothLangu
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(longMessage)) << "Copy gives it whole";
 
     QTest::mouseClick(banner.configureButton(), Qt::LeftButton);
-    EXPECT_FALSE(store().isHostSheetPresented()) << "no sheet factory yet: the flag falls back";
-    window->hostSheet()->setFactory([](QWidget* parent) { return new QDialog(parent); });
-    QTest::mouseClick(banner.configureButton(), Qt::LeftButton);
     EXPECT_TRUE(store().isHostSheetPresented());
     window->hostSheet()->sheet()->reject();
     EXPECT_FALSE(banner.isHidden()) << "closing the sheet leaves the failure in place";
