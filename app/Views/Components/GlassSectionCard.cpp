@@ -57,6 +57,9 @@ GlassSectionCard::GlassSectionCard(const QString& title, const std::optional<QSt
     titleBlock->addWidget(title_);
     if (subtitle) {
         subtitle_ = plainLabel(*subtitle, TextStyles::caption(), this);
+        // A long subtitle wraps in a narrow window instead of widening the card past the page.
+        subtitle_->setWordWrap(true);
+        subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         titleBlock->addWidget(subtitle_);
     }
     header->addLayout(titleBlock);
