@@ -99,7 +99,7 @@ HostSwitcherSheet::HostSwitcherSheet(TelemetryStore& store, SSHKeychainStore& pa
     auto* body = new QHBoxLayout();
     body->setSpacing(16);
     body->setAlignment(Qt::AlignTop);
-    body->addWidget(buildListColumn(), 0, Qt::AlignTop);
+    body->addWidget(buildListColumn());
     body->addWidget(new Divider(Qt::Vertical, 0.25, this));
     body->addWidget(buildFormColumn(), 1);
     layout->addLayout(body, 1);
@@ -164,7 +164,9 @@ QWidget* HostSwitcherSheet::buildListColumn()
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(8);
     scroll->setWidget(listContent_);
-    layout->addWidget(scroll);
+    // The list takes the column's height up to its cap; what is left stays below it.
+    layout->addWidget(scroll, 1);
+    layout->addStretch(0);
     return column;
 }
 

@@ -43,7 +43,13 @@ check "SIGTERM ends the primary with status 0 ($RC)" "[ $RC = 0 ]"
 # Five launches at the same moment: exactly one stays.
 five=()
 for i in 1 2 3 4 5; do start_app "five$i"; five+=("$APP_PID"); done
-sleep 4
+# The duplicates hand over and leave; a loaded sanitizer build can take seconds to start, so wait for it
+# (a hang still fails) instead of counting after a fixed pause.
+count_alive() { n=0; for p in "${five[@]}"; do alive "$p" && n=$((n + 1)); done; echo "$n"; }
+for _ in $(seq 1 300); do
+  [ "$(count_alive)" -le 1 ] && break
+  sleep 0.1
+done
 survivors=0
 others_ok=1
 for p in "${five[@]}"; do
