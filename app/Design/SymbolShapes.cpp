@@ -89,6 +89,15 @@ Shape chip()
     return shape;
 }
 
+// The chip without its die window, for the filled variant.
+Shape solidChip()
+{
+    Shape shape = chip();
+    shape.fill = QPainterPath();
+    shape.fill.addRoundedRect(QRectF(0.2, 0.2, 0.6, 0.6), 0.08, 0.08);
+    return shape;
+}
+
 Shape laptop()
 {
     Shape shape;
@@ -142,6 +151,7 @@ const QHash<QString, Maker>& shapes()
         {QStringLiteral("waveform.path.ecg"), waveform},
         {QStringLiteral("chevron.up.chevron.down"), upDownChevrons},
         {QStringLiteral("cpu"), chip},
+        {QStringLiteral("cpu.fill"), solidChip},
         {QStringLiteral("laptopcomputer"), laptop},
         {QStringLiteral("square.3.layers.3d"), layers},
         {QStringLiteral("circle.lefthalf.filled"), halfCircle},

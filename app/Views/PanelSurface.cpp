@@ -13,7 +13,7 @@
 namespace orvantis
 {
 
-void paintPanelSurface(QWidget& widget, double radius, int alpha)
+void paintPanelSurface(QWidget& widget, double radius, int alpha, double edgeOpacity)
 {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -21,7 +21,7 @@ void paintPanelSurface(QWidget& widget, double radius, int alpha)
     const bool dark = widget.palette().color(QPalette::Window).lightness() < 128;
     painter.fillPath(
         Glass::roundedRect(box, radius), dark ? QColor(24, 26, 34, alpha) : QColor(246, 247, 250, alpha));
-    Glass::strokeInside(painter, box, radius, Theme::withOpacity(Theme::primaryLabel(), 0.1), 1);
+    Glass::strokeInside(painter, box, radius, Theme::withOpacity(Theme::primaryLabel(), edgeOpacity), 1);
 }
 
 bool hasCompositingManager()

@@ -6,8 +6,8 @@ namespace orvantis
 {
 
 // The opaque rounded surface of a floating panel (the palette, the tray popup), dark or light after
-// the widget's palette, with a hairline edge.
-void paintPanelSurface(QWidget& widget, double radius, int alpha);
+// the widget's palette, with a hairline edge of the label colour at `edgeOpacity`.
+void paintPanelSurface(QWidget& widget, double radius, int alpha, double edgeOpacity = 0.1);
 
 // Without a compositing manager X shows a translucent window's clear corners as black: the panel is
 // then cut to its rounded outline (a shape mask). With one, or off X, the mask is cleared. Called

@@ -193,7 +193,7 @@ TEST_F(PanelShapeOnX, PaletteCornersShowTheScreenBehindAndAMaskOnlyWithoutACompo
         return palette.panel();
     };
     expectCornersShowTheScreen(
-        open, [&] { palette.hide(); }, 22);
+        open, [&] { palette.hide(); }, 18);
 
     {
         const CompositorStandIn compositor;

@@ -1,10 +1,14 @@
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 
 #include "app/Views/PanelSurface.hpp"
+#include "app/Views/QuickZelkon/QuickZelkonView.hpp"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace orvantis
 {
@@ -12,7 +16,9 @@ namespace orvantis
 namespace
 {
 
-constexpr QSize panelSize { 680, 420 };
+constexpr double radius = 18;
+// A toggle this soon after the panel hid on losing the focus is the click that took the focus.
+constexpr qint64 deactivationClickMilliseconds = 300;
 
 class PalettePanel final : public QWidget
 {
@@ -22,7 +28,9 @@ public:
     {
         setWindowTitle(QString::fromLatin1(QuickZelkonPanelController::panelTitle));
         setAttribute(Qt::WA_TranslucentBackground);
-        resize(panelSize);
+        setFixedSize(QuickZelkonView::viewSize);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
     }
 
 protected:
@@ -36,10 +44,13 @@ protected:
         QWidget::resizeEvent(event);
         fitPanelShape(*this, radius);
     }
-    void paintEvent(QPaintEvent*) override { paintPanelSurface(*this, radius, 235); }
-
-private:
-    static constexpr double radius = 22;
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+            QuickZelkonPanelController::shared().hideOnDeactivation();
+        }
+    }
 };
 
 }
@@ -50,24 +61,41 @@ QuickZelkonPanelController& QuickZelkonPanelController::shared()
     return controller;
 }
 
-void QuickZelkonPanelController::show(TelemetryStore&, std::function<void()>, std::function<void()>)
+QPoint QuickZelkonPanelController::placement(const QRect& availableArea)
+{
+    const QPointF middle = QRectF(availableArea).center();
+    return { static_cast<int>(middle.x() - QuickZelkonView::viewSize.width() / 2.0),
+        static_cast<int>(middle.y() - 295) };
+}
+
+void QuickZelkonPanelController::show(
+    TelemetryStore& store, std::function<void()> onOpenMain, std::function<void()> onToggleHUD)
 {
     if (!panel_) {
         panel_ = new PalettePanel();
     }
+    // A fresh view each time: nothing typed survives a closing. The old one may be running the action
+    // that reopened the palette, so it goes later.
+    if (view_) {
+        view_->hide();
+        view_->deleteLater();
+    }
+    view_ = new QuickZelkonView(
+        store, [] { QuickZelkonPanelController::shared().hide(); }, std::move(onOpenMain), std::move(onToggleHUD),
+        panel_);
+    panel_->layout()->addWidget(view_);
+
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
     if (screen) {
-        const QRect area = screen->availableGeometry();
-        // Centred, a little above the middle, as a launcher sits.
-        panel_->move(area.x() + (area.width() - panel_->width()) / 2,
-            area.y() + (area.height() - panel_->height()) / 3);
+        panel_->move(placement(screen->availableGeometry()));
     }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+    view_->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickZelkonPanelController::toggle(
@@ -75,6 +103,10 @@ void QuickZelkonPanelController::toggle(
 {
     if (isVisible()) {
         hide();
+        return;
+    }
+    if (hiddenByDeactivation_.isValid() && hiddenByDeactivation_.elapsed() < deactivationClickMilliseconds) {
+        hiddenByDeactivation_.invalidate();
         return;
     }
     show(store, std::move(onOpenMain), std::move(onToggleHUD));
@@ -85,6 +117,12 @@ void QuickZelkonPanelController::hide()
     if (panel_) {
         panel_->hide();
     }
+}
+
+void QuickZelkonPanelController::hideOnDeactivation()
+{
+    hiddenByDeactivation_.start();
+    hide();
 }
 
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Views/QuickZelkon/QuickZelkonView.hpp"
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +14,7 @@ namespace orvantis
 class TelemetryStore;
 
 // The one quick palette panel: a frameless window kept above the others, shown on the screen under the
-// pointer. The palette's own view fills it once it exists; until then the panel is empty.
+// pointer with a fresh view each time, hidden when it loses the focus.
 class QuickZelkonPanelController final
 {
 public:
@@ -26,11 +29,22 @@ public:
 
     bool isVisible() const { return panel_ && panel_->isVisible(); }
     QWidget* panel() const { return panel_; }
+    QuickZelkonView* view() const { return view_; }
+
+    // Where the panel goes on a screen's available area: centred, its top 295 points above the middle.
+    static QPoint placement(const QRect& availableArea);
+
+    // Called by the panel when it loses the focus.
+    void hideOnDeactivation();
 
 private:
     QuickZelkonPanelController() = default;
 
     QPointer<QWidget> panel_;
+    QPointer<QuickZelkonView> view_;
+    // A click on the toolbar's palette button first takes the focus from the panel, which hides it; the
+    // click itself must then not open it again.
+    QElapsedTimer hiddenByDeactivation_;
 };
 
 }
