@@ -22,4 +22,9 @@ std::vector<std::uint32_t> clientList(xcb_connection_t* connection);
 // of (one connected over the network). _NET_WM_PID only when the server lacks the extension.
 std::optional<std::int32_t> windowProcessID(xcb_connection_t* connection, xcb_window_t window);
 
+// Asks the window manager to activate and raise a window as a pager would: a window shown again after
+// a global hot key has no recent user time of its own, and focus-stealing prevention would ignore an
+// ordinary request.
+void requestActivation(xcb_connection_t* connection, xcb_window_t window);
+
 }

@@ -71,7 +71,7 @@ MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()
     paletteButton_ = makeButton(this);
     paletteButton_->setToolTip(QStringLiteral("Quick Zelkon (⌥Space)"));
     connect(paletteButton_, &QToolButton::clicked, this, [this] {
-        QuickZelkonPanelController::shared().toggle(
+        QuickZelkonPanelController::shared().toggleFromClick(
             store_, onOpenMain_, [this] { store_.setIsHudVisible(!store_.isHudVisible()); });
     });
     addWidget(paletteButton_);

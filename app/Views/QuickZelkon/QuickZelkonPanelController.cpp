@@ -1,5 +1,6 @@
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 
+#include "app/State/X11Properties.hpp"
 #include "app/Views/PanelSurface.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonView.hpp"
 
@@ -95,6 +96,9 @@ void QuickZelkonPanelController::show(
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+    if (xcb_connection_t* connection = x11Connection()) {
+        requestActivation(connection, static_cast<xcb_window_t>(panel_->winId()));
+    }
     view_->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -105,22 +109,35 @@ void QuickZelkonPanelController::toggle(
         hide();
         return;
     }
-    if (hiddenByDeactivation_.isValid() && hiddenByDeactivation_.elapsed() < deactivationClickMilliseconds) {
+    show(store, std::move(onOpenMain), std::move(onToggleHUD));
+}
+
+void QuickZelkonPanelController::toggleFromClick(
+    TelemetryStore& store, std::function<void()> onOpenMain, std::function<void()> onToggleHUD)
+{
+    if (!isVisible() && hiddenByDeactivation_.isValid()
+        && hiddenByDeactivation_.elapsed() < deactivationClickMilliseconds) {
         hiddenByDeactivation_.invalidate();
         return;
     }
-    show(store, std::move(onOpenMain), std::move(onToggleHUD));
+    toggle(store, std::move(onOpenMain), std::move(onToggleHUD));
 }
 
 void QuickZelkonPanelController::hide()
 {
     if (panel_) {
+        // Hiding the active window deactivates it on the way: that is no click elsewhere.
+        hiding_ = true;
         panel_->hide();
+        hiding_ = false;
     }
 }
 
 void QuickZelkonPanelController::hideOnDeactivation()
 {
+    if (hiding_) {
+        return;
+    }
     hiddenByDeactivation_.start();
     hide();
 }

@@ -25,6 +25,9 @@ public:
     void show(TelemetryStore& store, std::function<void()> onOpenMain, std::function<void()> onToggleHUD);
     // Hides the panel when it is visible, else shows it.
     void toggle(TelemetryStore& store, std::function<void()> onOpenMain, std::function<void()> onToggleHUD);
+    // The same for a click on a button in another window: that click first took the focus from the
+    // panel, which hid it, and must not open it again.
+    void toggleFromClick(TelemetryStore& store, std::function<void()> onOpenMain, std::function<void()> onToggleHUD);
     void hide();
 
     bool isVisible() const { return panel_ && panel_->isVisible(); }
@@ -42,9 +45,8 @@ private:
 
     QPointer<QWidget> panel_;
     QPointer<QuickZelkonView> view_;
-    // A click on the toolbar's palette button first takes the focus from the panel, which hides it; the
-    // click itself must then not open it again.
     QElapsedTimer hiddenByDeactivation_;
+    bool hiding_ = false;
 };
 
 }
