@@ -2,6 +2,7 @@
 
 #include "app/Design/Theme.hpp"
 #include "tests/app/State/StoreTestSupport.hpp"
+#include "tests/app/support/RecordedStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +234,46 @@ TEST_F(ResultsFixture, ActionsCallTheStoreAndCloseLast)
     store->setProcesses(remaining);
     only(items, "port-s8080").action();
     EXPECT_EQ(calls, (std::vector<std::string> { "dismiss" }));
+}
+
+TEST(QuickZelkonRecordedResultsTest, TwoThousandProcessesAndTwoHundredSocketsKeepEachListsLimitAndOrder)
+{
+    const Recording wide = withProcessCount(recordedTelemetry(), 2000);
+    auto recorded = makeRecordedStore(wide);
+    TelemetryStore& store = **recorded;
+    store.setLanguageSetting(AppLanguage::english);
+    std::vector<ProcessEntry> processes = wide.samples.front().processes.value();
+    ASSERT_EQ(processes.size(), 2000u);
+    std::vector<ListeningPortEntry> sockets;
+    for (std::size_t i = 0; i < 200; ++i) {
+        sockets.push_back(socket("s" + std::to_string(i), processes[i * 10].pid,
+            static_cast<std::uint16_t>(8000 + i), processes[i * 10].name));
+    }
+    store.setProcesses(processes);
+    store.setListeningPorts(sockets);
+    const QuickZelkonProcessIndex index(processes);
+    const QuickZelkonCallbacks none;
+
+    const auto kill = buildQuickZelkonResults("kill", store, index, none);
+    ASSERT_EQ(kill.size(), 8u);
+    // Busiest first, as the raw CPU says.
+    std::vector<double> cpu;
+    for (const auto& item : kill) {
+        const Pid pid = std::stoi(item.id.substr(5));
+        cpu.push_back(std::ranges::find(processes, pid, &ProcessEntry::pid)->cpuPercentRaw);
+    }
+    EXPECT_TRUE(std::ranges::is_sorted(cpu, std::greater<> {}));
+
+    // Eight sockets, each with its two rows; 8000…8007 come first in the store's order.
+    const auto ports = buildQuickZelkonResults(":80", store, index, none);
+    ASSERT_EQ(ports.size(), 16u);
+    EXPECT_EQ(ports.front().id, "port-s0");
+    EXPECT_EQ(ports.back().id, "port-jump-s7");
+
+    // A search lists at most six processes and three sockets.
+    const auto search = buildQuickZelkonResults("8", store, index, none);
+    const auto isProcess = [](const QuickZelkonResultItem& item) { return item.id.starts_with("proc-"); };
+    EXPECT_EQ(std::ranges::count_if(search, isProcess), 6);
+    EXPECT_EQ(search.size(), 9u);
+    EXPECT_TRUE(buildQuickZelkonResults("no-such-process-here", store, index, none).empty());
 }
