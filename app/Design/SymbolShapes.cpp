@@ -142,6 +142,7 @@ const QHash<QString, Maker>& shapes()
         {QStringLiteral("waveform.path.ecg"), waveform},
         {QStringLiteral("chevron.up.chevron.down"), upDownChevrons},
         {QStringLiteral("cpu"), chip},
+        {QStringLiteral("cpu.fill"), chip},
         {QStringLiteral("laptopcomputer"), laptop},
         {QStringLiteral("square.3.layers.3d"), layers},
         {QStringLiteral("circle.lefthalf.filled"), halfCircle},

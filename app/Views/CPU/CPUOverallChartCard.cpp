@@ -1,0 +1,253 @@
+#include "app/Views/CPU/CPUOverallChartCard.hpp"
+
+#include "app/Design/Glass.hpp"
+#include "app/Design/QtText.hpp"
+#include "app/Design/TextStyles.hpp"
+#include "app/Design/Theme.hpp"
+#include "app/State/TelemetryStore.hpp"
+#include "app/Views/CPU/CPUPageModel.hpp"
+#include "app/Views/Components/FlightChartSeries.hpp"
+#include "app/Views/Components/FlightSnapshotPanel.hpp"
+#include "app/Views/Components/GlassSegmentedControl.hpp"
+#include "app/Views/Components/LiveAreaChartView.hpp"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvantis {
+
+// The load read out of the chart: a capsule on plain glass.
+class CPUReadoutPill : public QWidget {
+public:
+    explicit CPUReadoutPill(QWidget* parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setText(const QString& text)
+    {
+        if (text == text_)
+            return;
+        text_ = text;
+        setAccessibleName(text);
+        setVisible(!text.isEmpty());
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 21)),
+                static_cast<int>(std::ceil(metrics.height() + 8))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Glass::paintGlass(painter, Glass::capsule(QRectF(rect())), Theme::cpuUser(), 0.0);
+        painter.setFont(font());
+        painter.setPen(Theme::cpuUser());
+        painter.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+CPUOverallChartCard::CPUOverallChartCard(TelemetryStore& store, QWidget* parent, FlightWindowQuery::Runner runner)
+    : GlassSectionCard(QString(), QString(), QStringLiteral("waveform.path.ecg"), Theme::cpuUser(), parent)
+    , store_(store)
+    , hostKey_(store.activeHostStorageKey())
+{
+    setObjectName(QStringLiteral("cpuOverallChartCard"));
+    if (!runner)
+        runner = FlightWindowQuery::recorderRunner(store.sharedFlightRecorder());
+    query_ = new FlightWindowQuery(std::move(runner), [this](const FlightWindowQuery::Answer& answer) {
+        applyAnswer(answer);
+    }, this);
+
+    auto* trailing = new QWidget(this);
+    auto* row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    readout_ = new CPUReadoutPill(trailing);
+    readout_->setObjectName(QStringLiteral("cpuChartReadout"));
+    readout_->setFont(TextStyles::caption(QFont::DemiBold));
+    readout_->hide();
+    QStringList windows;
+    for (const FlightTimeWindow window : allFlightTimeWindows)
+        windows << qText(localizedTitle(window, ResolvedLanguage::en));
+    windowPicker_ = new GlassSegmentedControl(windows, {}, Theme::cpuUser(), trailing);
+    windowPicker_->setObjectName(QStringLiteral("cpuWindowPicker"));
+    row->addWidget(readout_, 0, Qt::AlignVCenter);
+    row->addWidget(windowPicker_, 0, Qt::AlignVCenter);
+    setHeaderTrailing(trailing);
+    connect(windowPicker_, &GlassSegmentedControl::segmentClicked, this,
+            [this](int index) { selectWindow(allFlightTimeWindows[static_cast<std::size_t>(index)]); });
+
+    contentLayout()->setSpacing(10);
+    const ChartSeries axis = ChartAxes::percentAxis();
+    chart_ = new LiveAreaChartView(Theme::cpuUser(), axis.ticks, axis.label, 210, this);
+    chart_->setObjectName(QStringLiteral("cpuOverallChart"));
+    contentLayout()->addWidget(chart_);
+    panel_ = new FlightSnapshotPanel(store_, this);
+    panel_->setObjectName(QStringLiteral("cpuSnapshotPanel"));
+    contentLayout()->addWidget(panel_);
+
+    connect(chart_, &LiveAreaChartView::hoveredIndexWritten, this, &CPUOverallChartCard::chartHovered);
+    connect(chart_, &LiveAreaChartView::clicked, this, [this] {
+        // Live history is never pinned.
+        if (showsFrames()) {
+            scrub_.click(*frames_);
+            redraw();
+        }
+    });
+    connect(panel_, &FlightSnapshotPanel::unpinRequested, this, [this] {
+        scrub_.unpin();
+        redraw();
+    });
+    connect(panel_, &FlightSnapshotPanel::hoverChanged, this, [this](bool inside) {
+        if (inside)
+            scrub_.enterSnapshot();
+        else
+            scrub_.leaveSnapshot();
+        redraw();
+    });
+    connect(&store_, &TelemetryStore::flightRecorderRevisionChanged, this, &CPUOverallChartCard::requestFrames);
+    connect(&store_, &TelemetryStore::activeRemoteHostIDChanged, this, &CPUOverallChartCard::hostMayHaveChanged);
+    connect(&store_, &TelemetryStore::savedRemoteHostsChanged, this, &CPUOverallChartCard::hostMayHaveChanged);
+    refresh();
+}
+
+void CPUOverallChartCard::setChartHeight(int height) { chart_->setFixedHeight(height); }
+
+void CPUOverallChartCard::selectWindow(FlightTimeWindow window)
+{
+    if (window == window_)
+        return;
+    window_ = window;
+    clearForNewList();
+    requestFrames();
+}
+
+void CPUOverallChartCard::showEvent(QShowEvent* event)
+{
+    GlassSectionCard::showEvent(event);
+    if (event->spontaneous())
+        return;
+    hostMayHaveChanged();
+    requestFrames();
+}
+
+void CPUOverallChartCard::hostMayHaveChanged()
+{
+    std::string key = store_.activeHostStorageKey();
+    if (key == hostKey_)
+        return;
+    hostKey_ = std::move(key);
+    clearForNewList();
+    requestFrames();
+}
+
+void CPUOverallChartCard::clearForNewList()
+{
+    scrub_.reset();
+    frames_.reset();
+    redraw();
+}
+
+void CPUOverallChartCard::requestFrames()
+{
+    // Hidden: nothing is read; showing the card asks again.
+    if (!isVisible())
+        return;
+    query_->request(hostKey_, window_);
+}
+
+void CPUOverallChartCard::applyAnswer(const FlightWindowQuery::Answer& answer)
+{
+    if (answer.hostKey != hostKey_ || answer.window != window_)
+        return;
+    frames_ = answer.frames;
+    windowStartMs_ = answer.windowStartMs();
+    redraw();
+}
+
+void CPUOverallChartCard::chartHovered(std::optional<int> index)
+{
+    if (scrub_.hover(index)) {
+        // Each hover end has its own timer, never cancelled.
+        QTimer::singleShot(ChartScrubState::releaseDelayMs, this, [this] {
+            scrub_.releaseTimerFired();
+            redraw();
+        });
+    }
+    redraw();
+}
+
+void CPUOverallChartCard::refresh()
+{
+    const ResolvedLanguage language = store_.lang();
+    setTitle(CPUPageModel::chartTitle(language));
+    windowPicker_->setAccessibleName(qText(store_.text("Okno czasu", "Time window")));
+    chart_->setAccessibleName(title());
+    redraw();
+}
+
+QString CPUOverallChartCard::readoutText() const { return readout_->isHidden() ? QString() : readout_->text(); }
+
+void CPUOverallChartCard::redraw()
+{
+    const ResolvedLanguage language = store_.lang();
+    const int windowIndex =
+        static_cast<int>(std::ranges::find(allFlightTimeWindows, window_) - allFlightTimeWindows.begin());
+    if (windowPicker_->selectedIndex() != windowIndex)
+        windowPicker_->setSelectedIndex(windowIndex);
+
+    const std::vector<TelemetryHistoryPoint>& history = store_.history();
+    FlightSnapshotPanel::Content content;
+    content.metric = FlightMetricKind::cpu;
+    content.accent = Theme::cpuUser();
+    QString readout;
+    if (showsFrames()) {
+        setSubtitle(CPUPageModel::chartSubtitle(frames_->size(), window_, history.size(), language));
+        std::vector<double> values;
+        values.reserve(frames_->size());
+        for (const FlightFrame& frame : *frames_)
+            values.push_back(frame.cpuTotal);
+        chart_->setValues(std::move(values), 100);
+        const ChartScrubState::Resolution resolution = scrub_.resolve(*frames_, windowStartMs_);
+        content.frame = resolution.shownFrame;
+        content.isPinned = resolution.isPinned;
+        content.isLiveDefault = resolution.isLiveDefault;
+        if (resolution.hasActiveFrame && resolution.shownFrame)
+            readout = CPUPageModel::readout(resolution.shownFrame->cpuTotal, resolution.shownFrame->timestampMs,
+                                            language);
+    } else {
+        setSubtitle(CPUPageModel::chartSubtitle(std::nullopt, window_, history.size(), language));
+        std::vector<double> values;
+        values.reserve(history.size());
+        for (const TelemetryHistoryPoint& point : history)
+            values.push_back(point.cpuTotal);
+        chart_->setValues(std::move(values), 100);
+        const std::optional<int> hovered = scrub_.hoveredIndex();
+        if (hovered && *hovered >= 0 && static_cast<std::size_t>(*hovered) < history.size())
+            readout = CPUPageModel::readout(history[static_cast<std::size_t>(*hovered)].cpuTotal, std::nullopt,
+                                            language);
+        content.isPinned = scrub_.isPinned();
+    }
+    chart_->setHoveredIndex(scrub_.hoveredIndex());
+    readout_->setText(readout);
+    panel_->setContent(std::move(content));
+}
+
+}
