@@ -30,12 +30,21 @@ inline Recording hybridRecording(const std::string& fixture)
         if (!sample.cpu)
             continue;
         std::vector<CoreCPUSample> cores;
+        double user = 0;
+        double system = 0;
         for (int i = 0; i < count; ++i) {
-            const double user = 6.0 * ((i * 7) % 13) + 2;
-            const double system = (i % 4) * 3.5;
-            cores.push_back({i, user, system, 100 - user - system});
+            const double coreUser = 6.0 * ((i * 7) % 13) + 2;
+            const double coreSystem = (i % 4) * 3.5;
+            cores.push_back({i, coreUser, coreSystem, 100 - coreUser - coreSystem});
+            user += coreUser / count;
+            system += coreSystem / count;
         }
+        // The machine's figures are the cores' mean, as the sampler gives them.
         sample.cpu->cores = std::move(cores);
+        sample.cpu->userPercent = user;
+        sample.cpu->systemPercent = system;
+        sample.cpu->totalPercent = user + system;
+        sample.cpu->idlePercent = 100 - user - system;
     }
     return recording;
 }
