@@ -1,6 +1,6 @@
 // The CPU page offscreen at 1360 × 860 over this machine's recording and its 256-core widening: per
 // sample in the split, all-cores and heat-map modes, the main thread's handlers (the store applying the
-// sample and the page's coalesced refresh) and the repaint of the visible page; opening the page, a
+// sample, shown apart, and the page's coalesced refresh) and the repaint of the visible page; opening the page, a
 // mode switch, and the resident memory after 3,600 samples against after 300.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "app/State/SamplingSession.hpp"
@@ -70,16 +70,18 @@ struct Page {
         return made;
     }
 
-    // One sample applied as the program applies it, with the page's refresh it schedules; seconds.
-    double tick()
+    // One sample applied as the program applies it (the store's handlers), then the page's refresh it
+    // schedules; seconds of each.
+    std::pair<double, double> tick()
     {
         TelemetryStore& store = **recorded;
         const PreparedSample& sample = samples[next++ % samples.size()];
         const auto start = Clock::now();
         store.applyBackendTick(store.sessionGeneration(), sample.bundle, sample.digest.byPID, sample.digest.topCPU,
                                sample.digest.topMemory, std::nullopt);
+        const auto applied = Clock::now();
         QCoreApplication::processEvents();
-        return seconds(start, Clock::now());
+        return {seconds(start, applied), seconds(applied, Clock::now())};
     }
 
     double repaint()
@@ -94,16 +96,19 @@ struct Page {
 void perSample(benchmark::State& state)
 {
     Page page(static_cast<int>(state.range(0)), static_cast<CPUMode>(state.range(1)));
-    double handlers = 0;
+    double storeHandlers = 0;
+    double pageHandlers = 0;
     double repaint = 0;
     for (auto _ : state) {
-        const double applied = page.tick();
+        const auto [applied, refreshed] = page.tick();
         const double painted = page.repaint();
-        handlers += applied;
+        storeHandlers += applied;
+        pageHandlers += refreshed;
         repaint += painted;
-        state.SetIterationTime(applied + painted);
+        state.SetIterationTime(refreshed + painted);
     }
-    state.counters["handlers_ms"] = 1000 * handlers / double(state.iterations());
+    state.counters["store_ms"] = 1000 * storeHandlers / double(state.iterations());
+    state.counters["page_ms"] = 1000 * pageHandlers / double(state.iterations());
     state.counters["repaint_ms"] = 1000 * repaint / double(state.iterations());
     state.SetLabel(std::to_string(state.range(0)) + " cores, " + std::string(localizedTitle(static_cast<CPUMode>(state.range(1)), ResolvedLanguage::en)));
 }
@@ -112,7 +117,7 @@ BENCHMARK(perSample)
                    {static_cast<int>(CPUMode::split), static_cast<int>(CPUMode::allCores),
                     static_cast<int>(CPUMode::heatmap)}})
     ->UseManualTime()
-    ->Iterations(100)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 
 // Building and showing the page with its first refresh and paint.

@@ -123,6 +123,11 @@ CPUOverallChartCard::CPUOverallChartCard(TelemetryStore& store, QWidget* parent,
         redraw();
     });
     connect(&store_, &TelemetryStore::flightRecorderRevisionChanged, this, &CPUOverallChartCard::requestFrames);
+    // A chip's alive state follows the process list.
+    connect(&store_, &TelemetryStore::processesChanged, this, [this] {
+        if (panel_->content().frame)
+            panelStale_ = true;
+    });
     connect(&store_, &TelemetryStore::activeRemoteHostIDChanged, this, &CPUOverallChartCard::hostMayHaveChanged);
     connect(&store_, &TelemetryStore::savedRemoteHostsChanged, this, &CPUOverallChartCard::hostMayHaveChanged);
     refresh();
@@ -247,7 +252,14 @@ void CPUOverallChartCard::redraw()
     }
     chart_->setHoveredIndex(scrub_.hoveredIndex());
     readout_->setText(readout);
-    panel_->setContent(std::move(content));
+    // The panel's texts and chips are costly to lay out: only a new frame, state or language redoes them.
+    const FlightSnapshotPanel::Content& shown = panel_->content();
+    if (panelStale_ || language != panelLanguage_ || shown.frame != content.frame ||
+        shown.isPinned != content.isPinned || shown.isLiveDefault != content.isLiveDefault) {
+        panelStale_ = false;
+        panelLanguage_ = language;
+        panel_->setContent(std::move(content));
+    }
 }
 
 }

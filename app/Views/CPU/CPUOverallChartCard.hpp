@@ -59,6 +59,8 @@ private:
     ChartScrubState scrub_;
     std::optional<std::vector<FlightFrame>> frames_;
     std::int64_t windowStartMs_ = 0;
+    bool panelStale_ = true;
+    ResolvedLanguage panelLanguage_ = ResolvedLanguage::en;
 
     CPUReadoutPill* readout_ = nullptr;
     GlassSegmentedControl* windowPicker_ = nullptr;
