@@ -117,10 +117,13 @@ TEST(CPUPageOnX, TileClicksAndTheSortMenuThroughTheRealPointer)
     }
     EXPECT_NE(grid->tiles().front().coreId, 0);
 
-    QTest::qWait(200);
+    QTest::qWait(1000);
     const std::filesystem::path shots = ORVANTIS_BINARY_DIR "/screenshots";
     std::filesystem::create_directories(shots);
     EXPECT_EQ(test::runProgram({"import", "-window", "root", (shots / "cpu-page-sorted-by-load.png").string()}).exitCode, 0);
+    window.repaint();
+    QTest::qWait(500);
+    EXPECT_EQ(test::runProgram({"import", "-window", "root", (shots / "cpu-page-repainted.png").string()}).exitCode, 0);
 }
 
 }

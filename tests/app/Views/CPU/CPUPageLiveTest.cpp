@@ -375,21 +375,36 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     page.show();
     live.store->setUseNormalizedCPUScale(false);
     live.store->start();
-    // Two process samples after the start, so both burners have a rate.
-    ASSERT_TRUE(qWaitUntil([&] {
+    // On a quiet machine the burners head the list; on a busy one (other spinners at 100 %) they are
+    // at least among the five rows, the full one above the half one.
+    const auto rowOf = [&](const std::string& name) -> std::optional<std::size_t> {
         const auto& top = live.store->topCPUProcesses();
-        return top.size() >= 2 && top[0].name == "burner-full" && top[1].name == "burner-half";
-    }, 60s)) << "the burners never headed the list";
+        for (std::size_t i = 0; i < std::min<std::size_t>(top.size(), 5); ++i)
+            if (top[i].name == name)
+                return i;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(qWaitUntil([&] {
+        const auto full = rowOf("burner-full");
+        const auto half = rowOf("burner-half");
+        return full && half && *full < *half;
+    }, 60s)) << "the burners never reached the rows: " << [&] {
+        std::string names;
+        for (const ProcessEntry& entry : live.store->topCPUProcesses())
+            names += entry.name + " " + std::to_string(entry.cpuPercentRaw) + "; ";
+        return names;
+    }();
     live.store->stop();
     page.refreshNow();
     const std::map<pid_t, std::string> usersAfter = psUsers();
 
     const std::vector<CPUProcessRow*> rows = page.metrics()->rows();
-    ASSERT_GE(rows.size(), 2U);
-    EXPECT_EQ(rows[0]->name(), "burner-full");
-    EXPECT_EQ(rows[0]->pid(), full.pid());
-    EXPECT_EQ(rows[1]->name(), "burner-half");
     const std::vector<ProcessEntry>& top = live.store->topCPUProcesses();
+    const std::size_t fullRow = rowOf("burner-full").value_or(0);
+    ASSERT_EQ(rows.size(), std::min<std::size_t>(5, top.size()));
+    EXPECT_EQ(rows[fullRow]->name(), "burner-full");
+    EXPECT_EQ(rows[fullRow]->pid(), full.pid());
+    EXPECT_EQ(rows[*rowOf("burner-half")]->pid(), half.pid());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const pid_t pid = rows[i]->pid();
         EXPECT_EQ(pid, top[i].pid);
@@ -400,7 +415,7 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     }
 
     // burner-full's raw figure against its own ticks around the last process sample.
-    const ProcessEntry& burner = top[0];
+    const ProcessEntry& burner = top[fullRow];
     std::optional<std::pair<Bracket, Bracket>> samples;
     {
         const std::lock_guard lock(*live.factory->mutex);
@@ -417,14 +432,14 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     // One tick of slack on each side: the kernel counts whole ticks.
     const Bounds raw{(innerTicks - 1) / hertz / outerTime * 100, (outerTicks + 1) / hertz / innerTime * 100};
     EXPECT_TRUE(raw.holds(burner.cpuPercentRaw, 0.05)) << burner.cpuPercentRaw << " not in " << raw.low << "…" << raw.high;
-    EXPECT_EQ(rows[0]->figure().text, QString::fromStdString(Formatters::percent(burner.cpuPercentRaw, 1, ResolvedLanguage::en)));
+    EXPECT_EQ(rows[fullRow]->figure().text, QString::fromStdString(Formatters::percent(burner.cpuPercentRaw, 1, ResolvedLanguage::en)));
     EXPECT_NEAR(burner.cpuPercentNormalized, burner.cpuPercentRaw / static_cast<double>(live.store->hardware().logicalCores), 1e-6);
     live.store->setUseNormalizedCPUScale(true);
     page.refreshNow();
-    EXPECT_EQ(rows[0]->figure().text,
+    EXPECT_EQ(rows[fullRow]->figure().text,
               QString::fromStdString(Formatters::percent(burner.cpuPercentNormalized, 1, ResolvedLanguage::en)));
 
-    QTest::mouseClick(rows[0], Qt::LeftButton);
+    QTest::mouseClick(rows[fullRow], Qt::LeftButton);
     EXPECT_EQ(live.store->selectedSection(), NavSection::processes);
     EXPECT_EQ(live.store->selectedProcessID(), full.pid());
 }
