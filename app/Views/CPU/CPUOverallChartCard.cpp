@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -66,14 +65,9 @@ private:
 CPUOverallChartCard::CPUOverallChartCard(TelemetryStore& store, QWidget* parent, FlightWindowQuery::Runner runner)
     : GlassSectionCard(QString(), QString(), QStringLiteral("waveform.path.ecg"), Theme::cpuUser(), parent)
     , store_(store)
-    , hostKey_(store.activeHostStorageKey())
+    , feed_(new FlightFrameFeed(store, this, std::move(runner)))
 {
     setObjectName(QStringLiteral("cpuOverallChartCard"));
-    if (!runner)
-        runner = FlightWindowQuery::recorderRunner(store.sharedFlightRecorder());
-    query_ = new FlightWindowQuery(std::move(runner), [this](const FlightWindowQuery::Answer& answer) {
-        applyAnswer(answer);
-    }, this);
 
     auto* trailing = new QWidget(this);
     auto* row = new QHBoxLayout(trailing);
@@ -103,33 +97,14 @@ CPUOverallChartCard::CPUOverallChartCard(TelemetryStore& store, QWidget* parent,
     panel_->setObjectName(QStringLiteral("cpuSnapshotPanel"));
     contentLayout()->addWidget(panel_);
 
-    connect(chart_, &LiveAreaChartView::hoveredIndexWritten, this, &CPUOverallChartCard::chartHovered);
-    connect(chart_, &LiveAreaChartView::clicked, this, [this] {
-        // Live history is never pinned.
-        if (showsFrames()) {
-            scrub_.click(*frames_);
-            redraw();
-        }
-    });
-    connect(panel_, &FlightSnapshotPanel::unpinRequested, this, [this] {
-        scrub_.unpin();
-        redraw();
-    });
-    connect(panel_, &FlightSnapshotPanel::hoverChanged, this, [this](bool inside) {
-        if (inside)
-            scrub_.enterSnapshot();
-        else
-            scrub_.leaveSnapshot();
-        redraw();
-    });
-    connect(&store_, &TelemetryStore::flightRecorderRevisionChanged, this, &CPUOverallChartCard::requestFrames);
+    // Clicks on the live history find no frame and pin nothing.
+    feed_->attach(chart_, panel_);
+    connect(feed_, &FlightFrameFeed::changed, this, &CPUOverallChartCard::redraw);
     // A chip's alive state follows the process list.
     connect(&store_, &TelemetryStore::processesChanged, this, [this] {
         if (panel_->content().frame)
             panelStale_ = true;
     });
-    connect(&store_, &TelemetryStore::activeRemoteHostIDChanged, this, &CPUOverallChartCard::hostMayHaveChanged);
-    connect(&store_, &TelemetryStore::savedRemoteHostsChanged, this, &CPUOverallChartCard::hostMayHaveChanged);
     refresh();
 }
 
@@ -137,11 +112,8 @@ void CPUOverallChartCard::setChartHeight(int height) { chart_->setFixedHeight(he
 
 void CPUOverallChartCard::selectWindow(FlightTimeWindow window)
 {
-    if (window == window_)
-        return;
-    window_ = window;
-    clearForNewList();
-    requestFrames();
+    if (feed_->selectWindow(window))
+        feed_->request();
 }
 
 void CPUOverallChartCard::showEvent(QShowEvent* event)
@@ -149,54 +121,8 @@ void CPUOverallChartCard::showEvent(QShowEvent* event)
     GlassSectionCard::showEvent(event);
     if (event->spontaneous())
         return;
-    hostMayHaveChanged();
-    requestFrames();
-}
-
-void CPUOverallChartCard::hostMayHaveChanged()
-{
-    std::string key = store_.activeHostStorageKey();
-    if (key == hostKey_)
-        return;
-    hostKey_ = std::move(key);
-    clearForNewList();
-    requestFrames();
-}
-
-void CPUOverallChartCard::clearForNewList()
-{
-    scrub_.reset();
-    frames_.reset();
-    redraw();
-}
-
-void CPUOverallChartCard::requestFrames()
-{
-    // Hidden: nothing is read; showing the card asks again.
-    if (!isVisible())
-        return;
-    query_->request(hostKey_, window_);
-}
-
-void CPUOverallChartCard::applyAnswer(const FlightWindowQuery::Answer& answer)
-{
-    if (answer.hostKey != hostKey_ || answer.window != window_)
-        return;
-    frames_ = answer.frames;
-    windowStartMs_ = answer.windowStartMs();
-    redraw();
-}
-
-void CPUOverallChartCard::chartHovered(std::optional<int> index)
-{
-    if (scrub_.hover(index)) {
-        // Each hover end has its own timer, never cancelled.
-        QTimer::singleShot(ChartScrubState::releaseDelayMs, this, [this] {
-            scrub_.releaseTimerFired();
-            redraw();
-        });
-    }
-    redraw();
+    feed_->hostMayHaveChanged();
+    feed_->request();
 }
 
 void CPUOverallChartCard::refresh()
@@ -213,8 +139,10 @@ QString CPUOverallChartCard::readoutText() const { return readout_->isHidden() ?
 void CPUOverallChartCard::redraw()
 {
     const ResolvedLanguage language = store_.lang();
+    const FlightTimeWindow window = feed_->window();
+    const ChartScrubState& scrub = feed_->scrub();
     const int windowIndex =
-        static_cast<int>(std::ranges::find(allFlightTimeWindows, window_) - allFlightTimeWindows.begin());
+        static_cast<int>(std::ranges::find(allFlightTimeWindows, window) - allFlightTimeWindows.begin());
     if (windowPicker_->selectedIndex() != windowIndex)
         windowPicker_->setSelectedIndex(windowIndex);
 
@@ -223,14 +151,15 @@ void CPUOverallChartCard::redraw()
     content.metric = FlightMetricKind::cpu;
     content.accent = Theme::cpuUser();
     QString readout;
-    if (showsFrames()) {
-        setSubtitle(CPUPageModel::chartSubtitle(frames_->size(), window_, history.size(), language));
+    if (feed_->hasFrames()) {
+        const std::vector<FlightFrame>& frames = *feed_->frames();
+        setSubtitle(CPUPageModel::chartSubtitle(frames.size(), window, history.size(), language));
         std::vector<double> values;
-        values.reserve(frames_->size());
-        for (const FlightFrame& frame : *frames_)
+        values.reserve(frames.size());
+        for (const FlightFrame& frame : frames)
             values.push_back(frame.cpuTotal);
         chart_->setValues(std::move(values), 100);
-        const ChartScrubState::Resolution resolution = scrub_.resolve(*frames_, windowStartMs_);
+        const ChartScrubState::Resolution resolution = scrub.resolve(frames, feed_->windowStartMs());
         content.frame = resolution.shownFrame;
         content.isPinned = resolution.isPinned;
         content.isLiveDefault = resolution.isLiveDefault;
@@ -238,19 +167,19 @@ void CPUOverallChartCard::redraw()
             readout = CPUPageModel::readout(resolution.shownFrame->cpuTotal, resolution.shownFrame->timestampMs,
                                             language);
     } else {
-        setSubtitle(CPUPageModel::chartSubtitle(std::nullopt, window_, history.size(), language));
+        setSubtitle(CPUPageModel::chartSubtitle(std::nullopt, window, history.size(), language));
         std::vector<double> values;
         values.reserve(history.size());
         for (const TelemetryHistoryPoint& point : history)
             values.push_back(point.cpuTotal);
         chart_->setValues(std::move(values), 100);
-        const std::optional<int> hovered = scrub_.hoveredIndex();
+        const std::optional<int> hovered = scrub.hoveredIndex();
         if (hovered && *hovered >= 0 && static_cast<std::size_t>(*hovered) < history.size())
             readout = CPUPageModel::readout(history[static_cast<std::size_t>(*hovered)].cpuTotal, std::nullopt,
                                             language);
-        content.isPinned = scrub_.isPinned();
+        content.isPinned = scrub.isPinned();
     }
-    chart_->setHoveredIndex(scrub_.hoveredIndex());
+    chart_->setHoveredIndex(scrub.hoveredIndex());
     readout_->setText(readout);
     // The panel's texts and chips are costly to lay out: only a new frame, state or language redoes them.
     const FlightSnapshotPanel::Content& shown = panel_->content();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/Views/Components/ChartScrubState.hpp"
-#include "app/Views/Components/FlightWindowQuery.hpp"
+#include "app/Views/Components/FlightFrameFeed.hpp"
 #include "app/Views/Components/GlassSectionCard.hpp"
 
 #include <optional>
@@ -27,13 +26,13 @@ public:
                                  FlightWindowQuery::Runner runner = {});
 
     void setChartHeight(int height);
-    FlightTimeWindow selectedWindow() const { return window_; }
+    FlightTimeWindow selectedWindow() const { return feed_->window(); }
     void selectWindow(FlightTimeWindow window);
     // New history, language or host: texts and the live series.
     void refresh();
 
-    const ChartScrubState& scrubState() const { return scrub_; }
-    const std::optional<std::vector<FlightFrame>>& frames() const { return frames_; }
+    const ChartScrubState& scrubState() const { return feed_->scrub(); }
+    const std::optional<std::vector<FlightFrame>>& frames() const { return feed_->frames(); }
     LiveAreaChartView* chart() const { return chart_; }
     FlightSnapshotPanel* panel() const { return panel_; }
     GlassSegmentedControl* windowPicker() const { return windowPicker_; }
@@ -44,21 +43,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void requestFrames();
-    void applyAnswer(const FlightWindowQuery::Answer& answer);
-    void hostMayHaveChanged();
-    void clearForNewList();
     void redraw();
-    void chartHovered(std::optional<int> index);
-    bool showsFrames() const { return frames_ && !frames_->empty(); }
 
     TelemetryStore& store_;
-    FlightWindowQuery* query_ = nullptr;
-    FlightTimeWindow window_ = FlightTimeWindow::oneMinute;
-    std::string hostKey_;
-    ChartScrubState scrub_;
-    std::optional<std::vector<FlightFrame>> frames_;
-    std::int64_t windowStartMs_ = 0;
+    FlightFrameFeed* feed_ = nullptr;
     bool panelStale_ = true;
     ResolvedLanguage panelLanguage_ = ResolvedLanguage::en;
 

@@ -9,37 +9,16 @@
 #include "app/Views/CPU/CPUOverallChartCard.hpp"
 #include "app/Views/CPU/CPUTierStrip.hpp"
 
-#include <QEvent>
-#include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
 
 CPUPerformanceView::CPUPerformanceView(TelemetryStore& store, QWidget* parent, FlightWindowQuery::Runner runner)
-    : QWidget(parent)
+    : ScrollingPage(QStringLiteral("cpuPage"), parent)
     , store_(store)
 {
-    setObjectName(QStringLiteral("cpuPage"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* column = new QWidget(scroll_);
-    column->setAttribute(Qt::WA_TranslucentBackground);
-    column->setAutoFillBackground(false);
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(22, 22, 22, 10);
-    stack->setSpacing(18);
-
+    QWidget* column = columnWidget();
+    QVBoxLayout* stack = this->column();
     header_ = new CPUHeader(column);
     stack->addWidget(header_);
     controls_ = new CPUControlsStrip(column);
@@ -60,7 +39,6 @@ CPUPerformanceView::CPUPerformanceView(TelemetryStore& store, QWidget* parent, F
     metrics_ = new CPUMetricsSection(store_, column);
     stack->addWidget(metrics_);
     stack->addStretch(1);
-    scroll_->setWidget(column);
 
     connect(controls_, &CPUControlsStrip::modeChosen, this, &CPUPerformanceView::setMode);
     connect(controls_, &CPUControlsStrip::sortOrderChosen, this, &CPUPerformanceView::setCoreSortOrder);
@@ -143,25 +121,6 @@ void CPUPerformanceView::applyMode()
         inspector_->hide();
 }
 
-bool CPUPerformanceView::isShown() const
-{
-    const QWidget* top = window();
-    return isVisible() && !(top != nullptr && top->isMinimized());
-}
-
-void CPUPerformanceView::scheduleRefresh()
-{
-    dirty_ = true;
-    if (scheduled_ || !isShown())
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isShown())
-            refreshNow();
-    });
-}
-
 void CPUPerformanceView::refreshCoreRegions()
 {
     const HardwareInfo& hardware = store_.hardware();
@@ -189,10 +148,8 @@ void CPUPerformanceView::refreshCoreRegions()
         heatmap_->refresh(input, coreTiers_);
 }
 
-void CPUPerformanceView::refreshNow()
+void CPUPerformanceView::refreshRegions()
 {
-    dirty_ = false;
-    ++refreshCount_;
     const ResolvedLanguage language = store_.lang();
     header_->refresh(store_);
     controls_->setState(mode_, coreSortOrder_, language);
@@ -204,28 +161,6 @@ void CPUPerformanceView::refreshNow()
         chart_->refresh();
     refreshCoreRegions();
     metrics_->refresh();
-}
-
-void CPUPerformanceView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool CPUPerformanceView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 }

@@ -2,13 +2,10 @@
 
 #include "app/Views/CPU/CPUPageModel.hpp"
 #include "app/Views/Components/FlightWindowQuery.hpp"
-
-#include <QWidget>
+#include "app/Views/Components/ScrollingPage.hpp"
 
 #include <map>
 #include <optional>
-
-class QScrollArea;
 
 namespace orvantis {
 
@@ -23,11 +20,9 @@ class CPUHeatmapSection;
 class CPUMetricsSection;
 
 // The CPU page: header, controls, tier strip, the mode's regions and the metrics row in one scrolling
-// column. Every region is built once per visit; the mode only shows and hides them. The store's
-// signals of one tick coalesce into one refresh per event-loop turn that updates the shown regions in
-// place; hidden or minimised, nothing is done and one refresh follows the show. The view state starts
-// afresh with every page and is never saved.
-class CPUPerformanceView : public QWidget {
+// column. Every region is built once per visit; the mode only shows and hides them, and each refresh
+// updates the shown regions in place. The view state starts afresh with every page and is never saved.
+class CPUPerformanceView : public ScrollingPage {
     Q_OBJECT
 public:
     // Without a runner the chart reads the store's flight recorder.
@@ -55,18 +50,11 @@ public:
     CPUCoreGridCard* gridCard() const { return grid_; }
     CPUHeatmapSection* heatmap() const { return heatmap_; }
     CPUMetricsSection* metrics() const { return metrics_; }
-    QScrollArea* scrollArea() const { return scroll_; }
-    int refreshCount() const { return refreshCount_; }
-    // Runs the pending refresh now (tests, benchmarks).
-    void refreshNow();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refreshRegions() override;
 
 private:
-    void scheduleRefresh();
-    bool isShown() const;
     void applyMode();
     void hardwareChanged();
     void refreshCoreRegions();
@@ -81,7 +69,6 @@ private:
     CPUPageModel::TopologyIndex topologies_;
     std::map<int, CoreTier> coreTiers_;
 
-    QScrollArea* scroll_ = nullptr;
     CPUHeader* header_ = nullptr;
     CPUControlsStrip* controls_ = nullptr;
     CPUTierStrip* tierStrip_ = nullptr;
@@ -90,10 +77,6 @@ private:
     CPUCoreGridCard* grid_ = nullptr;
     CPUHeatmapSection* heatmap_ = nullptr;
     CPUMetricsSection* metrics_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
 };
 
 }
