@@ -44,6 +44,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid")},
         {QStringLiteral("square.grid.3x3.fill"), QStringLiteral("view-app-grid")},
+        {QStringLiteral("square.grid.3x3.topleft.filled"), QStringLiteral("view-app-grid")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("view-list-bullet")},
         {QStringLiteral("list.bullet"), QStringLiteral("view-list")},
         {QStringLiteral("list.bullet.indent"), QStringLiteral("format-indent-more")},

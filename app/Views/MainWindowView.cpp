@@ -13,6 +13,7 @@
 #include "app/Views/ToolbarControls.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
+#include "app/Views/CPU/CPUPerformanceView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 
 #include <QCloseEvent>
@@ -80,6 +81,8 @@ QWidget* MainWindowView::detailContent(NavSection section)
     switch (section) {
     case NavSection::overview:
         return new OverviewView(store_);
+    case NavSection::cpu:
+        return new CPUPerformanceView(store_);
     default:
         break;
     }

@@ -18,6 +18,7 @@ namespace {
 constexpr double axisWidth = 34;
 constexpr double axisBottomPadding = 16;
 constexpr double plotToLabels = 4;
+constexpr double labelGap = 3;
 
 QFont coreNumberFont() { return TextStyles::system(9, QFont::Medium); }
 QFont tierLetterFont() { return TextStyles::system(8.5, QFont::Bold); }
@@ -72,6 +73,24 @@ QRectF CoreLoadBarChartView::barRect(std::size_t index, std::size_t count, doubl
     return {slot * static_cast<double>(index) + (slot - barWidth) / 2, plotHeight - barHeight, barWidth, barHeight};
 }
 
+std::size_t CoreLoadBarChartView::labelStep(double slotWidth, double labelWidth)
+{
+    if (slotWidth <= 0)
+        return 1;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil((labelWidth + labelGap) / slotWidth - 1e-9)));
+}
+
+std::size_t CoreLoadBarChartView::currentLabelStep() const
+{
+    if (cores_.empty())
+        return 1;
+    const QFontMetricsF metrics(coreNumberFont());
+    double widest = 0;
+    for (const CoreCPUSample& core : cores_)
+        widest = std::max(widest, metrics.horizontalAdvance(QStringLiteral("C%1").arg(core.id)));
+    return labelStep(barPlotRect().width() / static_cast<double>(cores_.size()), widest);
+}
+
 void CoreLoadBarChartView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -90,8 +109,12 @@ void CoreLoadBarChartView::paintEvent(QPaintEvent*)
     const double slot = plot.width() / static_cast<double>(count);
     const QFontMetricsF numberMetrics(coreNumberFont());
     const double rowTop = height() - labelRowHeight();
-    for (std::size_t i = 0; i < count; ++i) {
-        const QRectF cell(plot.left() + slot * static_cast<double>(i), rowTop, slot, labelRowHeight());
+    const std::size_t step = currentLabelStep();
+    for (std::size_t i = 0; i < count; i += step) {
+        // k slots wide, centred on the core's own slot.
+        const double centre = plot.left() + slot * (static_cast<double>(i) + 0.5);
+        const double cellWidth = slot * static_cast<double>(step);
+        const QRectF cell(centre - cellWidth / 2, rowTop, cellWidth, labelRowHeight());
         painter.setFont(coreNumberFont());
         painter.setPen(Theme::secondaryLabel());
         painter.drawText(QRectF(cell.left(), cell.top(), cell.width(), numberMetrics.height()), Qt::AlignCenter,

@@ -23,6 +23,11 @@ public:
 
     // Geometry of core `index`'s bar in a bar plot of the given size (y grows downwards).
     static QRectF barRect(std::size_t index, std::size_t count, double load, double plotWidth, double plotHeight);
+    // Every k-th core is labelled: the smallest k whose labels, `labelWidth` wide with a gap, fit in
+    // k slots of `slotWidth` (many cores on a narrow card would overlap otherwise).
+    static std::size_t labelStep(double slotWidth, double labelWidth);
+    // The step at the current size and cores.
+    std::size_t currentLabelStep() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

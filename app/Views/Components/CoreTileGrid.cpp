@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QToolTip>
 
@@ -27,13 +28,32 @@ constexpr double cornerRadius = 12;
 // Chrome pixmaps are few (a handful of colours and tints per size); past this the cache starts over.
 constexpr int chromeCacheLimit = 64;
 
+// Detailed tiles and heat cells.
+constexpr double detailedPadding = 12;
+constexpr double detailedSpacing = 8;
+constexpr double detailedRadius = 16;
+constexpr double barHeight = 5;
+constexpr double heatPaddingX = 8;
+constexpr double heatPaddingY = 14;
+constexpr double heatSpacing = 6;
+
 QFont labelFont() { return TextStyles::caption2(QFont::DemiBold); }
 QFont valueFont() { return TextStyles::caption(QFont::Bold); }
+QFont detailedLabelFont() { return TextStyles::caption(QFont::DemiBold); }
+QFont detailedValueFont() { return TextStyles::subheadline(QFont::Bold); }
+QFont heatValueFont() { return TextStyles::system(17, QFont::Bold); }
+QFont heatDetailFont() { return TextStyles::caption2(); }
 
 double headerHeight()
 {
     return std::max({QFontMetricsF(labelFont()).height(), QFontMetricsF(valueFont()).height(),
                      static_cast<double>(CoreTierBadge::badgeSize(CoreTier::performance, CoreTierBadge::Style::micro).height())});
+}
+
+double detailedHeaderHeight()
+{
+    return std::max({QFontMetricsF(detailedLabelFont()).height(), QFontMetricsF(detailedValueFont()).height(),
+                     static_cast<double>(CoreTierBadge::badgeSize(CoreTier::performance, CoreTierBadge::Style::compact).height())});
 }
 
 }
@@ -74,8 +94,26 @@ void CoreTileGrid::setTiles(std::vector<Tile> tiles)
     update();
 }
 
+void CoreTileGrid::setTileGeometry(Geometry geometry)
+{
+    geometry_ = geometry;
+    chromeCache_.clear();
+    updateGeometry();
+    update();
+}
+
 double CoreTileGrid::tileHeight() const
 {
+    switch (geometry_.style) {
+    case Style::compact:
+        break;
+    case Style::detailed:
+        return std::ceil(2 * detailedPadding + detailedHeaderHeight() + 2 * detailedSpacing + geometry_.sparkHeight +
+                         barHeight);
+    case Style::heat:
+        return std::ceil(2 * heatPaddingY + headerHeight() + QFontMetricsF(heatValueFont()).height() +
+                         QFontMetricsF(heatDetailFont()).height() + 2 * heatSpacing);
+    }
     return std::ceil(2 * padding + headerHeight() + stackSpacing + geometry_.sparkHeight);
 }
 
@@ -129,17 +167,18 @@ std::optional<std::size_t> CoreTileGrid::tileAt(const QPointF& point) const
     return index;
 }
 
-const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, double tintOpacity)
+const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, double tintOpacity, bool selected)
 {
     const bool dark = Theme::isDarkScheme();
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2:%3:%4:%5:%6")
+    const QString key = QStringLiteral("%1x%2:%3:%4:%5:%6:%7")
                             .arg(size.width())
                             .arg(size.height())
                             .arg(color.rgba())
                             .arg(tintOpacity)
                             .arg(dark)
-                            .arg(ratio);
+                            .arg(ratio)
+                            .arg(selected);
     auto found = chromeCache_.find(key);
     if (found != chromeCache_.end())
         return *found;
@@ -151,10 +190,24 @@ const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, dou
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(QPointF(0, 0), size);
-    const QPainterPath shape = Glass::roundedRect(bounds, cornerRadius);
+    const double radius = geometry_.style == Style::compact ? cornerRadius : detailedRadius;
+    const QPainterPath shape = Glass::roundedRect(bounds, radius);
     painter.fillPath(shape, Theme::withOpacity(color, tintOpacity));
     Glass::paintMaterial(painter, shape);
-    Glass::strokeInside(painter, bounds, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.09), 0.8);
+    switch (geometry_.style) {
+    case Style::compact:
+        Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(Theme::primaryLabel(), 0.09), 0.8);
+        break;
+    case Style::detailed:
+        if (selected)
+            Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(color, 0.8), 1.5);
+        else
+            Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(Theme::primaryLabel(), 0.1), 0.8);
+        break;
+    case Style::heat:
+        Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(color, 0.25), 0.9);
+        break;
+    }
     painter.end();
     return *chromeCache_.insert(key, pixmap);
 }
@@ -164,41 +217,132 @@ void CoreTileGrid::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect dirty = event->rect();
-    const double header = headerHeight();
-    const QFontMetricsF labelMetrics(labelFont());
-    const QFontMetricsF valueMetrics(valueFont());
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const QRectF bounds = tileRect(i);
         if (!dirty.intersects(bounds.toAlignedRect()))
             continue;
         const Tile& tile = tiles_[i];
-        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.tintOpacity));
-        const QRectF inner = bounds.adjusted(padding, padding, -padding, -padding);
-        const QRectF row(inner.left(), inner.top(), inner.width(), header);
-
-        const double valueWidth = valueMetrics.horizontalAdvance(tile.value) + 1;
-        painter.setFont(valueFont());
-        painter.setPen(tile.color);
-        painter.drawText(QRectF(row.right() - valueWidth, row.top(), valueWidth, row.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, tile.value);
-
-        double x = row.left();
-        const double labelRoom = std::max(row.width() - valueWidth - 2, 0.0);
-        const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1, labelRoom);
-        painter.setFont(labelFont());
-        painter.setPen(Theme::secondaryLabel());
-        painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
-        x += labelWidth + 4;
-        if (tile.badge && *tile.badge != CoreTier::standard) {
-            const QSize badge = CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::micro);
-            if (x + badge.width() <= row.right() - valueWidth - 2)
-                CoreTierBadge::paint(painter, QPointF(x, row.center().y() - badge.height() / 2.0), *tile.badge,
-                                     CoreTierBadge::Style::micro);
+        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.tintOpacity, tile.selected));
+        switch (geometry_.style) {
+        case Style::compact:
+            paintCompact(painter, bounds, tile);
+            break;
+        case Style::detailed:
+            paintDetailed(painter, bounds, tile);
+            break;
+        case Style::heat:
+            paintHeat(painter, bounds, tile);
+            break;
         }
-        const QRectF spark(inner.left(), row.bottom() + stackSpacing, inner.width(), geometry_.sparkHeight);
-        SparklineCanvas::paint(painter, spark, tile.spark, {tile.sparkMax, tile.color, false, false, 1.4});
     }
+}
+
+void CoreTileGrid::paintCompact(QPainter& painter, const QRectF& bounds, const Tile& tile) const
+{
+    const QFontMetricsF labelMetrics(labelFont());
+    const QFontMetricsF valueMetrics(valueFont());
+    const QRectF inner = bounds.adjusted(padding, padding, -padding, -padding);
+    const QRectF row(inner.left(), inner.top(), inner.width(), headerHeight());
+
+    const double valueWidth = valueMetrics.horizontalAdvance(tile.value) + 1;
+    painter.setFont(valueFont());
+    painter.setPen(tile.color);
+    painter.drawText(QRectF(row.right() - valueWidth, row.top(), valueWidth, row.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, tile.value);
+
+    double x = row.left();
+    const double labelRoom = std::max(row.width() - valueWidth - 2, 0.0);
+    const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1, labelRoom);
+    painter.setFont(labelFont());
+    painter.setPen(Theme::secondaryLabel());
+    painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
+    x += labelWidth + 4;
+    if (tile.badge && *tile.badge != CoreTier::standard) {
+        const QSize badge = CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::micro);
+        if (x + badge.width() <= row.right() - valueWidth - 2)
+            CoreTierBadge::paint(painter, QPointF(x, row.center().y() - badge.height() / 2.0), *tile.badge,
+                                 CoreTierBadge::Style::micro);
+    }
+    const QRectF spark(inner.left(), row.bottom() + stackSpacing, inner.width(), geometry_.sparkHeight);
+    SparklineCanvas::paint(painter, spark, tile.spark, {tile.sparkMax, tile.color, false, false, 1.4});
+}
+
+void CoreTileGrid::paintDetailed(QPainter& painter, const QRectF& bounds, const Tile& tile) const
+{
+    const QFontMetricsF labelMetrics(detailedLabelFont());
+    const QFontMetricsF valueMetrics(detailedValueFont());
+    const QRectF inner = bounds.adjusted(detailedPadding, detailedPadding, -detailedPadding, -detailedPadding);
+    const QRectF row(inner.left(), inner.top(), inner.width(), detailedHeaderHeight());
+
+    const double valueWidth = valueMetrics.horizontalAdvance(tile.value) + 1;
+    painter.setFont(detailedValueFont());
+    painter.setPen(tile.color);
+    painter.drawText(QRectF(row.right() - valueWidth, row.top(), valueWidth, row.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, tile.value);
+
+    double x = row.left();
+    const double labelRoom = std::max(row.width() - valueWidth - 5, 0.0);
+    const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1, labelRoom);
+    painter.setFont(detailedLabelFont());
+    painter.setPen(Theme::secondaryLabel());
+    painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
+    x += labelWidth + 5;
+    if (tile.badge && *tile.badge != CoreTier::standard) {
+        const QSize badge = CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::compact);
+        if (x + badge.width() <= row.right() - valueWidth - 5)
+            CoreTierBadge::paint(painter, QPointF(x, row.center().y() - badge.height() / 2.0), *tile.badge,
+                                 CoreTierBadge::Style::compact);
+    }
+    const QRectF spark(inner.left(), row.bottom() + detailedSpacing, inner.width(), geometry_.sparkHeight);
+    SparklineCanvas::paint(painter, spark, tile.spark, {tile.sparkMax, tile.color, true, true, 1.65});
+
+    const QRectF track(inner.left(), spark.bottom() + detailedSpacing, inner.width(), barHeight);
+    painter.fillPath(Glass::capsule(track), Theme::withOpacity(Theme::primaryLabel(), 0.08));
+    const double share = std::clamp(std::isnan(tile.barFraction) ? 0.0 : tile.barFraction, 0.0, 1.0);
+    if (share > 0) {
+        const QRectF filled(track.left(), track.top(), track.width() * share, barHeight);
+        QLinearGradient gradient(filled.topLeft(), filled.topRight());
+        gradient.setColorAt(0, Theme::withOpacity(tile.color, 0.7));
+        gradient.setColorAt(1, tile.color);
+        painter.fillPath(Glass::capsule(filled), gradient);
+    }
+}
+
+void CoreTileGrid::paintHeat(QPainter& painter, const QRectF& bounds, const Tile& tile) const
+{
+    const QFontMetricsF labelMetrics(labelFont());
+    const QFontMetricsF valueMetrics(heatValueFont());
+    const QFontMetricsF detailMetrics(heatDetailFont());
+    const QRectF inner = bounds.adjusted(heatPaddingX, heatPaddingY, -heatPaddingX, -heatPaddingY);
+
+    // Name and badge, centred together.
+    const bool hasBadge = tile.badge && *tile.badge != CoreTier::standard;
+    const QSize badge = hasBadge ? CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::micro) : QSize();
+    const double badgeRoom = hasBadge ? badge.width() + 4.0 : 0.0;
+    const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1,
+                                       std::max(inner.width() - badgeRoom, 0.0));
+    const double rowWidth = labelWidth + badgeRoom;
+    double x = inner.left() + (inner.width() - rowWidth) / 2;
+    const QRectF row(inner.left(), inner.top(), inner.width(), headerHeight());
+    painter.setFont(labelFont());
+    painter.setPen(Theme::secondaryLabel());
+    painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
+    if (hasBadge)
+        CoreTierBadge::paint(painter, QPointF(x + labelWidth + 4, row.center().y() - badge.height() / 2.0),
+                             *tile.badge, CoreTierBadge::Style::micro);
+
+    const QRectF value(inner.left(), row.bottom() + heatSpacing, inner.width(), valueMetrics.height());
+    painter.setFont(heatValueFont());
+    painter.setPen(tile.color);
+    painter.drawText(value, Qt::AlignCenter, tile.value);
+
+    const QRectF detail(inner.left(), value.bottom() + heatSpacing, inner.width(), detailMetrics.height());
+    painter.setFont(heatDetailFont());
+    painter.setPen(Theme::secondaryLabel());
+    painter.drawText(detail, Qt::AlignCenter, detailMetrics.elidedText(tile.detail, Qt::ElideRight, detail.width()));
 }
 
 void CoreTileGrid::mousePressEvent(QMouseEvent* event)

@@ -28,14 +28,21 @@ struct TileFlow {
 // in the tile's colour and a sparkline, over tinted glass whose chrome is kept as pixmaps per size,
 // colour and scheme. Only the tiles inside the paint region are drawn. A click on a tile emits
 // tileClicked with its core id; the tooltip is the tile's own (none when empty).
+//
+// Three looks share the flow: the compact preview tile, the detailed tile (larger figure, sparkline
+// with grid and live dot, a load bar, a selection border) and the heat cell (centred name, a large
+// figure and a detail line, no sparkline).
 class CoreTileGrid : public QWidget {
     Q_OBJECT
 public:
+    enum class Style { compact, detailed, heat };
+
     struct Geometry {
         double minimumTileWidth = 118;
         double maximumTileWidth = 158;
         double spacing = 10;
         double sparkHeight = 28;
+        Style style = Style::compact;
     };
 
     struct Tile {
@@ -49,11 +56,19 @@ public:
         std::vector<double> spark;
         double sparkMax = 100;
         QString tooltip;
+        // Detailed tiles: the load bar's filled share (0…1) and the selection border.
+        double barFraction = 0;
+        bool selected = false;
+        // Heat cells: the line under the figure.
+        QString detail;
     };
 
     explicit CoreTileGrid(Geometry geometry, QWidget* parent = nullptr);
 
     void setTiles(std::vector<Tile> tiles);
+    // Another width range and sparkline height (a page's layout modes share one grid).
+    void setTileGeometry(Geometry geometry);
+    const Geometry& tileGeometry() const { return geometry_; }
     const std::vector<Tile>& tiles() const { return tiles_; }
     // The tile's rectangle at the current width; empty for an index out of range.
     QRectF tileRect(std::size_t index) const;
@@ -75,7 +90,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    const QPixmap& chrome(const QSizeF& size, const QColor& color, double tintOpacity);
+    const QPixmap& chrome(const QSizeF& size, const QColor& color, double tintOpacity, bool selected);
+    void paintCompact(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
+    void paintDetailed(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
+    void paintHeat(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
 
     Geometry geometry_;
     std::vector<Tile> tiles_;

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -81,14 +80,9 @@ FlightRecorderCard::FlightRecorderCard(TelemetryStore& store, QWidget* parent, F
     : GlassSectionCard(QString(), QString(), QStringLiteral("clock.arrow.trianglehead.counterclockwise.rotate.90"),
                        accentOf(FlightMetricKind::cpu), parent)
     , store_(store)
-    , hostKey_(store.activeHostStorageKey())
+    , feed_(new FlightFrameFeed(store, this, std::move(runner)))
 {
     setObjectName(QStringLiteral("flightRecorderCard"));
-    if (!runner)
-        runner = FlightWindowQuery::recorderRunner(store.sharedFlightRecorder());
-    query_ = new FlightWindowQuery(std::move(runner), [this](const FlightWindowQuery::Answer& answer) {
-        applyAnswer(answer);
-    }, this);
 
     auto* pickers = new QWidget(this);
     auto* row = new QHBoxLayout(pickers);
@@ -122,27 +116,8 @@ FlightRecorderCard::FlightRecorderCard(TelemetryStore& store, QWidget* parent, F
     panel_->setObjectName(QStringLiteral("flightSnapshotPanel"));
     contentLayout()->addWidget(panel_);
 
-    connect(chart_, &LiveAreaChartView::hoveredIndexWritten, this, &FlightRecorderCard::chartHovered);
-    connect(chart_, &LiveAreaChartView::clicked, this, [this] {
-        if (frames_) {
-            scrub_.click(*frames_);
-            redraw();
-        }
-    });
-    connect(panel_, &FlightSnapshotPanel::unpinRequested, this, [this] {
-        scrub_.unpin();
-        redraw();
-    });
-    connect(panel_, &FlightSnapshotPanel::hoverChanged, this, [this](bool inside) {
-        if (inside)
-            scrub_.enterSnapshot();
-        else
-            scrub_.leaveSnapshot();
-        redraw();
-    });
-    connect(&store_, &TelemetryStore::flightRecorderRevisionChanged, this, &FlightRecorderCard::requestFrames);
-    connect(&store_, &TelemetryStore::activeRemoteHostIDChanged, this, &FlightRecorderCard::hostMayHaveChanged);
-    connect(&store_, &TelemetryStore::savedRemoteHostsChanged, this, &FlightRecorderCard::hostMayHaveChanged);
+    feed_->attach(chart_, panel_);
+    connect(feed_, &FlightFrameFeed::changed, this, &FlightRecorderCard::redraw);
     connect(&store_, &TelemetryStore::languageSettingChanged, this, &FlightRecorderCard::refreshTexts);
     // A chip's alive state follows the process list.
     connect(&store_, &TelemetryStore::processesChanged, this, [this] {
@@ -173,11 +148,8 @@ void FlightRecorderCard::refreshTexts()
 
 void FlightRecorderCard::selectWindow(FlightTimeWindow window)
 {
-    if (window == window_)
-        return;
-    window_ = window;
-    clearForNewList();
-    requestFrames();
+    if (feed_->selectWindow(window))
+        feed_->request();
 }
 
 void FlightRecorderCard::selectMetric(FlightMetricKind metric)
@@ -191,58 +163,11 @@ void FlightRecorderCard::showEvent(QShowEvent* event)
     GlassSectionCard::showEvent(event);
     if (event->spontaneous())
         return;
-    if (window_ == FlightTimeWindow::oneMinute) {
-        window_ = FlightTimeWindow::fifteenMinutes;
-        clearForNewList();
-    }
-    hostMayHaveChanged();
-    requestFrames();
-}
-
-void FlightRecorderCard::hostMayHaveChanged()
-{
-    std::string key = store_.activeHostStorageKey();
-    if (key == hostKey_)
-        return;
-    hostKey_ = std::move(key);
-    clearForNewList();
-    requestFrames();
-}
-
-void FlightRecorderCard::clearForNewList()
-{
-    scrub_.reset();
-    frames_.reset();
-    redraw();
-}
-
-void FlightRecorderCard::requestFrames()
-{
-    // Hidden: nothing is read; showing the card asks again.
-    if (!isVisible())
-        return;
-    query_->request(hostKey_, window_);
-}
-
-void FlightRecorderCard::applyAnswer(const FlightWindowQuery::Answer& answer)
-{
-    if (answer.hostKey != hostKey_ || answer.window != window_)
-        return;
-    frames_ = answer.frames;
-    windowStartMs_ = answer.windowStartMs();
-    redraw();
-}
-
-void FlightRecorderCard::chartHovered(std::optional<int> index)
-{
-    if (scrub_.hover(index)) {
-        // Each hover end has its own timer, never cancelled.
-        QTimer::singleShot(ChartScrubState::releaseDelayMs, this, [this] {
-            scrub_.releaseTimerFired();
-            redraw();
-        });
-    }
-    redraw();
+    // The overview opens on the last quarter hour.
+    if (feed_->window() == FlightTimeWindow::oneMinute)
+        feed_->selectWindow(FlightTimeWindow::fifteenMinutes);
+    feed_->hostMayHaveChanged();
+    feed_->request();
 }
 
 void FlightRecorderCard::redraw()
@@ -257,19 +182,20 @@ void FlightRecorderCard::redraw()
             picker->setSelectedIndex(index);
     };
     select(metricPicker_, indexOf(allFlightMetricKinds, metric_));
-    select(windowPicker_, indexOf(allFlightTimeWindows, window_));
-    const bool empty = !frames_ || frames_->empty();
+    select(windowPicker_, indexOf(allFlightTimeWindows, feed_->window()));
+    const bool empty = !feed_->hasFrames();
     placeholder_->setVisible(empty);
     chart_->setVisible(!empty);
     FlightSnapshotPanel::Content content;
     content.metric = metric_;
     content.accent = color;
     if (!empty) {
-        ChartSeries series = flightChartSeries(*frames_, metric_, store_.hardware().totalMemoryBytes, store_.lang());
+        ChartSeries series =
+            flightChartSeries(*feed_->frames(), metric_, store_.hardware().totalMemoryBytes, store_.lang());
         chart_->setStyle(color, std::move(series.ticks), std::move(series.label));
         chart_->setValues(std::move(series.values), series.maxValue);
-        const ChartScrubState::Resolution resolution = scrub_.resolve(*frames_, windowStartMs_);
-        chart_->setHoveredIndex(scrub_.hoveredIndex());
+        const ChartScrubState::Resolution resolution = feed_->scrub().resolve(*feed_->frames(), feed_->windowStartMs());
+        chart_->setHoveredIndex(feed_->scrub().hoveredIndex());
         content.frame = resolution.shownFrame;
         content.isPinned = resolution.isPinned;
         content.isLiveDefault = resolution.isLiveDefault;

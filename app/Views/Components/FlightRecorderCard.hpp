@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/Views/Components/ChartScrubState.hpp"
-#include "app/Views/Components/FlightWindowQuery.hpp"
+#include "app/Views/Components/FlightFrameFeed.hpp"
 #include "app/Views/Components/GlassSectionCard.hpp"
 
 #include <optional>
@@ -27,16 +26,16 @@ public:
     explicit FlightRecorderCard(TelemetryStore& store, QWidget* parent = nullptr,
                                 FlightWindowQuery::Runner runner = {});
 
-    FlightTimeWindow selectedWindow() const { return window_; }
+    FlightTimeWindow selectedWindow() const { return feed_->window(); }
     FlightMetricKind selectedMetric() const { return metric_; }
     void selectWindow(FlightTimeWindow window);
     void selectMetric(FlightMetricKind metric);
     // Texts of the store's language.
     void refreshTexts();
 
-    const ChartScrubState& scrubState() const { return scrub_; }
+    const ChartScrubState& scrubState() const { return feed_->scrub(); }
     // The list the chart shows; none while a window or host change waits for its answer.
-    const std::optional<std::vector<FlightFrame>>& frames() const { return frames_; }
+    const std::optional<std::vector<FlightFrame>>& frames() const { return feed_->frames(); }
     LiveAreaChartView* chart() const { return chart_; }
     FlightSnapshotPanel* panel() const { return panel_; }
     GlassSegmentedControl* metricPicker() const { return metricPicker_; }
@@ -47,22 +46,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void requestFrames();
-    void applyAnswer(const FlightWindowQuery::Answer& answer);
-    void hostMayHaveChanged();
-    void clearForNewList();
     void redraw();
-    void chartHovered(std::optional<int> index);
 
     TelemetryStore& store_;
-    FlightWindowQuery* query_ = nullptr;
-    FlightTimeWindow window_ = FlightTimeWindow::oneMinute;
+    FlightFrameFeed* feed_ = nullptr;
     FlightMetricKind metric_ = FlightMetricKind::cpu;
-    std::string hostKey_;
-    ChartScrubState scrub_;
-    std::optional<std::vector<FlightFrame>> frames_;
-    std::int64_t windowStartMs_ = 0;
-    bool stale_ = true;
 
     GlassSegmentedControl* metricPicker_ = nullptr;
     GlassSegmentedControl* windowPicker_ = nullptr;

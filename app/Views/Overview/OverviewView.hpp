@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-#include <functional>
-
-class QScrollArea;
+#include "app/Views/Components/ScrollingPage.hpp"
 
 namespace orvantis {
 
@@ -17,11 +13,9 @@ class OverviewCoresPreview;
 class OverviewTopProcessCard;
 
 // The overview page: header, two strips of key figures, the flight-recorder card, the live charts, the
-// cores preview and the top processes, in one scrolling column built once per visit. The store's
-// signals of one tick coalesce into one refresh per event-loop turn that updates every region in
-// place; while the page is hidden or its window minimised nothing is done, and one refresh follows
-// the show.
-class OverviewView : public QWidget {
+// cores preview and the top processes, in one scrolling column built once per visit; each refresh
+// updates every region in place.
+class OverviewView : public ScrollingPage {
     Q_OBJECT
 public:
     explicit OverviewView(TelemetryStore& store, QWidget* parent = nullptr);
@@ -35,22 +29,12 @@ public:
     OverviewCoresPreview* coresPreview() const { return coresPreview_; }
     OverviewTopProcessCard* topCPUCard() const { return topCPU_; }
     OverviewTopProcessCard* topMemoryCard() const { return topMemory_; }
-    QScrollArea* scrollArea() const { return scroll_; }
-    // Refreshes run so far (each one updates every region).
-    int refreshCount() const { return refreshCount_; }
-    // Runs the pending refresh now (tests, benchmarks).
-    void refreshNow();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refreshRegions() override;
 
 private:
-    void scheduleRefresh();
-    bool isShown() const;
-
     TelemetryStore& store_;
-    QScrollArea* scroll_ = nullptr;
     OverviewHeader* header_ = nullptr;
     OverviewKpiStrip* kpiStrip_ = nullptr;
     OverviewKpiStrip* secondaryKpiStrip_ = nullptr;
@@ -59,10 +43,6 @@ private:
     OverviewCoresPreview* coresPreview_ = nullptr;
     OverviewTopProcessCard* topCPU_ = nullptr;
     OverviewTopProcessCard* topMemory_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
 };
 
 }

@@ -3,6 +3,8 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/MainWindowSidebar.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
+#include "app/Views/CPU/CPUHeader.hpp"
+#include "app/Views/CPU/CPUPerformanceView.hpp"
 #include "app/Views/Overview/OverviewHeader.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
@@ -40,6 +42,8 @@ QString pageTitle(const MainWindowView& window)
 {
     if (const auto* overview = qobject_cast<const OverviewView*>(window.page()))
         return overview->header()->title();
+    if (const auto* cpu = qobject_cast<const CPUPerformanceView*>(window.page()))
+        return cpu->header()->title();
     const auto* label = window.page()->findChild<QLabel*>();
     return label ? label->text() : QString();
 }
@@ -118,7 +122,7 @@ TEST_F(MainWindowViewTest, EachVisitMakesAFreshPageAndReselectingKeepsIt)
     EXPECT_TRUE(firstCPU.isNull()) << "the page left behind is gone with its state";
     store().setSelectedSection(NavSection::cpu);
     EXPECT_EQ(window->pageSection(), NavSection::cpu);
-    EXPECT_EQ(pageTitle(*window), "CPU");
+    EXPECT_EQ(pageTitle(*window), "Processor");
 }
 
 TEST_F(MainWindowViewTest, TheHudGroupFollowsTheFlagsAndUnlockingKeepsTheHudShown)

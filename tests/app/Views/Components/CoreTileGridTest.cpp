@@ -44,7 +44,7 @@ TEST(CoreTileGridTest, HitTestingHeightAndTooltips)
     std::vector<CoreTileGrid::Tile> tiles;
     for (int i = 0; i < 10; ++i)
         tiles.push_back({i, QStringLiteral("Core %1").arg(i), "5%", Theme::cpuUser(), 0.02, std::nullopt, {1, 2, 3}, 100,
-                         i == 3 ? QStringLiteral("<b>P-core</b>") : QString()});
+                         i == 3 ? QStringLiteral("<b>P-core</b>") : QString(), 0, false, QString()});
     grid.setTiles(tiles);
     grid.resize(1000, grid.heightForWidth(1000));
     EXPECT_EQ(grid.height(), static_cast<int>(std::ceil(2 * grid.tileHeight() + 10)));
