@@ -106,6 +106,8 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-presentation")},
         {QStringLiteral("hand.point.up.left.and.text"), QStringLiteral("input-touchpad")},
         {QStringLiteral("capsule.fill"), QStringLiteral("media-record")},
+        // System information page.
+        {QStringLiteral("display"), QStringLiteral("video-display")},
     };
     return names;
 }
