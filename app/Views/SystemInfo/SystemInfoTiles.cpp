@@ -60,7 +60,7 @@ QFont SpecTile::shownValueFont() const
     // Shrinks as far as 85 % before the text is elided.
     const double full = font.pixelSize();
     const double needed = full * room / std::max(QFontMetricsF(font).horizontalAdvance(tile_.value), 1.0);
-    font.setPixelSize(std::max(static_cast<int>(std::floor(std::max(needed, full * 0.85))), 1));
+    font.setPixelSize(std::max(static_cast<int>(std::max(std::floor(needed), std::ceil(full * 0.85))), 1));
     return font;
 }
 
