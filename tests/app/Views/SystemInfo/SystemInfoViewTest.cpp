@@ -15,7 +15,7 @@
 #include "tests/app/Views/SystemInfo/SystemInfoTestData.hpp"
 #include "tests/app/support/RecordedStore.hpp"
 #include "tests/app/support/WidgetTestSupport.hpp"
-#include "tests/support/ProgramOutput.hpp"
+#include "tests/support/MachineFacts.hpp"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -25,12 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <set>
-#include <sstream>
 
 // Readable failures for texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -154,73 +150,15 @@ TEST_F(SystemInfoViewTest, OneRefreshPerTurnNothingWhileHiddenAndTheProfileRefre
     EXPECT_EQ(collected, whileSampling);
 }
 
-std::string trimmed(std::string text)
-{
-    const auto first = text.find_first_not_of(" \t\n");
-    const auto last = text.find_last_not_of(" \t\n");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-std::string tool(const std::vector<std::string>& arguments)
-{
-    const std::optional<std::string> output = test::programOutput(arguments);
-    EXPECT_TRUE(output.has_value()) << arguments[0];
-    return trimmed(output.value_or(""));
-}
-
-std::uint64_t number(const std::string& text)
-{
-    std::uint64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-// The value after "key" on the line that starts with it, quotes taken off.
-std::string fieldOf(const std::string& text, const std::string& key)
-{
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with(key)) {
-            std::string value = trimmed(line.substr(key.size()));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            return value;
-        }
-    return {};
-}
-
-std::string fileText(const char* path)
-{
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // The page over this machine as the real store reads it, checked against the system's own tools.
 TEST(SystemInfoThisMachineTest, TilesAgreeWithTheSystemsTools)
 {
     test::widgetApp();
-    const std::string cpu = fieldOf(tool({"lscpu"}), "Model name:");
-    const std::string architecture = tool({"uname", "-m"});
-    std::set<std::string> cores;
-    std::istringstream parsed(tool({"lscpu", "--parse=CORE,SOCKET"}));
-    for (std::string line; std::getline(parsed, line);)
-        if (!line.starts_with('#'))
-            cores.insert(line);
-    const std::string logical = tool({"nproc"});
-    const std::uint64_t memory = number(fieldOf(fileText("/proc/meminfo"), "MemTotal:")) * 1024;
-    const std::uint64_t page = number(tool({"getconf", "PAGESIZE"}));
-    const std::uint64_t l1i = number(tool({"getconf", "LEVEL1_ICACHE_SIZE"}));
-    const std::uint64_t l1d = number(tool({"getconf", "LEVEL1_DCACHE_SIZE"}));
-    const std::uint64_t l2 = number(tool({"getconf", "LEVEL2_CACHE_SIZE"}));
-    const std::string kernel = tool({"uname", "-sr"});
-    const std::string osRelease = fileText("/etc/os-release");
-    const std::string system = fieldOf(osRelease, "PRETTY_NAME=") + " (" + fieldOf(osRelease, "VERSION_ID=") + ")";
-    const Instant boot{std::chrono::seconds(number(fieldOf(fileText("/proc/stat"), "btime")))};
-    std::istringstream df(tool({"df", "-B1", "--output=size,avail", "/"}));
-    std::string header, size, avail;
-    df >> header >> header >> size >> avail;
-    const std::string hostName = tool({"hostname"});
-
+    const test::MachineFacts facts = test::readMachineFacts();
+    ASSERT_EQ(facts.problem, "");
+    const std::string& cpu = facts.cpuModel;
+    const std::string system = facts.osPrettyName + " (" + facts.osVersionID + ")";
+    const Instant boot{std::chrono::seconds(facts.bootTimeSeconds)};
     for (const ResolvedLanguage language : {ResolvedLanguage::en, ResolvedLanguage::pl}) {
         SCOPED_TRACE(language == ResolvedLanguage::pl ? "pl" : "en");
         test::TemporaryFolder folder;
@@ -247,34 +185,41 @@ TEST(SystemInfoThisMachineTest, TilesAgreeWithTheSystemsTools)
         const std::vector<Tile> processor = tilesOf(*view.processorCard()->grid());
         ASSERT_EQ(processor.size(), 7u);
         EXPECT_EQ(processor[0].value, q(cpu));
-        EXPECT_EQ(processor[1].value, q(architecture));
-        EXPECT_EQ(processor[2].value, QString::number(cores.size()) + " / " + q(logical));
-        EXPECT_EQ(processor[3].value, q(Formatters::gigabytes(memory, 0, language)));
-        EXPECT_EQ(processor[4].value, bytes(page));
-        EXPECT_EQ(processor[5].value, bytes(l1i) + " / " + bytes(l1d));
-        EXPECT_EQ(processor[6].value, l2 > 0 ? bytes(l2) : QStringLiteral("—"));
+        EXPECT_EQ(processor[1].value, q(facts.architecture));
+        EXPECT_EQ(processor[2].value, QString::number(facts.physicalCores) + " / " + q(facts.logicalCores));
+        EXPECT_EQ(processor[3].value, q(Formatters::gigabytes(facts.memoryBytes, 0, language)));
+        EXPECT_EQ(processor[4].value, bytes(facts.pageSize));
+        EXPECT_EQ(processor[5].value, bytes(facts.l1InstructionCache) + " / " + bytes(facts.l1DataCache));
+        EXPECT_EQ(processor[6].value, facts.l2Cache > 0 ? bytes(facts.l2Cache) : QStringLiteral("—"));
 
         const std::vector<Tile> systemTiles = tilesOf(*view.systemCard()->grid());
         EXPECT_EQ(systemTiles[0], (Tile{pl ? "System Linux" : "Linux Version", q(system)}));
-        EXPECT_EQ(systemTiles[1].value, q(kernel));
+        EXPECT_EQ(systemTiles[1].value, q(facts.kernel));
         EXPECT_TRUE(systemTiles[2].value == q(Formatters::uptime(boot, before, language)) ||
                     systemTiles[2].value == q(Formatters::uptime(boot, after, language)))
             << systemTiles[2].value.toStdString();
         EXPECT_EQ(systemTiles[3].value, "—");
         EXPECT_EQ(view.systemCard()->batteryGrid()->isHidden(), true);
 
-        const std::uint64_t total = number(size);
-        const std::uint64_t available = number(avail);
+        const std::uint64_t total = facts.rootSize;
+        const std::uint64_t available = facts.rootAvailable;
         const std::vector<Tile> storage = tilesOf(*view.storageCard()->grid());
         ASSERT_EQ(storage.size(), 3u);
         EXPECT_EQ(storage[0].value, bytes(total));
-        EXPECT_EQ(storage[1].value, bytes(total - available) + " (" +
-                                        q(Formatters::percent(100.0 * double(total - available) / double(total), 0, language)) + ")");
-        EXPECT_EQ(storage[2].value, bytes(available));
+        // Other programs write to the disk between the profile and df: used and available move a little.
+        const auto gigabytes = [](QString text) {
+            text.replace(',', '.');
+            const double value = text.section(' ', 0, 0).toDouble();
+            return text.contains("TB") ? value * 1024 : value;
+        };
+        EXPECT_NEAR(gigabytes(storage[1].value), gigabytes(bytes(total - available)), 0.5);
+        EXPECT_NEAR(storage[1].value.section('(', 1).section('%', 0, 0).toDouble(),
+                    100.0 * double(total - available) / double(total), 1.0);
+        EXPECT_NEAR(gigabytes(storage[2].value), gigabytes(bytes(available)), 0.5);
 
-        EXPECT_EQ(view.hero()->nameLabel()->text(), q(hostName));
+        EXPECT_EQ(view.hero()->nameLabel()->text(), q(facts.hostName));
         EXPECT_EQ(view.hero()->summaryLabel()->text(),
-                  q(cpu) + " · " + q(Formatters::gigabytes(memory, 0, language)) + (pl ? " Pamięć RAM" : " System RAM"));
+                  q(cpu) + " · " + q(Formatters::gigabytes(facts.memoryBytes, 0, language)) + (pl ? " Pamięć RAM" : " System RAM"));
         SensorsFansCard& sensors = *view.sensorsCard();
         for (const SpecTile* tile : sensors.summaryGrid()->tiles())
             EXPECT_EQ(tile->value(), "—");
