@@ -340,8 +340,11 @@ void SensorsFansCard::refresh(const TelemetryStore& store)
     summary_->setTiles(SystemInfoModel::thermalSummaryTiles(thermal, store.nvmeSMART(), language));
     const bool hasFans = thermal && !thermal->fans.empty();
     const bool hasSensors = thermal && !thermal->sensors.empty();
-    setFans(hasFans ? thermal->fans : std::vector<FanReading>{}, language);
-    sensors_->setReadings(hasSensors ? thermal->sensors : std::vector<TemperatureSensorReading>{}, language);
+    // By reference: a sample's lists are not copied to be shown.
+    static const std::vector<FanReading> noFans;
+    static const std::vector<TemperatureSensorReading> noSensors;
+    setFans(hasFans ? thermal->fans : noFans, language);
+    sensors_->setReadings(hasSensors ? thermal->sensors : noSensors, language);
     fanDivider_->setVisible(hasFans);
     fanRow_->setVisible(hasFans);
     sensorDivider_->setVisible(hasSensors);
