@@ -5,7 +5,7 @@
 #include "app/Views/SystemInfo/SystemInfoHero.hpp"
 #include "app/Views/SystemInfo/SystemInfoView.hpp"
 #include "core/Formatting/Formatters.hpp"
-#include "tests/app/State/StoreTestSupport.hpp"
+#include "tests/app/support/LocalStore.hpp"
 #include "tests/integration/X11TestSupport.hpp"
 #include "tests/support/MachineFacts.hpp"
 
@@ -48,15 +48,8 @@ TEST(SystemInfoClipboardOnX, AnotherProgramPastesTheSpecificationOfThisMachine)
     const test::MachineFacts facts = test::readMachineFacts();
     ASSERT_EQ(facts.problem, "");
 
-    test::TemporaryFolder folder;
-    TelemetryStoreEnvironment environment;
-    environment.settings = std::make_shared<QSettings>(
-        QString::fromStdString((folder.path() / "settings.conf").string()), QSettings::IniFormat);
-    environment.dataFolder = folder.path();
-    environment.flightPersistence = false;
-    environment.backends = standardTelemetryBackendFactory();
-    environment.clock = bootTimeSessionClock();
-    TelemetryStore store(HardwareInfo::detect(), std::move(environment));
+    test::LocalStore local;
+    TelemetryStore& store = *local.store;
     store.setLanguageSetting(AppLanguage::polish);
     SystemInfoView page(store);
     page.resize(1094, 900);

@@ -2,6 +2,8 @@
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/FlightRecorderCard.hpp"
+#include "app/Views/Components/ScrollingColumn.hpp"
+#include "app/Views/Components/VisibleRefresh.hpp"
 #include "app/Views/Overview/OverviewChartsRow.hpp"
 #include "app/Views/Overview/OverviewCoresPreview.hpp"
 #include "app/Views/Overview/OverviewHeader.hpp"
@@ -9,11 +11,9 @@
 #include "app/Views/Overview/OverviewModel.hpp"
 #include "app/Views/Overview/OverviewTopProcesses.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -48,24 +48,10 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
     , store_(store)
 {
     setObjectName(QStringLiteral("overviewPage"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* column = new QWidget(scroll_);
-    column->setAttribute(Qt::WA_TranslucentBackground);
-    column->setAutoFillBackground(false);
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(22, 22, 22, 10);
-    stack->setSpacing(18);
+    const ScrollingColumn page = makeScrollingColumn(*this);
+    scroll_ = page.scroll;
+    QWidget* column = page.column;
+    QVBoxLayout* stack = page.stack;
 
     header_ = new OverviewHeader(column);
     stack->addWidget(header_);
@@ -87,9 +73,9 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
     topRow->addWidget(topMemory_, 1, Qt::AlignTop);
     stack->addLayout(topRow);
     stack->addStretch(1);
-    scroll_->setWidget(column);
 
-    const auto watch = [this](auto signal) { connect(&store_, signal, this, &OverviewView::scheduleRefresh); };
+    refresh_ = new VisibleRefresh(*this, [this] { refresh(); });
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &VisibleRefresh::request); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::hardwareChanged);
     watch(&TelemetryStore::systemProfileChanged);
@@ -116,29 +102,12 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
 
 OverviewView::~OverviewView() = default;
 
-bool OverviewView::isShown() const
-{
-    const QWidget* top = window();
-    return isVisible() && !(top != nullptr && top->isMinimized());
-}
+int OverviewView::refreshCount() const { return refresh_->count(); }
 
-void OverviewView::scheduleRefresh()
-{
-    dirty_ = true;
-    if (scheduled_ || !isShown())
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isShown())
-            refreshNow();
-    });
-}
+void OverviewView::refreshNow() { refresh_->runNow(); }
 
-void OverviewView::refreshNow()
+void OverviewView::refresh()
 {
-    dirty_ = false;
-    ++refreshCount_;
     const OverviewModel::Facts facts = factsOf(store_);
     header_->refresh(store_);
     kpiStrip_->setPills(OverviewModel::kpiStrip(facts));
@@ -147,28 +116,6 @@ void OverviewView::refreshNow()
     coresPreview_->refresh();
     topCPU_->refresh();
     topMemory_->refresh();
-}
-
-void OverviewView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool OverviewView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 }

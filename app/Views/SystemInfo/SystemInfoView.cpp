@@ -2,6 +2,8 @@
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/GlassButton.hpp"
+#include "app/Views/Components/ScrollingColumn.hpp"
+#include "app/Views/Components/VisibleRefresh.hpp"
 #include "app/Views/SystemInfo/SystemInfoAboutCard.hpp"
 #include "app/Views/SystemInfo/SystemInfoHardwareCards.hpp"
 #include "app/Views/SystemInfo/SystemInfoHero.hpp"
@@ -10,7 +12,6 @@
 #include "app/Views/SystemInfo/SystemInfoSystemCards.hpp"
 
 #include <QClipboard>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -27,24 +28,10 @@ SystemInfoView::SystemInfoView(TelemetryStore& store, QWidget* parent)
     , store_(store)
 {
     setObjectName(QStringLiteral("systemInfoPage"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* column = new QWidget(scroll_);
-    column->setAttribute(Qt::WA_TranslucentBackground);
-    column->setAutoFillBackground(false);
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(22, 22, 22, 10);
-    stack->setSpacing(18);
+    const ScrollingColumn page = makeScrollingColumn(*this);
+    scroll_ = page.scroll;
+    QWidget* column = page.column;
+    QVBoxLayout* stack = page.stack;
 
     hero_ = new SystemInfoHero(column);
     stack->addWidget(hero_);
@@ -67,12 +54,12 @@ SystemInfoView::SystemInfoView(TelemetryStore& store, QWidget* parent)
     about_ = new AboutCard(column);
     stack->addWidget(about_);
     stack->addStretch(1);
-    scroll_->setWidget(column);
 
     connect(hero_->refreshButton(), &QAbstractButton::clicked, this, [this] { store_.refreshSystemProfile(); });
     connect(hero_->copyButton(), &QAbstractButton::clicked, this, &SystemInfoView::copySpecification);
-    connect(graphics_, &GraphicsDisplaysCard::screensChanged, this, &SystemInfoView::scheduleRefresh);
-    const auto watch = [this](auto signal) { connect(&store_, signal, this, &SystemInfoView::scheduleRefresh); };
+    refresh_ = new VisibleRefresh(*this, [this] { refresh(); });
+    connect(graphics_, &GraphicsDisplaysCard::screensChanged, refresh_, &VisibleRefresh::request);
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &VisibleRefresh::request); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::hardwareChanged);
     watch(&TelemetryStore::systemProfileChanged);
@@ -88,29 +75,12 @@ SystemInfoView::SystemInfoView(TelemetryStore& store, QWidget* parent)
 
 SystemInfoView::~SystemInfoView() = default;
 
-bool SystemInfoView::isShown() const
-{
-    const QWidget* top = window();
-    return isVisible() && !(top != nullptr && top->isMinimized());
-}
+int SystemInfoView::refreshCount() const { return refresh_->count(); }
 
-void SystemInfoView::scheduleRefresh()
-{
-    dirty_ = true;
-    if (scheduled_ || !isShown())
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isShown())
-            refreshNow();
-    });
-}
+void SystemInfoView::refreshNow() { refresh_->runNow(); }
 
-void SystemInfoView::refreshNow()
+void SystemInfoView::refresh()
 {
-    dirty_ = false;
-    ++refreshCount_;
     const ResolvedLanguage language = store_.lang();
     hero_->refresh(store_, copied_);
     processor_->refresh(store_);
@@ -141,25 +111,9 @@ void SystemInfoView::setCopied(bool copied)
 void SystemInfoView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    // A show of the page itself, not the window coming back from minimised.
+    // A show of the page itself, not its window coming back from minimised.
     if (!event->spontaneous())
         store_.refreshSystemProfile();
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool SystemInfoView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 }

@@ -14,6 +14,7 @@ class StorageCard;
 class SystemPowerCard;
 class SensorsFansCard;
 class AboutCard;
+class VisibleRefresh;
 
 // The system information page: the hero, the hardware and display cards, storage with system and power,
 // sensors and fans, and About, in one scrolling column built once per visit. The store's signals of one
@@ -36,17 +37,15 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     // True for 2 s after a copy of the specification.
     bool isCopied() const { return copied_; }
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const;
     // Runs the pending refresh now (tests, benchmarks).
     void refreshNow();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void scheduleRefresh();
-    bool isShown() const;
+    void refresh();
     void copySpecification();
     void setCopied(bool copied);
 
@@ -59,11 +58,8 @@ private:
     SystemPowerCard* system_ = nullptr;
     SensorsFansCard* sensors_ = nullptr;
     AboutCard* about_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
+    VisibleRefresh* refresh_ = nullptr;
     bool copied_ = false;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
 };
 
 }

@@ -13,6 +13,7 @@
 #include "app/Views/SystemInfo/SystemInfoTiles.hpp"
 #include "core/Formatting/Formatters.hpp"
 #include "tests/app/Views/SystemInfo/SystemInfoTestData.hpp"
+#include "tests/app/support/LocalStore.hpp"
 #include "tests/app/support/RecordedStore.hpp"
 #include "tests/app/support/WidgetTestSupport.hpp"
 #include "tests/support/MachineFacts.hpp"
@@ -161,15 +162,8 @@ TEST(SystemInfoThisMachineTest, TilesAgreeWithTheSystemsTools)
     const Instant boot{std::chrono::seconds(facts.bootTimeSeconds)};
     for (const ResolvedLanguage language : {ResolvedLanguage::en, ResolvedLanguage::pl}) {
         SCOPED_TRACE(language == ResolvedLanguage::pl ? "pl" : "en");
-        test::TemporaryFolder folder;
-        TelemetryStoreEnvironment environment;
-        environment.settings = std::make_shared<QSettings>(
-            QString::fromStdString((folder.path() / "settings.conf").string()), QSettings::IniFormat);
-        environment.dataFolder = folder.path();
-        environment.flightPersistence = false;
-        environment.backends = standardTelemetryBackendFactory();
-        environment.clock = bootTimeSessionClock();
-        TelemetryStore store(HardwareInfo::detect(), std::move(environment));
+        test::LocalStore local;
+        TelemetryStore& store = *local.store;
         store.setLanguageSetting(language == ResolvedLanguage::pl ? AppLanguage::polish : AppLanguage::english);
         SystemInfoView view(store);
         view.resize(1094, 1500);
