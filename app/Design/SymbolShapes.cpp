@@ -141,6 +141,42 @@ Shape thermometer()
     return shape;
 }
 
+// Four blades around a hub.
+Shape fan()
+{
+    Shape shape;
+    QPainterPath& p = shape.fill;
+    for (int i = 0; i < 4; ++i) {
+        QTransform turn;
+        turn.translate(0.5, 0.5);
+        turn.rotate(90.0 * i);
+        QPainterPath blade;
+        blade.moveTo(0.02, -0.11);
+        blade.cubicTo(0.04, -0.30, 0.16, -0.44, 0.30, -0.42);
+        blade.cubicTo(0.40, -0.40, 0.30, -0.20, 0.10, -0.06);
+        blade.closeSubpath();
+        p.addPath(turn.map(blade));
+    }
+    p.addEllipse(QPointF(0.5, 0.5), 0.09, 0.09);
+    return shape;
+}
+
+// "</>": the code brackets.
+Shape codeBrackets()
+{
+    Shape shape;
+    QPainterPath& p = shape.stroke;
+    p.moveTo(0.30, 0.26);
+    p.lineTo(0.08, 0.5);
+    p.lineTo(0.30, 0.74);
+    p.moveTo(0.70, 0.26);
+    p.lineTo(0.92, 0.5);
+    p.lineTo(0.70, 0.74);
+    p.moveTo(0.58, 0.18);
+    p.lineTo(0.42, 0.82);
+    return shape;
+}
+
 using Maker = std::function<Shape()>;
 
 const QHash<QString, Maker>& shapes()
@@ -156,6 +192,9 @@ const QHash<QString, Maker>& shapes()
         {QStringLiteral("square.3.layers.3d"), layers},
         {QStringLiteral("circle.lefthalf.filled"), halfCircle},
         {QStringLiteral("thermometer.medium"), thermometer},
+        // System information page.
+        {QStringLiteral("fan.fill"), fan},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), codeBrackets},
     };
     return table;
 }

@@ -110,6 +110,8 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("command"), QStringLiteral("preferences-desktop-keyboard-shortcuts")},
         {QStringLiteral("snowflake"), QStringLiteral("weather-snow")},
         {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
+        // System information page.
+        {QStringLiteral("display"), QStringLiteral("video-display")},
     };
     return names;
 }

@@ -15,6 +15,7 @@
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "app/Views/CPU/CPUPerformanceView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
+#include "app/Views/SystemInfo/SystemInfoView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -83,6 +84,8 @@ QWidget* MainWindowView::detailContent(NavSection section)
         return new OverviewView(store_);
     case NavSection::cpu:
         return new CPUPerformanceView(store_);
+    case NavSection::systemInfo:
+        return new SystemInfoView(store_);
     default:
         break;
     }

@@ -104,6 +104,14 @@ void GlassSectionCard::setAccent(const QColor& accent)
     update();
 }
 
+void GlassSectionCard::setSystemImage(const QString& systemImage)
+{
+    if (iconTile_ == nullptr || systemImage == systemImage_)
+        return;
+    systemImage_ = systemImage;
+    update();
+}
+
 QString GlassSectionCard::title() const { return title_->text(); }
 
 QString GlassSectionCard::subtitle() const { return subtitle_ ? subtitle_->text() : QString(); }

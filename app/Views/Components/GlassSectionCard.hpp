@@ -23,6 +23,9 @@ public:
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
     void setAccent(const QColor& accent);
+    // Only for a card built with an icon tile.
+    void setSystemImage(const QString& systemImage);
+    const QString& systemImage() const { return systemImage_; }
     QString title() const;
     QString subtitle() const;
     // Replaces the header's trailing widget (the card takes ownership); nullptr leaves it empty.

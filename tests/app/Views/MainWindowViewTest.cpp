@@ -8,6 +8,8 @@
 #include "app/Views/Overview/OverviewHeader.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
+#include "app/Views/SystemInfo/SystemInfoHardwareCards.hpp"
+#include "app/Views/SystemInfo/SystemInfoView.hpp"
 #include "tests/app/support/ViewStore.hpp"
 
 #include <QDialog>
@@ -44,6 +46,8 @@ QString pageTitle(const MainWindowView& window)
         return overview->header()->title();
     if (const auto* cpu = qobject_cast<const CPUPerformanceView*>(window.page()))
         return cpu->header()->title();
+    if (const auto* systemInfo = qobject_cast<const SystemInfoView*>(window.page()))
+        return systemInfo->processorCard()->title();
     const auto* label = window.page()->findChild<QLabel*>();
     return label ? label->text() : QString();
 }
@@ -106,7 +110,7 @@ TEST_F(MainWindowViewTest, TheHeaderOpensTheHardwarePageAndIsHighlightedThere)
     QTest::mouseClick(header, Qt::LeftButton, {}, header->labelRect().center().toPoint());
     EXPECT_EQ(store().selectedSection(), NavSection::systemInfo);
     EXPECT_TRUE(header->isHighlighted());
-    EXPECT_EQ(pageTitle(*window), "Hardware");
+    EXPECT_EQ(pageTitle(*window), "Processor & Memory");
     EXPECT_EQ(header->toolTip(), "Hardware & System Info (⌘0)");
 }
 

@@ -11,20 +11,27 @@
 namespace orvantis::test
 {
 
+// This machine's real backends and clock, settings and data in the folder, no flight persistence.
+inline TelemetryStoreEnvironment localViewEnvironment(const TemporaryFolder& folder)
+{
+    widgetApp();
+    TelemetryStoreEnvironment environment;
+    environment.settings = std::make_shared<QSettings>(
+        QString::fromStdString((folder.path() / "settings.conf").string()), QSettings::IniFormat);
+    environment.dataFolder = folder.path();
+    environment.flightPersistence = false;
+    environment.backends = standardTelemetryBackendFactory();
+    environment.clock = bootTimeSessionClock();
+    return environment;
+}
+
 struct ViewStore {
     TemporaryFolder folder;
     std::unique_ptr<TelemetryStore> store;
 
     explicit ViewStore(std::string cpuBrand = "Test CPU 8-Core @ 3.2GHz")
     {
-        widgetApp();
-        TelemetryStoreEnvironment environment;
-        environment.settings = std::make_shared<QSettings>(
-            QString::fromStdString((folder.path() / "settings.conf").string()), QSettings::IniFormat);
-        environment.dataFolder = folder.path();
-        environment.flightPersistence = false;
-        environment.backends = standardTelemetryBackendFactory();
-        environment.clock = bootTimeSessionClock();
+        TelemetryStoreEnvironment environment = localViewEnvironment(folder);
         environment.collectSystemProfile = [] {
             return SystemProfile("test", "test", std::nullopt, std::nullopt, "Debian 12", "", "6.1", 4096,
                 std::nullopt, std::nullopt, std::nullopt);
