@@ -106,6 +106,12 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-presentation")},
         {QStringLiteral("hand.point.up.left.and.text"), QStringLiteral("input-touchpad")},
         {QStringLiteral("capsule.fill"), QStringLiteral("media-record")},
+        // Disk and network pages.
+        {QStringLiteral("wifi"), QStringLiteral("network-wireless")},
+        {QStringLiteral("waveform.path.ecg"), QStringLiteral("network-transmit-receive")},
+        {QStringLiteral("bolt.horizontal.circle.fill"), QStringLiteral("preferences-system-network")},
+        {QStringLiteral("safari"), QStringLiteral("web-browser")},
+        {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
     };
     return names;
 }

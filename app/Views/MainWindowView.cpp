@@ -14,6 +14,8 @@
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
+#include "app/Views/Disk/DiskPerformanceView.hpp"
+#include "app/Views/Network/NetworkPerformanceView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -80,6 +82,10 @@ QWidget* MainWindowView::detailContent(NavSection section)
     switch (section) {
     case NavSection::overview:
         return new OverviewView(store_);
+    case NavSection::disk:
+        return new DiskPerformanceView(store_);
+    case NavSection::network:
+        return new NetworkPerformanceView(store_);
     default:
         break;
     }
