@@ -122,25 +122,25 @@ void NetworkPerformanceView::presentConfirmation()
 {
     const ResolvedLanguage language = store_.lang();
     const bool force = pendingPortKill_ && pendingPortKill_->force;
-    if (!alert_) {
-        alert_ = new QMessageBox(window());
-        alert_->setObjectName(QStringLiteral("portKillConfirmation"));
-        alert_->setWindowModality(Qt::WindowModal);
-        alert_->setTextFormat(Qt::PlainText);
-        alert_->setIcon(QMessageBox::Warning);
-        connect(alert_, &QMessageBox::finished, this, [this, box = alert_.data()] {
-            const QAbstractButton* pressed = box->clickedButton();
-            if (pressed != nullptr && pressed->objectName() == QLatin1String("portKillConfirm"))
-                confirmPendingKill();
-            // Any other way out (Cancel, Escape, closing) ends the request unanswered.
-            pendingPortKill_.reset();
-            box->deleteLater();
-        });
-    } else {
-        // A newer request replaces the buttons of the one shown.
-        for (QAbstractButton* button : alert_->buttons())
-            alert_->removeButton(button);
+    if (alert_) {
+        // A newer request replaces the one shown: its alert goes without answering.
+        alert_->disconnect(this);
+        alert_->close();
+        alert_->deleteLater();
     }
+    alert_ = new QMessageBox(window());
+    alert_->setObjectName(QStringLiteral("portKillConfirmation"));
+    alert_->setWindowModality(Qt::WindowModal);
+    alert_->setTextFormat(Qt::PlainText);
+    alert_->setIcon(QMessageBox::Warning);
+    connect(alert_, &QMessageBox::finished, this, [this, box = alert_.data()] {
+        const QAbstractButton* pressed = box->clickedButton();
+        if (pressed != nullptr && pressed->objectName() == QLatin1String("portKillConfirm"))
+            confirmPendingKill();
+        // Any other way out (Cancel, Escape, closing) ends the request unanswered.
+        pendingPortKill_.reset();
+        box->deleteLater();
+    });
     alert_->setWindowTitle(NetworkPageModel::alertTitle(force, language));
     alert_->setText(NetworkPageModel::alertTitle(force, language));
     if (pendingPortKill_)
@@ -153,8 +153,7 @@ void NetworkPerformanceView::presentConfirmation()
     cancel->setObjectName(QStringLiteral("portKillCancel"));
     alert_->setEscapeButton(cancel);
     alert_->setDefaultButton(cancel);
-    if (!alert_->isVisible())
-        alert_->open();
+    alert_->open();
 }
 
 void NetworkPerformanceView::confirmPendingKill()
