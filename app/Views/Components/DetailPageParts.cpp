@@ -46,7 +46,8 @@ void ToneLabel::setColor(const QColor& color)
 void ToneLabel::setElide(Qt::TextElideMode mode)
 {
     elide_ = mode;
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Its full width when there is room, down to a few characters when there is not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     update();
 }
 

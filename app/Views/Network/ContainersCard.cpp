@@ -28,8 +28,9 @@ ContainerRowView::ContainerRowView(QWidget* parent)
     name_ = new ToneLabel(TextStyles::subheadline(QFont::DemiBold), ToneLabel::Tone::primary, this);
     name_->setElide(Qt::ElideRight);
     runtime_ = new CapsuleBadge(TextStyles::system(10, QFont::DemiBold), 6, 1, CapsuleBadge::Surface::flat, this);
-    nameRow->addWidget(name_, 1);
+    nameRow->addWidget(name_, 0);
     nameRow->addWidget(runtime_, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
     text->addLayout(nameRow);
     detail_ = new ToneLabel(TextStyles::caption2(), ToneLabel::Tone::secondary, this);
     detail_->setElide(Qt::ElideRight);

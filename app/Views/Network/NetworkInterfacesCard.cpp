@@ -82,7 +82,7 @@ void NetworkInterfacesCard::arrange()
     for (int c = 0; c < std::max(columns, columns_); ++c)
         gridLayout_->setColumnStretch(c, c < columns ? 1 : 0);
     for (std::size_t i = 0; i < order_.size(); ++i)
-        gridLayout_->addWidget(order_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns, Qt::AlignHCenter);
+        gridLayout_->addWidget(order_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     columns_ = columns;
 }
 
