@@ -37,8 +37,14 @@ VolumeRowView::VolumeRowView(QWidget* parent)
     column->addLayout(bottom);
 }
 
-void VolumeRowView::setRow(const DiskPageModel::VolumeRow& row)
+void VolumeRowView::setVolume(const VolumeInfo& volume, ResolvedLanguage language)
 {
+    if (shown_ && volume == volume_ && language == language_)
+        return;
+    shown_ = true;
+    volume_ = volume;
+    language_ = language;
+    const DiskPageModel::VolumeRow row = DiskPageModel::volumeRow(volume, language);
     row_ = row;
     name_->setPlain(row.name);
     mount_->setPlain(row.mountPath);
@@ -84,7 +90,7 @@ void DiskVolumesCard::refresh()
         } else {
             view = new VolumeRowView(this);
         }
-        view->setRow(DiskPageModel::volumeRow(volume, language));
+        view->setVolume(volume, language);
         kept.emplace(volume.id, view);
         order.push_back(view);
     }

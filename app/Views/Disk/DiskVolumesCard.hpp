@@ -17,11 +17,15 @@ class VolumeRowView : public FilledPlate {
     Q_OBJECT
 public:
     explicit VolumeRowView(QWidget* parent);
-    void setRow(const DiskPageModel::VolumeRow& row);
+    // Only a changed volume or language recomputes the texts.
+    void setVolume(const VolumeInfo& volume, ResolvedLanguage language);
     const DiskPageModel::VolumeRow& row() const { return row_; }
     FractionBar* bar() const { return bar_; }
 
 private:
+    VolumeInfo volume_;
+    ResolvedLanguage language_ = ResolvedLanguage::en;
+    bool shown_ = false;
     DiskPageModel::VolumeRow row_;
     ToneLabel* name_ = nullptr;
     ToneLabel* mount_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,13 @@ ListeningPortRow::ListeningPortRow(QWidget* parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
+    setFixedHeight(sizeHint().height());
+}
+
+void ListeningPortRow::ensureButtons()
+{
+    if (force_ != nullptr)
+        return;
     const QFont buttonFont = TextStyles::caption2(QFont::DemiBold);
     browser_ = new GlassButton(QStringLiteral("safari"), buttonFont, this);
     browser_->setText(QStringLiteral("WWW"));
@@ -46,20 +53,45 @@ ListeningPortRow::ListeningPortRow(QWidget* parent)
     force_ = new ProminentGlassButton(QStringLiteral("xmark.octagon.fill"), buttonFont, Theme::criticalCoral(), this);
     const auto wire = [this](QAbstractButton* button, NetworkPageModel::PortAction action) {
         connect(button, &QAbstractButton::clicked, this, [this, action] { emit actionRequested(action, entry_); });
+        button->show();
     };
     wire(browser_, NetworkPageModel::PortAction::openInBrowser);
     wire(curl_, NetworkPageModel::PortAction::copyCurl);
     wire(process_, NetworkPageModel::PortAction::openInProcesses);
     wire(end_, NetworkPageModel::PortAction::endTask);
     wire(force_, NetworkPageModel::PortAction::forceQuit);
-    setFixedHeight(sizeHint().height());
+    applyButtonTexts();
 }
 
-QAbstractButton* ListeningPortRow::browserButton() const { return browser_; }
-QAbstractButton* ListeningPortRow::curlButton() const { return curl_; }
-QAbstractButton* ListeningPortRow::processButton() const { return process_; }
-QAbstractButton* ListeningPortRow::endButton() const { return end_; }
-QAbstractButton* ListeningPortRow::forceButton() const { return force_; }
+QAbstractButton* ListeningPortRow::browserButton()
+{
+    ensureButtons();
+    return browser_;
+}
+
+QAbstractButton* ListeningPortRow::curlButton()
+{
+    ensureButtons();
+    return curl_;
+}
+
+QAbstractButton* ListeningPortRow::processButton()
+{
+    ensureButtons();
+    return process_;
+}
+
+QAbstractButton* ListeningPortRow::endButton()
+{
+    ensureButtons();
+    return end_;
+}
+
+QAbstractButton* ListeningPortRow::forceButton()
+{
+    ensureButtons();
+    return force_;
+}
 
 bool ListeningPortRow::setEntry(const ListeningPortEntry& entry, const NetworkPageModel::PortRow& row,
                                 ResolvedLanguage language)
@@ -79,28 +111,36 @@ bool ListeningPortRow::setEntry(const ListeningPortEntry& entry, const NetworkPa
     language_ = language;
     if (!sameIcon)
         icon_ = AppIconCache::shared().icon(QString::fromStdString(entry.executablePath), entry.isGUIApp);
-    const std::uint16_t port = entry.port;
-    browser_->setVisible(row.likelyHttp);
-    curl_->setVisible(row.likelyHttp);
-    browser_->setToolTip(NetworkPageModel::browserToolTip(port, language));
-    browser_->setAccessibleName(NetworkPageModel::browserAccessibleName(port, language));
-    curl_->setToolTip(NetworkPageModel::curlToolTip(port, language));
-    curl_->setAccessibleName(NetworkPageModel::curlAccessibleName(port, language));
-    process_->setToolTip(NetworkPageModel::openInProcesses(language));
-    process_->setAccessibleName(NetworkPageModel::openInProcesses(language));
-    end_->setLabel(NetworkPageModel::endLabel(language));
-    force_->setToolTip(NetworkPageModel::forceQuitToolTip(language));
-    force_->setAccessibleName(NetworkPageModel::forceQuitToolTip(language));
     setAccessibleName(row.port + QLatin1Char(' ') + row.protocol + QLatin1Char(' ') + row.bindAddress + QLatin1Char(' ') +
                       row.processName + QStringLiteral(" PID ") + row.pid);
-    placeButtons();
+    if (force_ != nullptr)
+        applyButtonTexts();
     update();
     return true;
 }
 
+void ListeningPortRow::applyButtonTexts()
+{
+    const std::uint16_t port = entry_.port;
+    browser_->setVisible(row_.likelyHttp);
+    curl_->setVisible(row_.likelyHttp);
+    browser_->setToolTip(NetworkPageModel::browserToolTip(port, language_));
+    browser_->setAccessibleName(NetworkPageModel::browserAccessibleName(port, language_));
+    curl_->setToolTip(NetworkPageModel::curlToolTip(port, language_));
+    curl_->setAccessibleName(NetworkPageModel::curlAccessibleName(port, language_));
+    process_->setToolTip(NetworkPageModel::openInProcesses(language_));
+    process_->setAccessibleName(NetworkPageModel::openInProcesses(language_));
+    end_->setLabel(NetworkPageModel::endLabel(language_));
+    force_->setToolTip(NetworkPageModel::forceQuitToolTip(language_));
+    force_->setAccessibleName(NetworkPageModel::forceQuitToolTip(language_));
+    placeButtons();
+}
+
 QSize ListeningPortRow::sizeHint() const
 {
-    const int content = std::max({QFontMetrics(portFont()).height(), iconSize, end_->sizeHint().height()});
+    // Buttons are a caption-2 line plus 3 above and below.
+    static const int content = std::max({QFontMetrics(portFont()).height(), iconSize,
+                                         static_cast<int>(std::ceil(QFontMetricsF(TextStyles::caption2(QFont::DemiBold)).height() + 6))});
     return {PortColumns::port + PortColumns::protocol + PortColumns::bindAddress + PortColumns::pid +
                 PortColumns::actions + 5 * PortColumns::spacing + 2 * PortColumns::paddingX + 160,
             content + 2 * paddingY};
@@ -116,6 +156,8 @@ void ListeningPortRow::resizeEvent(QResizeEvent* event)
 
 void ListeningPortRow::placeButtons()
 {
+    if (force_ == nullptr)
+        return;
     // Natural widths, right-aligned in the actions column; never compressed.
     int x = width() - PortColumns::paddingX;
     for (QAbstractButton* button : {static_cast<QAbstractButton*>(force_), static_cast<QAbstractButton*>(end_),
@@ -132,6 +174,9 @@ void ListeningPortRow::placeButtons()
 
 void ListeningPortRow::paintEvent(QPaintEvent*)
 {
+    // In view for the first time: the buttons come now, never for rows that stay out of sight.
+    if (force_ == nullptr)
+        QTimer::singleShot(0, this, &ListeningPortRow::ensureButtons);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());

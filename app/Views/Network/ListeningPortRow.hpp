@@ -26,8 +26,9 @@ inline constexpr int paddingX = 10;
 }
 
 // One listening socket: port, protocol, bind address, the owner with its icon and container badge, the
-// pid and the action buttons. The row paints its cells and keeps its buttons; a new sample only changes
-// its texts. Buttons and the context menu report through the signals.
+// pid and the action buttons. The row paints its cells; its buttons are made once it first comes into
+// view, so a long table scrolled out of sight costs one widget a row. A new sample only changes texts.
+// Buttons and the context menu report through the signals.
 class ListeningPortRow : public QWidget {
     Q_OBJECT
 public:
@@ -41,11 +42,13 @@ public:
     const std::string& foldedName() const { return foldedName_; }
     const std::string& foldedBind() const { return foldedBind_; }
 
-    QAbstractButton* browserButton() const;
-    QAbstractButton* curlButton() const;
-    QAbstractButton* processButton() const;
-    QAbstractButton* endButton() const;
-    QAbstractButton* forceButton() const;
+    // The buttons (made on first use).
+    QAbstractButton* browserButton();
+    QAbstractButton* curlButton();
+    QAbstractButton* processButton();
+    QAbstractButton* endButton();
+    QAbstractButton* forceButton();
+    bool hasButtons() const { return force_ != nullptr; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -60,6 +63,8 @@ protected:
 
 private:
     void placeButtons();
+    void ensureButtons();
+    void applyButtonTexts();
 
     ListeningPortEntry entry_;
     NetworkPageModel::PortRow row_;

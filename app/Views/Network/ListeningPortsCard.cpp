@@ -9,6 +9,8 @@
 #include "app/Views/Components/GlassButton.hpp"
 #include "app/Views/Components/GlassSegmentedControl.hpp"
 #include "app/Views/Network/ListeningPortRow.hpp"
+#include "app/Views/Network/ListeningPortRows.hpp"
+#include "core/Formatting/LocalizedText.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -146,11 +148,19 @@ ListeningPortsCard::ListeningPortsCard(TelemetryStore& store, QWidget* parent)
     tableLayout->setSpacing(0);
     tableHeader_ = new PortTableHeader(table_);
     tableLayout->addWidget(tableHeader_);
-    auto* rows = new QWidget(table_);
-    rowsLayout_ = new QVBoxLayout(rows);
-    rowsLayout_->setContentsMargins(6, 6, 6, 6);
-    rowsLayout_->setSpacing(2);
-    tableLayout->addWidget(rows);
+    rows_ = new ListeningPortRows(
+        [this](QWidget* parent) {
+            auto* row = new ListeningPortRow(parent);
+            row->setObjectName(QStringLiteral("portRow"));
+            connect(row, &ListeningPortRow::actionRequested, this, &ListeningPortsCard::perform);
+            connect(row, &ListeningPortRow::contextMenuRequested, this, &ListeningPortsCard::showMenu);
+            return row;
+        },
+        [this](ListeningPortRow* row, const ListeningPortEntry& entry) {
+            row->setEntry(entry, NetworkPageModel::portRow(entry, store_.container(entry)), language_);
+        },
+        table_);
+    tableLayout->addWidget(rows_);
     contentLayout()->addWidget(table_);
 
     empty_ = new ToneLabel(TextStyles::caption(), ToneLabel::Tone::secondary, this);
@@ -170,27 +180,23 @@ void ListeningPortsCard::setProtocolFilter(PortProtocolFilter filter)
     applyFilter();
 }
 
-ListeningPortRow* ListeningPortsCard::row(const std::string& id) const
-{
-    const auto found = rows_.find(id);
-    return found == rows_.end() ? nullptr : found->second;
-}
-
-std::vector<ListeningPortRow*> ListeningPortsCard::shownRows() const
+std::vector<ListeningPortRow*> ListeningPortsCard::shownRows()
 {
     std::vector<ListeningPortRow*> shown;
-    for (ListeningPortRow* view : order_) {
-        if (!view->isHidden())
-            shown.push_back(view);
-    }
+    for (std::size_t i = 0; i < rows_->shownCount(); ++i)
+        shown.push_back(rows_->rowAt(i));
     return shown;
 }
+
+std::size_t ListeningPortsCard::shownCount() const { return rows_->shownCount(); }
 
 bool ListeningPortsCard::showsEmptyText() const { return !empty_->isHidden(); }
 
 void ListeningPortsCard::refresh()
 {
+    const bool languageChanged = store_.lang() != language_ || !refreshed_;
     language_ = store_.lang();
+    refreshed_ = true;
     setSubtitle(NetworkPageModel::portsSubtitle(language_));
     QStringList segments;
     for (const PortProtocolFilter filter : NetworkPageModel::allPortProtocolFilters)
@@ -204,37 +210,46 @@ void ListeningPortsCard::refresh()
     empty_->setPlain(NetworkPageModel::noPorts(language_));
     tableHeader_->setLanguage(language_);
 
+    // The container badges and the likely-HTTP test follow the container list.
+    const bool containersChanged = store_.containers() != containers_;
+    if (containersChanged)
+        containers_ = store_.containers();
     const std::vector<ListeningPortEntry>& ports = store_.listeningPorts();
-    std::unordered_map<std::string, ListeningPortRow*> kept;
-    std::vector<ListeningPortRow*> order;
-    order.reserve(ports.size());
+    if (!languageChanged && !containersChanged && ports == entries_)
+        return;
+
+    std::unordered_map<std::string, std::size_t> previous;
+    previous.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        previous.emplace(entries_[i].id, i);
+    std::vector<ListeningPortEntry> entries;
+    std::vector<std::pair<std::string, std::string>> folded;
+    std::vector<std::string> changed;
+    entries.reserve(ports.size());
+    folded.reserve(ports.size());
+    std::unordered_map<std::string, const ListeningPortEntry*> live;
     for (const ListeningPortEntry& entry : ports) {
-        if (kept.contains(entry.id))
+        if (!live.emplace(entry.id, nullptr).second)
             continue;
-        ListeningPortRow* view = nullptr;
-        if (const auto found = rows_.find(entry.id); found != rows_.end()) {
-            view = found->second;
-            rows_.erase(found);
-        } else {
-            view = new ListeningPortRow(table_);
-            view->setObjectName(QStringLiteral("portRow"));
-            connect(view, &ListeningPortRow::actionRequested, this, &ListeningPortsCard::perform);
-            connect(view, &ListeningPortRow::contextMenuRequested, this, &ListeningPortsCard::showMenu);
-        }
-        view->setEntry(entry, NetworkPageModel::portRow(entry, store_.container(entry)), language_);
-        kept.emplace(entry.id, view);
-        order.push_back(view);
+        const auto old = previous.find(entry.id);
+        const bool same = old != previous.end() && entries_[old->second] == entry;
+        if (same)
+            folded.push_back(std::move(folded_[old->second]));
+        else
+            folded.emplace_back(localized_text::caseFolded(entry.processName), localized_text::caseFolded(entry.bindAddress));
+        if (!same || languageChanged || containersChanged)
+            changed.push_back(entry.id);
+        entries.push_back(entry);
     }
-    // Rows of sockets that went; an open menu acts on its own copy of the entry.
-    for (auto& [id, gone] : rows_)
-        delete gone;
-    rows_ = std::move(kept);
-    if (order != order_) {
-        for (ListeningPortRow* view : order)
-            rowsLayout_->removeWidget(view);
-        for (ListeningPortRow* view : order)
-            rowsLayout_->addWidget(view);
-        order_ = std::move(order);
+    entries_ = std::move(entries);
+    folded_ = std::move(folded);
+    for (const ListeningPortEntry& entry : entries_)
+        live[entry.id] = &entry;
+    rows_->retain(live);
+    // Made rows take the new texts, shown or filtered out.
+    for (const std::string& id : changed) {
+        if (ListeningPortRow* row = rows_->madeRow(id))
+            row->setEntry(*live[id], NetworkPageModel::portRow(*live[id], store_.container(*live[id])), language_);
     }
     applyFilter();
 }
@@ -242,17 +257,19 @@ void ListeningPortsCard::refresh()
 void ListeningPortsCard::applyFilter()
 {
     const NetworkPageModel::PortQuery query = NetworkPageModel::portQuery(search_->text().toStdString());
-    std::size_t shown = 0;
-    for (ListeningPortRow* view : order_) {
-        const bool visible = NetworkPageModel::passesProtocol(view->entry(), filter_) &&
-                             NetworkPageModel::matchesSearch(query, view->entry(), view->foldedName(), view->foldedBind());
-        if (view->isHidden() == visible)
-            view->setVisible(visible);
-        shown += visible ? 1 : 0;
+    std::vector<const ListeningPortEntry*> shown;
+    shown.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const ListeningPortEntry& entry = entries_[i];
+        if (NetworkPageModel::passesProtocol(entry, filter_) &&
+            NetworkPageModel::matchesSearch(query, entry, folded_[i].first, folded_[i].second))
+            shown.push_back(&entry);
     }
-    setTitle(NetworkPageModel::portsTitle(shown, language_));
-    table_->setVisible(shown > 0);
-    empty_->setVisible(shown == 0);
+    const std::size_t count = shown.size();
+    rows_->setShown(std::move(shown));
+    setTitle(NetworkPageModel::portsTitle(count, language_));
+    table_->setVisible(count > 0);
+    empty_->setVisible(count == 0);
 }
 
 void ListeningPortsCard::perform(PortAction action, const ListeningPortEntry& entry)

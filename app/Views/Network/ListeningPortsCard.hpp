@@ -19,13 +19,14 @@ class TelemetryStore;
 class GlassButton;
 class GlassSegmentedControl;
 class ListeningPortRow;
+class ListeningPortRows;
 class ToneLabel;
 class PortTableHeader;
 
-// The listening ports card: protocol filter, search, and a table row per socket kept by its id. Filter
-// and search only hide and show rows; a sample only changes texts, adds rows that appeared and removes
-// rows that went, so the search field's focus, an open menu and a hover survive it. Kill requests go to
-// the page, which confirms them.
+// The listening ports card: protocol filter, search, and a table row per socket kept by its id (made once
+// it comes into view). Filter and search only move and hide rows; a sample only changes texts and drops
+// rows of sockets that went, so the search field's focus, an open menu and a hover survive it. Kill
+// requests go to the page, which confirms them.
 class ListeningPortsCard : public GlassSectionCard {
     Q_OBJECT
 public:
@@ -37,9 +38,10 @@ public:
     QLineEdit* searchField() const { return search_; }
     GlassSegmentedControl* filterPicker() const { return picker_; }
     GlassButton* refreshButton() const { return refreshButton_; }
-    // The shown rows, in order.
-    std::vector<ListeningPortRow*> shownRows() const;
-    ListeningPortRow* row(const std::string& id) const;
+    // The shown rows, in order; makes those not yet made (tests).
+    std::vector<ListeningPortRow*> shownRows();
+    std::size_t shownCount() const;
+    ListeningPortRows* rowsView() const { return rows_; }
     bool showsEmptyText() const;
     QMenu* openMenu() const { return menu_; }
 
@@ -58,12 +60,15 @@ private:
     QLineEdit* search_ = nullptr;
     QWidget* table_ = nullptr;
     PortTableHeader* tableHeader_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
+    ListeningPortRows* rows_ = nullptr;
     ToneLabel* empty_ = nullptr;
-    std::unordered_map<std::string, ListeningPortRow*> rows_;
-    std::vector<ListeningPortRow*> order_;
+    // The store's entries as last applied, one per id, with their case-folded name and bind address.
+    std::vector<ListeningPortEntry> entries_;
+    std::vector<std::pair<std::string, std::string>> folded_;
     QPointer<QMenu> menu_;
     ResolvedLanguage language_ = ResolvedLanguage::en;
+    bool refreshed_ = false;
+    std::vector<ContainerInfo> containers_;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "app/Views/Components/LiveDualAreaChartView.hpp"
 #include "app/Views/Network/ContainersCard.hpp"
 #include "app/Views/Network/ListeningPortRow.hpp"
+#include "app/Views/Network/ListeningPortRows.hpp"
 #include "app/Views/Network/ListeningPortsCard.hpp"
 #include "app/Views/Network/NetworkHeaderAndChart.hpp"
 #include "app/Views/Network/NetworkInterfacesCard.hpp"
@@ -246,6 +247,38 @@ TEST_F(NetworkPerformanceViewTest, ANewerRequestReplacesThePendingOneAndEscapeCa
         return !page->pendingPortKill();
     }));
     EXPECT_FALSE(store().actionErrorMessage().has_value());
+}
+
+TEST_F(NetworkPerformanceViewTest, ALongTableMakesOnlyTheRowsInViewAndKeepsThemAcrossSamples)
+{
+    std::vector<ListeningPortEntry> ports;
+    for (int i = 0; i < 500; ++i)
+        ports.emplace_back(1000 + i, static_cast<std::uint16_t>(20000 + i), true, false, "127.0.0.1", "node", "", false);
+    store().setListeningPorts(ports);
+    settle();
+    ListeningPortsCard* card = page->portsCard();
+    EXPECT_EQ(card->shownCount(), 500u);
+    EXPECT_EQ(card->title(), "Open Listening Ports (500)");
+    EXPECT_LT(card->rowsView()->madeCount(), 60u);
+
+    card->searchField()->setText(QStringLiteral(":20499"));
+    settle();
+    ASSERT_EQ(card->shownCount(), 1u);
+    ListeningPortRow* last = card->shownRows().at(0);
+    EXPECT_EQ(last->entry().port, 20499);
+
+    // A sample with the same sockets and one renamed owner keeps the row and changes its text.
+    ports[499].processName = "deno";
+    store().setListeningPorts(ports);
+    settle();
+    EXPECT_EQ(card->shownRows().at(0), last);
+    EXPECT_EQ(last->row().processName, "deno");
+    // The socket goes: so does its row.
+    ports.pop_back();
+    store().setListeningPorts(ports);
+    settle();
+    EXPECT_EQ(card->shownCount(), 0u);
+    EXPECT_TRUE(card->showsEmptyText());
 }
 
 }
