@@ -1,16 +1,15 @@
 #include "app/Views/Disk/DiskPerformanceView.hpp"
 
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/CoalescedRefresh.hpp"
 #include "app/Views/Components/DetailPageParts.hpp"
 #include "app/Views/Disk/DiskHeader.hpp"
 #include "app/Views/Disk/DiskHealthCard.hpp"
 #include "app/Views/Disk/DiskThroughputCard.hpp"
 #include "app/Views/Disk/DiskVolumesCard.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -36,7 +35,8 @@ DiskPerformanceView::DiskPerformanceView(TelemetryStore& store, QWidget* parent,
     frame.stack->addStretch(1);
     scroll_->setWidget(frame.column);
 
-    const auto watch = [this](auto signal) { connect(&store_, signal, this, &DiskPerformanceView::scheduleRefresh); };
+    refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &CoalescedRefresh::schedule); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::activeRemoteHostIDChanged);
     watch(&TelemetryStore::systemProfileChanged);
@@ -50,23 +50,12 @@ DiskPerformanceView::DiskPerformanceView(TelemetryStore& store, QWidget* parent,
 
 DiskPerformanceView::~DiskPerformanceView() = default;
 
-void DiskPerformanceView::scheduleRefresh()
-{
-    dirty_ = true;
-    if (scheduled_ || !isOnScreen(this))
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isOnScreen(this))
-            refreshNow();
-    });
-}
+int DiskPerformanceView::refreshCount() const { return refresh_->count(); }
 
-void DiskPerformanceView::refreshNow()
+void DiskPerformanceView::refreshNow() { refresh_->runNow(); }
+
+void DiskPerformanceView::refreshSections()
 {
-    dirty_ = false;
-    ++refreshCount_;
     header_->refresh(store_);
     chart_->refresh();
     health_->refresh();
@@ -76,23 +65,7 @@ void DiskPerformanceView::refreshNow()
 void DiskPerformanceView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool DiskPerformanceView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
+    refresh_->pageShown();
 }
 
 }

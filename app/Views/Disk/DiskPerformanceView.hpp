@@ -9,6 +9,7 @@ class QScrollArea;
 namespace orvantis {
 
 class TelemetryStore;
+class CoalescedRefresh;
 class DiskHeader;
 class DiskThroughputCard;
 class DiskHealthCard;
@@ -30,16 +31,15 @@ public:
     DiskHealthCard* healthCard() const { return health_; }
     DiskVolumesCard* volumesCard() const { return volumes_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const;
     // Runs the pending refresh now (tests, benchmarks).
     void refreshNow();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void scheduleRefresh();
+    void refreshSections();
 
     TelemetryStore& store_;
     QScrollArea* scroll_ = nullptr;
@@ -47,10 +47,7 @@ private:
     DiskThroughputCard* chart_ = nullptr;
     DiskHealthCard* health_ = nullptr;
     DiskVolumesCard* volumes_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
+    CoalescedRefresh* refresh_ = nullptr;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "app/Views/Network/NetworkPerformanceView.hpp"
 
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/CoalescedRefresh.hpp"
 #include "app/Views/Components/DetailPageParts.hpp"
 #include "app/Views/Network/ContainersCard.hpp"
 #include "app/Views/Network/ListeningPortsCard.hpp"
@@ -8,12 +9,10 @@
 #include "app/Views/Network/NetworkInterfacesCard.hpp"
 #include "app/Views/Network/NetworkPageModel.hpp"
 
-#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -40,7 +39,8 @@ NetworkPerformanceView::NetworkPerformanceView(TelemetryStore& store, QWidget* p
     scroll_->setWidget(frame.column);
     connect(ports_, &ListeningPortsCard::killRequested, this, &NetworkPerformanceView::requestPortKill);
 
-    const auto watch = [this](auto signal) { connect(&store_, signal, this, &NetworkPerformanceView::scheduleRefresh); };
+    refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &CoalescedRefresh::schedule); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::activeRemoteHostIDChanged);
     watch(&TelemetryStore::currentNetworkChanged);
@@ -57,23 +57,12 @@ NetworkPerformanceView::~NetworkPerformanceView()
         alert_->deleteLater();
 }
 
-void NetworkPerformanceView::scheduleRefresh()
-{
-    dirty_ = true;
-    if (scheduled_ || !isOnScreen(this))
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isOnScreen(this))
-            refreshNow();
-    });
-}
+int NetworkPerformanceView::refreshCount() const { return refresh_->count(); }
 
-void NetworkPerformanceView::refreshNow()
+void NetworkPerformanceView::refreshNow() { refresh_->runNow(); }
+
+void NetworkPerformanceView::refreshSections()
 {
-    dirty_ = false;
-    ++refreshCount_;
     header_->refresh(store_);
     chart_->refresh();
     interfaces_->refresh();
@@ -88,27 +77,12 @@ void NetworkPerformanceView::refreshNow()
 void NetworkPerformanceView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
     // Coming on screen: the page's first show of its own, not one the window system reports again.
     if (!event->spontaneous() && !shownOnce_) {
         shownOnce_ = true;
         store_.refreshContainers();
     }
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool NetworkPerformanceView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
+    refresh_->pageShown();
 }
 
 void NetworkPerformanceView::requestPortKill(const ListeningPortEntry& entry, bool force)

@@ -15,6 +15,7 @@ class QScrollArea;
 namespace orvantis {
 
 class TelemetryStore;
+class CoalescedRefresh;
 class NetworkHeader;
 class NetworkThroughputCard;
 class NetworkInterfacesCard;
@@ -47,17 +48,16 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     const std::optional<PendingPortKill>& pendingPortKill() const { return pendingPortKill_; }
     QMessageBox* confirmation() const { return alert_; }
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const;
     void refreshNow();
     // A kill request as a row button or menu makes it; presents the confirmation.
     void requestPortKill(const ListeningPortEntry& entry, bool force);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void scheduleRefresh();
+    void refreshSections();
     void presentConfirmation();
     void confirmPendingKill();
 
@@ -70,11 +70,8 @@ private:
     ListeningPortsCard* ports_ = nullptr;
     std::optional<PendingPortKill> pendingPortKill_;
     QPointer<QMessageBox> alert_;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
+    CoalescedRefresh* refresh_ = nullptr;
     bool shownOnce_ = false;
-    int refreshCount_ = 0;
 };
 
 }
