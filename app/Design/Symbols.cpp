@@ -112,6 +112,11 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
         // System information page.
         {QStringLiteral("display"), QStringLiteral("video-display")},
+        // Disk and network pages.
+        {QStringLiteral("wifi"), QStringLiteral("network-wireless")},
+        {QStringLiteral("waveform.path.ecg"), QStringLiteral("network-transmit-receive")},
+        {QStringLiteral("bolt.horizontal.circle.fill"), QStringLiteral("preferences-system-network")},
+        {QStringLiteral("safari"), QStringLiteral("web-browser")},
     };
     return names;
 }

@@ -16,6 +16,8 @@
 #include "app/Views/CPU/CPUPerformanceView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "app/Views/SystemInfo/SystemInfoView.hpp"
+#include "app/Views/Disk/DiskPerformanceView.hpp"
+#include "app/Views/Network/NetworkPerformanceView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -86,6 +88,10 @@ QWidget* MainWindowView::detailContent(NavSection section)
         return new CPUPerformanceView(store_);
     case NavSection::systemInfo:
         return new SystemInfoView(store_);
+    case NavSection::disk:
+        return new DiskPerformanceView(store_);
+    case NavSection::network:
+        return new NetworkPerformanceView(store_);
     default:
         break;
     }

@@ -62,8 +62,8 @@ GlassSectionCard::GlassSectionCard(const QString& title, const std::optional<QSt
         subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         titleBlock->addWidget(subtitle_);
     }
-    header->addLayout(titleBlock);
-    header->addStretch(1);
+    // The title block takes the free width, so a subtitle wraps only where the trailing widget needs room.
+    header->addLayout(titleBlock, 1);
     trailingSlot_ = new QHBoxLayout;
     trailingSlot_->setContentsMargins(0, 0, 0, 0);
     header->addLayout(trailingSlot_);
