@@ -106,6 +106,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-presentation")},
         {QStringLiteral("hand.point.up.left.and.text"), QStringLiteral("input-touchpad")},
         {QStringLiteral("capsule.fill"), QStringLiteral("media-record")},
+        {QStringLiteral("sparkles"), QStringLiteral("starred")},
     };
     return names;
 }
