@@ -34,7 +34,7 @@ public:
         // The application's one Quit action, shared with the tray menu.
         QAction* quit = nullptr;
         // Brings the main window back (shown, raised, active) before its update sheet opens.
-        std::function<void()> reopenMainWindow;
+        std::function<void()> reopenMainWindow = {};
     };
 
     // Fills `bar` and lives as long as it does.

@@ -126,6 +126,7 @@ QScrollArea* cappedText(const QString& text, const QFont& font, const QColor& co
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
     auto* label = makeLabel(text, font, color, scroll, true);
+    label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     label->setAutoFillBackground(false);
     scroll->setWidget(label);
@@ -285,6 +286,10 @@ void UpdateSheet::rebuildStatus()
     status_ = statusContent();
     status_->setObjectName(QStringLiteral("updateStatus"));
     statusHost_->addWidget(status_);
+    // A widget added to a shown sheet is otherwise shown only later, from the event loop.
+    if (isVisible()) {
+        status_->show();
+    }
     shownKey_ = currentKey();
     ++statusBuilds_;
     updateProgressInPlace();
