@@ -7,7 +7,7 @@
 
 namespace orvantis {
 
-// The members of the process table, the actions, the refreshes, the saved hosts that
+// The members of the process table, the actions, the refreshes and the saved hosts that
 // the session, the tick and the lifecycle call.
 
 std::optional<RemoteHostConfig> TelemetryStore::activeRemoteHost() const

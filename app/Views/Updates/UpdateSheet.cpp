@@ -310,7 +310,10 @@ void UpdateSheet::updateProgressInPlace()
 void UpdateSheet::fitHeight()
 {
     layout()->activate();
-    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+    // Without a wrapping label the layout has no height for a width, only its size hint.
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(sheetWidth)
+                                                     : layout()->totalSizeHint().height();
+    setFixedHeight(height);
 }
 
 QWidget* UpdateSheet::statusContent()
