@@ -3,11 +3,15 @@
 set(ORVANTIS_BUNDLE_IDENTIFIER "vexmoor.Orvantis")
 set(ORVANTIS_UPDATE_FEED_URL "https://updates.vexmoor.example/updates/manifest.json"
   CACHE STRING "Built-in update feed (ORVANTIS_UPDATE_FEED_URL in the environment overrides it)")
+# Without a key the program still checks and offers updates but installs none in place.
+set(ORVANTIS_UPDATE_ED25519_PUBKEY "" CACHE STRING
+  "Base64 Ed25519 key update archives are signed with (ORVANTIS_UPDATE_ED25519_PUBKEY in the environment overrides it)")
 set(ORVANTIS_UPDATE_PLATFORM_KEY "linux-${CMAKE_SYSTEM_PROCESSOR}")
 
 target_compile_definitions(OrvantisCore PRIVATE
   ORVANTIS_UPDATE_FEED_URL="${ORVANTIS_UPDATE_FEED_URL}"
-  ORVANTIS_UPDATE_PLATFORM_KEY="${ORVANTIS_UPDATE_PLATFORM_KEY}")
+  ORVANTIS_UPDATE_PLATFORM_KEY="${ORVANTIS_UPDATE_PLATFORM_KEY}"
+  ORVANTIS_UPDATE_ED25519_PUBKEY="${ORVANTIS_UPDATE_ED25519_PUBKEY}")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/bundle-info.json.in
   ${CMAKE_BINARY_DIR}/packaging/bundle-info.json @ONLY)

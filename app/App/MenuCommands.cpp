@@ -85,8 +85,12 @@ MenuCommands::MenuCommands(TelemetryStore& store, ShellActions actions, QMenuBar
             actions_.showAbout();
         }
     });
-    // Waits for the update sheet, which brings its own action.
-    addItem(applicationMenu_, "app.checkForUpdates", {}, [] { })->setEnabled(false);
+    addItem(applicationMenu_, "app.checkForUpdates", {}, [this] {
+        if (actions_.reopenMainWindow) {
+            actions_.reopenMainWindow();
+        }
+        store_.openUpdateSheetAndCheck();
+    });
     applicationMenu_->addSeparator();
     if (actions_.quit) {
         applicationMenu_->addAction(actions_.quit);

@@ -33,6 +33,8 @@ public:
         std::function<void()> toggleQuickZelkon;
         // The application's one Quit action, shared with the tray menu.
         QAction* quit = nullptr;
+        // Brings the main window back (shown, raised, active) before its update sheet opens.
+        std::function<void()> reopenMainWindow = {};
     };
 
     // Fills `bar` and lives as long as it does.

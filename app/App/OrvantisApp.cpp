@@ -84,6 +84,12 @@ TelemetryStore& OrvantisApp::store()
         // task has run follows the saved setting.
         AppDelegate::keepRunningInMenuBar = store_->keepRunningInMenuBar();
         connect(store_.get(), &TelemetryStore::languageSettingChanged, this, &OrvantisApp::refreshQuitText);
+        // The update's hand-over: quit even when the program keeps running in the tray, through the
+        // normal quit so the quit work still runs.
+        store_->quitForUpdate = [] {
+            AppDelegate::isUpdating = true;
+            QCoreApplication::quit();
+        };
         refreshQuitText();
     }
     return *store_;
@@ -108,7 +114,9 @@ void OrvantisApp::openMainWindow()
     window->addAction(&quitAction_);
     auto* menuBar = new QMenuBar(window);
     new MenuCommands(shared,
-        { [this] { showAboutPanel(); }, [this] { toggleQuickZelkon(); }, &quitAction_ }, *menuBar);
+        { [this] { showAboutPanel(); }, [this] { toggleQuickZelkon(); }, &quitAction_,
+            [this] { reopenMainWindow(); } },
+        *menuBar);
     window->setMenuBar(menuBar);
     mainWindow_ = window;
     connect(window, &MainWindowView::appeared, this, [this, window] {

@@ -117,6 +117,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("waveform.path.ecg"), QStringLiteral("network-transmit-receive")},
         {QStringLiteral("bolt.horizontal.circle.fill"), QStringLiteral("preferences-system-network")},
         {QStringLiteral("safari"), QStringLiteral("web-browser")},
+        {QStringLiteral("sparkles"), QStringLiteral("starred")},
     };
     return names;
 }

@@ -164,7 +164,8 @@ TelemetryStore::TelemetryStore(HardwareInfo hardware, TelemetryStoreEnvironment 
     , deleteHostPassword_(std::move(environment.deleteHostPassword))
     , loadSSHConfigHosts_(std::move(environment.loadSSHConfigHosts))
     , updateManager_(std::make_shared<AppUpdateManager>(UpdateConfig::current(environment.environment),
-          currentAppVersion(), std::make_shared<URLSessionUpdateTransport>()))
+          currentAppVersion(), environment.updateTransport ? environment.updateTransport
+                                                         : std::make_shared<URLSessionUpdateTransport>()))
     , currentUID_(getuid())
     , dockTileController_(std::make_unique<DockTileController>(
           environment.makeDockTileSink ? environment.makeDockTileSink() : applicationIconSink()))

@@ -29,6 +29,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -77,6 +78,8 @@ struct TelemetryStoreEnvironment {
     std::function<std::unique_ptr<DockTileSink>()> makeDockTileSink;
     // The process environment the updater's configuration is read from.
     std::map<std::string, std::string> environment;
+    // How the updater reaches its feed (libcurl with the system's certificate authorities when absent).
+    std::shared_ptr<UpdateHTTPTransport> updateTransport;
     // The system profile of this machine; collected when absent.
     std::function<SystemProfile()> collectSystemProfile;
     // The ssh side of the saved hosts: forgetting a host's stored password, reading ~/.ssh/config.
@@ -309,6 +312,8 @@ public:
     void refreshDiskAndSMART();
     void refreshListeningPorts();
     void revealInFinder(const ProcessEntry& entry);
+    // Shows the file selected in the desktop's file manager, else opens the folder that holds it.
+    void revealInFileManager(const std::filesystem::path& file);
     // Where the browser and the clipboard go; tests replace them.
     std::function<void(const QUrl&)> openURL;
 
@@ -330,7 +335,22 @@ public:
     void refreshContainers();
     void refreshSystemProfile();
     void showTerminationBanner(const std::string& message, bool isSuccess, std::optional<ProcessEntry> retryForceEntry);
+
+    // The updater. Each returns at once; the manager's work runs off the main thread and its results
+    // come back through the store's link.
+    void openUpdateSheet();
+    void openUpdateSheetAndCheck();
+    void checkForUpdates(bool manual);
     void checkForUpdatesInBackgroundIfDue();
+    void skipAvailableUpdate();
+    void openManualDownload();
+    void downloadAndInstallAvailableUpdate();
+    // Starts the verified bundle's program once this copy has quit, then quits.
+    void launchStagedVersion(const std::filesystem::path& stagedApp);
+    // The bundle this program runs from: the parent of the executable's bin/, else its folder.
+    static std::filesystem::path runningBundleLocation();
+    // Installed by the shell: quits the application for an update (the quit work still runs).
+    std::function<void()> quitForUpdate;
 
     // Read on the main thread by the session once per turn; clears the refresh requests unless the user
     // is interacting.
@@ -427,6 +447,10 @@ private:
     void refreshRunningAppsCache();
     void installWorkspaceObservers();
     void saveUpdateSettings();
+    void finishUpdateCheck(bool manual, const std::expected<std::optional<AvailableUpdate>, UpdateError>& outcome);
+    void failUpdateFlow(std::string message);
+    // The store's stop(), then the shell's quit: the swap script or the new copy waits for this pid.
+    void handOverForUpdate();
     std::vector<std::vector<double>> emptyPerCoreSeries(const HardwareInfo& forHardware) const;
     void runOnMainThreadLater(int delayMs, std::function<void(TelemetryStore&)> work);
     // Process actions' internals.
@@ -454,6 +478,8 @@ private:
     std::function<void(const UUID&)> deleteHostPassword_;
     std::function<std::vector<SSHConfigEntry>()> loadSSHConfigHosts_;
     std::shared_ptr<AppUpdateManager> updateManager_;
+    // From the install request until it fails, ends in a manual install or hands over: one swap at a time.
+    bool isUpdateFlowRunning_ = false;
     std::uint32_t currentUID_ = 0;
 
     std::int64_t sampleCounter_ = 0;

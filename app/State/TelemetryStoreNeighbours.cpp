@@ -7,7 +7,7 @@
 
 namespace orvantis {
 
-// The members of the process table, the actions, the refreshes, the saved hosts and the updater that
+// The members of the process table, the actions, the refreshes and the saved hosts that
 // the session, the tick and the lifecycle call.
 
 std::optional<RemoteHostConfig> TelemetryStore::activeRemoteHost() const
@@ -95,45 +95,6 @@ void TelemetryStore::showTerminationBanner(
     bannerDismissTimer_.stop();
     setTerminationBanner(TerminationBanner { UUID::random(), message, isSuccess, std::move(retryForceEntry) });
     bannerDismissTimer_.start(4000);
-}
-
-void TelemetryStore::checkForUpdatesInBackgroundIfDue()
-{
-    if (!autoCheckUpdates_) {
-        return;
-    }
-    const QVariant stored = settings_->value(QLatin1String(settings_key::lastUpdateCheckAt));
-    const QDateTime lastCheck = stored.toDateTime();
-    if (stored.isValid() && lastCheck.isValid()
-        && lastCheck.secsTo(QDateTime::currentDateTimeUtc()) < updateManager_->config().autoCheckIntervalSeconds) {
-        return;
-    }
-    const bool busy = std::holds_alternative<UpdateStates::Checking>(updateState_)
-        || std::holds_alternative<UpdateStates::Downloading>(updateState_)
-        || std::holds_alternative<UpdateStates::Verifying>(updateState_);
-    if (busy) {
-        return;
-    }
-    std::shared_ptr<const AppUpdateManager> manager = updateManager_;
-    runInBackground([manager, skipped = skippedUpdateVersion_, link = link_](std::stop_token stop) {
-        auto outcome = manager->checkForUpdates(skipped, false, stop);
-        // Cut short by the quit: no check happened.
-        if (stop.stop_requested()) {
-            return;
-        }
-        link->post([outcome = std::move(outcome)](TelemetryStore& store) {
-            writeTextSetting(store.settings(), settings_key::lastUpdateCheckAt,
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString());
-            // An automatic check drops its error silently and shows nothing when there is nothing newer.
-            if (!outcome) {
-                return;
-            }
-            store.setAvailableUpdate(*outcome);
-            if (*outcome) {
-                store.setUpdateState(UpdateStates::Available { **outcome });
-            }
-        });
-    });
 }
 
 }

@@ -169,7 +169,15 @@ void TelemetryStore::revealInFinder(const ProcessEntry& entry)
     if (entry.executablePath.empty()) {
         return;
     }
-    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(entry.executablePath));
+    revealInFileManager(entry.executablePath);
+}
+
+void TelemetryStore::revealInFileManager(const std::filesystem::path& path)
+{
+    if (path.empty()) {
+        return;
+    }
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(path.string()));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));

@@ -12,6 +12,7 @@
 #include "app/Views/SidebarNodeSelector.hpp"
 #include "app/Views/ToolbarControls.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
+#include "app/Views/Updates/UpdateSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "app/Views/CPU/CPUPerformanceView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
@@ -156,6 +157,7 @@ MainWindowView::MainWindowView(TelemetryStore& store, std::function<void()> onOp
         this, [this] { return store_.isUpdateSheetPresented(); },
         [this](bool presented) { store_.setIsUpdateSheetPresented(presented); });
     connect(&store_, &TelemetryStore::isUpdateSheetPresentedChanged, updateSheet_, &SheetBinding::sync);
+    updateSheet_->setFactory([this](QWidget* window) { return new UpdateSheet(store_, window); });
     footerCard_->setUpdateSheetAvailable([this] { return updateSheet_->hasFactory(); });
     showSelectedPage();
     presentActionError();

@@ -7,6 +7,7 @@
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/BusySpinner.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -55,38 +56,6 @@ QPushButton* smallButton(QWidget* parent, const char* name)
 }
 
 }
-
-// The small indeterminate progress indicator; it turns only while shown.
-class BusySpinner final : public QWidget {
-public:
-    explicit BusySpinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-        setAccessibleName(QStringLiteral("…"));
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::secondaryLabel(), 2, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
 
 QString elideToLines(const QString& text, const QFont& font, double width, int lines)
 {

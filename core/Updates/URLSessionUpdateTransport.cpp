@@ -35,7 +35,8 @@ bool isSuccess(long status)
     return status >= 200 && status <= 299;
 }
 
-Easy makeRequest(const UpdateURL& url, long idleSeconds, char* errorBuffer)
+Easy makeRequest(const UpdateURL& url, long idleSeconds, char* errorBuffer,
+    const std::optional<std::filesystem::path>& caFile)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -55,6 +56,9 @@ Easy makeRequest(const UpdateURL& url, long idleSeconds, char* errorBuffer)
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (caFile) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile->c_str());
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, idleSeconds);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, idleSeconds);
@@ -266,12 +270,15 @@ std::size_t writeDownload(char* data, std::size_t size, std::size_t count, void*
 
 }
 
-URLSessionUpdateTransport::URLSessionUpdateTransport() = default;
+URLSessionUpdateTransport::URLSessionUpdateTransport(std::optional<std::filesystem::path> caFile)
+    : caFile_(std::move(caFile))
+{
+}
 
 HTTPFetchResult URLSessionUpdateTransport::fetchData(const UpdateURL& url, std::stop_token stop)
 {
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    auto handle = makeRequest(url, fetchIdleSeconds, errorBuffer);
+    auto handle = makeRequest(url, fetchIdleSeconds, errorBuffer, caFile_);
     FetchState state;
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collectFeed);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &state);
@@ -286,7 +293,7 @@ int URLSessionUpdateTransport::downloadFile(const UpdateURL& url, const std::fil
     const UpdateProgressCallback& onProgress, std::int64_t byteLimit, std::stop_token stop)
 {
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    auto handle = makeRequest(url, downloadIdleSeconds, errorBuffer);
+    auto handle = makeRequest(url, downloadIdleSeconds, errorBuffer, caFile_);
     DownloadState state;
     state.handle = handle.get();
     state.destination = destination;

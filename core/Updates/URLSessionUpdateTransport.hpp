@@ -3,6 +3,8 @@
 #include "core/Updates/UpdateHTTPTransport.hpp"
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 
 namespace orvantis
 {
@@ -12,7 +14,9 @@ namespace orvantis
 class URLSessionUpdateTransport final : public UpdateHTTPTransport
 {
 public:
-    URLSessionUpdateTransport();
+    // `caFile` replaces the system's certificate authorities; only tests pass one, never the
+    // environment or the settings.
+    explicit URLSessionUpdateTransport(std::optional<std::filesystem::path> caFile = std::nullopt);
 
     HTTPFetchResult fetchData(const UpdateURL& url, std::stop_token stop = {}) override;
     int downloadFile(const UpdateURL& url, const std::filesystem::path& destination,
@@ -22,6 +26,9 @@ public:
     static constexpr std::size_t maximumFeedBytes = 1 << 20;
     // The download goes to disk through one buffer of this size, with one report per filled buffer.
     static constexpr std::size_t downloadBufferSize = 65536;
+
+private:
+    std::optional<std::filesystem::path> caFile_;
 };
 
 }

@@ -10,6 +10,9 @@
 #ifndef ORVANTIS_UPDATE_FEED_URL
 #error "ORVANTIS_UPDATE_FEED_URL is a build setting (cmake/Packaging.cmake)"
 #endif
+#ifndef ORVANTIS_UPDATE_ED25519_PUBKEY
+#error "ORVANTIS_UPDATE_ED25519_PUBKEY is a build setting (cmake/Packaging.cmake)"
+#endif
 #ifndef ORVANTIS_UPDATE_PLATFORM_KEY
 #error "ORVANTIS_UPDATE_PLATFORM_KEY is a build setting (cmake/Packaging.cmake)"
 #endif
@@ -61,6 +64,15 @@ const UpdateURL& UpdateConfig::defaultFeedURL()
     return url;
 }
 
+std::optional<std::string> UpdateConfig::builtInPublicKey()
+{
+    const auto trimmed = plain_text::trimmed(std::string_view(ORVANTIS_UPDATE_ED25519_PUBKEY));
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    return std::string(trimmed);
+}
+
 const std::string& UpdateConfig::defaultPlatformKey()
 {
     static const std::string key = ORVANTIS_UPDATE_PLATFORM_KEY;
@@ -73,8 +85,11 @@ UpdateConfig UpdateConfig::current(const std::map<std::string, std::string>& env
     if (const auto text = trimmedValue(environment, "ORVANTIS_UPDATE_FEED_URL")) {
         feed = UpdateURL::parse(*text);
     }
-    return UpdateConfig(feed ? *feed : defaultFeedURL(), defaultPlatformKey(),
-        trimmedValue(environment, "ORVANTIS_UPDATE_ED25519_PUBKEY"), autoCheckInterval);
+    auto key = trimmedValue(environment, "ORVANTIS_UPDATE_ED25519_PUBKEY");
+    if (!key) {
+        key = builtInPublicKey();
+    }
+    return UpdateConfig(feed ? *feed : defaultFeedURL(), defaultPlatformKey(), std::move(key), autoCheckInterval);
 }
 
 UpdateConfig UpdateConfig::currentFromProcessEnvironment()

@@ -17,8 +17,11 @@ struct UpdateConfig {
     // The built-in feed (a build setting) and this build's asset key, "linux-" + the machine.
     static const UpdateURL& defaultFeedURL();
     static const std::string& defaultPlatformKey();
+    // The signing key the build was made with (a build setting); none when it was left empty.
+    static std::optional<std::string> builtInPublicKey();
 
-    // Reads ORVANTIS_UPDATE_FEED_URL and ORVANTIS_UPDATE_ED25519_PUBKEY; never fails.
+    // Reads ORVANTIS_UPDATE_FEED_URL and ORVANTIS_UPDATE_ED25519_PUBKEY (else the built-in key); never
+    // fails.
     static UpdateConfig current(const std::map<std::string, std::string>& environment);
     // The same over the process environment.
     static UpdateConfig currentFromProcessEnvironment();

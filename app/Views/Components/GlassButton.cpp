@@ -37,6 +37,12 @@ void GlassButton::setLabel(const QString& text)
     update();
 }
 
+void GlassButton::setProminentTint(const QColor& tint)
+{
+    prominentTint_ = tint;
+    update();
+}
+
 QSize GlassButton::sizeHint() const
 {
     const QFontMetricsF metrics(font_);
@@ -51,18 +57,24 @@ void GlassButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    Glass::paintGlass(painter, Glass::capsule(bounds), Theme::primaryLabel(), 0.04,
-                      isDown() ? Glass::Interaction::pressed
-                               : (hovered_ ? Glass::Interaction::hovered : Glass::Interaction::idle));
+    const Glass::Interaction interaction = !isEnabled() ? Glass::Interaction::none
+        : isDown()                                      ? Glass::Interaction::pressed
+        : hovered_                                      ? Glass::Interaction::hovered
+                                                        : Glass::Interaction::idle;
+    Glass::paintGlass(painter, Glass::capsule(bounds), prominentTint_.value_or(Theme::primaryLabel()),
+                      prominentTint_ ? 0.85 : 0.04, interaction);
+    QColor ink = prominentTint_ ? QColor(Qt::white) : Theme::primaryLabel();
+    if (!isEnabled())
+        ink = Theme::withOpacity(ink, 0.35);
     const QFontMetricsF metrics(font_);
     double x = paddingX;
     if (!systemImage_.isEmpty()) {
-        Symbols::paint(painter, QRectF(x, 0, metrics.ascent(), bounds.height()), systemImage_, Theme::primaryLabel(),
+        Symbols::paint(painter, QRectF(x, 0, metrics.ascent(), bounds.height()), systemImage_, ink,
                        metrics.ascent());
         x += metrics.ascent() + symbolSpacing;
     }
     painter.setFont(font_);
-    painter.setPen(Theme::primaryLabel());
+    painter.setPen(ink);
     const double room = std::max(bounds.width() - x - paddingX, 0.0);
     painter.drawText(QRectF(x, 0, room, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text(), Qt::ElideRight, room));

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QFont>
+
+#include <optional>
 
 namespace orvantis {
 
@@ -14,6 +17,8 @@ public:
     GlassButton(QString systemImage, QFont font, QWidget* parent = nullptr);
 
     void setLabel(const QString& text);
+    // The prominent look: the glass filled with `tint`, symbol and text in white.
+    void setProminentTint(const QColor& tint);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -26,6 +31,7 @@ private:
     QString systemImage_;
     QFont font_;
     bool hovered_ = false;
+    std::optional<QColor> prominentTint_;
 };
 
 }

@@ -137,7 +137,7 @@ TEST_F(MenuCommandsTest, EveryItemHasItsTitlesKeyAndAction)
     EXPECT_EQ(store().terminationBanner(), std::nullopt);
 }
 
-TEST_F(MenuCommandsTest, MenusInOrderWithTheWaitingUpdateItemAndTheSharedQuit)
+TEST_F(MenuCommandsTest, MenusInOrderWithTheUpdateItemAndTheSharedQuit)
 {
     QList<QAction*> menus = window->menuBar()->actions();
     ASSERT_EQ(menus.size(), 3);
@@ -147,7 +147,7 @@ TEST_F(MenuCommandsTest, MenusInOrderWithTheWaitingUpdateItemAndTheSharedQuit)
     const QList<QAction*> application = commands->applicationMenu()->actions();
     ASSERT_EQ(application.size(), 4);
     EXPECT_EQ(application[1]->text(), "Check for Updates…");
-    EXPECT_FALSE(application[1]->isEnabled());
+    EXPECT_TRUE(application[1]->isEnabled());
     EXPECT_TRUE(application[2]->isSeparator());
     EXPECT_EQ(application[3], &quit);
     EXPECT_EQ(commands->languageMenu()->title(), "Language");

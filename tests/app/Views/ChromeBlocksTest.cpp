@@ -227,15 +227,17 @@ TEST_F(ChromeBlocksTest, TheFooterShowsTheMachineAndOffersTheUpdateOnlyWithItsSh
 
     AvailableUpdate offer;
     offer.version = *AppVersion::parse("1.3.0", 5);
+    EXPECT_TRUE(footer.updateButton()->isHidden()) << "no offer: no row";
+    footer.setUpdateSheetAvailable([] { return false; });
     store().setAvailableUpdate(offer);
-    EXPECT_TRUE(footer.updateButton()->isHidden()) << "no update sheet yet: no row";
-    window->updateSheet()->setFactory([](QWidget* parent) { return new QDialog(parent); });
+    EXPECT_TRUE(footer.updateButton()->isHidden()) << "no update sheet: no row";
     footer.setUpdateSheetAvailable([this] { return window->updateSheet()->hasFactory(); });
     EXPECT_FALSE(footer.updateButton()->isHidden());
     footer.updateButton()->grab();
     EXPECT_EQ(footer.updateButton()->toolTip(), "Orvantis v1.3.0 is available");
     QTest::mouseClick(footer.updateButton(), Qt::LeftButton);
     EXPECT_TRUE(store().isUpdateSheetPresented());
+    EXPECT_EQ(window->updateSheet()->sheet()->objectName(), "updateSheet");
     window->updateSheet()->sheet()->reject();
 
     QTest::mouseClick(footer.makerMark(), Qt::LeftButton);

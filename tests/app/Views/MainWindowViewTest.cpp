@@ -10,12 +10,14 @@
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 #include "app/Views/SystemInfo/SystemInfoHardwareCards.hpp"
 #include "app/Views/SystemInfo/SystemInfoView.hpp"
+#include "app/Views/SheetBinding.hpp"
 #include "tests/app/support/ViewStore.hpp"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -244,12 +246,21 @@ TEST_F(MainWindowViewTest, TheSheetFlagAndTheWindowModalDialogFollowEachOther)
     EXPECT_TRUE(eventually([&] { return sheet.isNull(); })) << "clearing the flag closes the sheet";
 }
 
-TEST_F(MainWindowViewTest, AFlagWithoutASheetToShowFallsBackToFalse)
+TEST_F(MainWindowViewTest, TheUpdateFlagOpensTheUpdateSheetAndAFlagWithoutASheetFallsBackToFalse)
 {
-    EXPECT_FALSE(window->updateSheet()->hasFactory());
+    ASSERT_TRUE(window->updateSheet()->hasFactory());
     store().setIsUpdateSheetPresented(true);
+    QPointer<QDialog> sheet = window->updateSheet()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->objectName(), "updateSheet");
+    sheet->reject();
     EXPECT_FALSE(store().isUpdateSheetPresented());
-    EXPECT_EQ(window->updateSheet()->sheet(), nullptr);
+
+    bool presented = true;
+    SheetBinding bare(window.get(), [&] { return presented; }, [&](bool value) { presented = value; });
+    bare.sync();
+    EXPECT_FALSE(presented);
+    EXPECT_EQ(bare.sheet(), nullptr);
 }
 
 TEST_F(MainWindowViewTest, ToolbarSymbolsAreRedrawnInTheNewAppearance)

@@ -6,13 +6,19 @@ Usage: update_feed_server.py ROOT [CERT KEY]. Binds an ephemeral port and prints
   /truncated/NAME   half the file, no length       /endless         bytes without end
   /status/CODE      that status                    /redirect/REST   302 to http://127.0.0.1:<port>/REST
   /agent            the request's User-Agent
+  /trickle/NAME     the file with its length in 16 KiB pieces; while ROOT/hold or ROOT/hold-NAME
+                    exists, it waits before each piece after the first (a transfer held mid-way)
+Every request is appended to ROOT/requests.log as "PATH<TAB>USER-AGENT".
 """
 import http.server
 import os
 import ssl
 import sys
+import threading
+import time
 
 ROOT = sys.argv[1]
+LOG_LOCK = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -35,11 +41,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             return f.read()
 
+    def trickle(self, rest):
+        data = self.file(rest)
+        holds = [os.path.join(ROOT, "hold"), os.path.join(ROOT, "hold-" + os.path.basename(rest.split("/")[0]))]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        piece = 16384
+        for offset in range(0, len(data), piece):
+            while offset > 0 and any(os.path.exists(h) for h in holds):
+                time.sleep(0.02)
+            self.wfile.write(data[offset : offset + piece])
+            self.wfile.flush()
+
     def do_GET(self):
+        with LOG_LOCK, open(os.path.join(ROOT, "requests.log"), "a") as log:
+            log.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
         kind, _, rest = self.path.lstrip("/").partition("/")
         try:
             if kind == "files":
                 self.body(200, self.file(rest))
+            elif kind == "trickle":
+                self.trickle(rest)
             elif kind == "nolength":
                 self.body(200, self.file(rest), length=False)
             elif kind == "truncated":
