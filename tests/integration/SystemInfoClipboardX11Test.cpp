@@ -77,7 +77,7 @@ TEST(SystemInfoClipboardOnX, AnotherProgramPastesTheSpecificationOfThisMachine)
     const QString used = q(Formatters::bytes(facts.rootSize - facts.rootAvailable, pl));
     lines << "Dysk: " + used + " / " + q(Formatters::bytes(facts.rootSize, pl));
 
-    ProminentGlassButton* copy = page.hero()->copyButton();
+    HeroActionButton* copy = page.hero()->copyButton();
     ASSERT_EQ(copy->text(), "Kopiuj specyfikację");
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_EQ(copy->text(), "Skopiowano");

@@ -30,7 +30,7 @@ QFont buttonFont() { return TextStyles::subheadline(QFont::DemiBold); }
 
 }
 
-ProminentGlassButton::ProminentGlassButton(QWidget* parent)
+HeroActionButton::HeroActionButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
@@ -38,7 +38,7 @@ ProminentGlassButton::ProminentGlassButton(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ProminentGlassButton::setContent(const QString& systemImage, const QString& text, const QColor& tint)
+void HeroActionButton::setContent(const QString& systemImage, const QString& text, const QColor& tint)
 {
     if (systemImage == systemImage_ && text == this->text() && tint == tint_)
         return;
@@ -50,14 +50,14 @@ void ProminentGlassButton::setContent(const QString& systemImage, const QString&
     update();
 }
 
-QSize ProminentGlassButton::sizeHint() const
+QSize HeroActionButton::sizeHint() const
 {
     const QFontMetricsF metrics(buttonFont());
     const double width = metrics.horizontalAdvance(text()) + metrics.ascent() + buttonSymbolSpacing + 2 * buttonPaddingX;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 2 * buttonPaddingY))};
 }
 
-void ProminentGlassButton::paintEvent(QPaintEvent*)
+void HeroActionButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -81,14 +81,14 @@ void ProminentGlassButton::paintEvent(QPaintEvent*)
                      metrics.elidedText(text(), Qt::ElideRight, room));
 }
 
-void ProminentGlassButton::enterEvent(QEnterEvent* event)
+void HeroActionButton::enterEvent(QEnterEvent* event)
 {
     hovered_ = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void ProminentGlassButton::leaveEvent(QEvent* event)
+void HeroActionButton::leaveEvent(QEvent* event)
 {
     hovered_ = false;
     update();
@@ -152,7 +152,7 @@ SystemInfoHero::SystemInfoHero(QWidget* parent)
     buttons->setSpacing(8);
     refresh_ = new GlassButton(QStringLiteral("arrow.clockwise"), buttonFont(), this);
     buttons->addWidget(refresh_, 0, Qt::AlignVCenter);
-    copy_ = new ProminentGlassButton(this);
+    copy_ = new HeroActionButton(this);
     buttons->addWidget(copy_, 0, Qt::AlignVCenter);
     row->addLayout(buttons);
 }

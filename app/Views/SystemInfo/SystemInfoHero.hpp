@@ -12,10 +12,10 @@ class CapsuleChip;
 class StyledLabel;
 
 // The filled capsule button of a primary action: a symbol and a text in white on its tint.
-class ProminentGlassButton : public QAbstractButton {
+class HeroActionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ProminentGlassButton(QWidget* parent = nullptr);
+    explicit HeroActionButton(QWidget* parent = nullptr);
 
     void setContent(const QString& systemImage, const QString& text, const QColor& tint);
     const QString& systemImage() const { return systemImage_; }
@@ -63,7 +63,7 @@ public:
     StyledLabel* summaryLabel() const { return summary_; }
     StyledLabel* systemLabel() const { return system_; }
     GlassButton* refreshButton() const { return refresh_; }
-    ProminentGlassButton* copyButton() const { return copy_; }
+    HeroActionButton* copyButton() const { return copy_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,7 +75,7 @@ private:
     StyledLabel* summary_ = nullptr;
     StyledLabel* system_ = nullptr;
     GlassButton* refresh_ = nullptr;
-    ProminentGlassButton* copy_ = nullptr;
+    HeroActionButton* copy_ = nullptr;
 };
 
 }

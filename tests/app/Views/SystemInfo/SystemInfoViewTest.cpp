@@ -226,7 +226,7 @@ TEST(SystemInfoThisMachineTest, TilesAgreeWithTheSystemsTools)
 TEST_F(SystemInfoViewTest, CopyPutsTheSpecificationOnTheClipboardAndTheFirstCopyEndsTheCopiedState)
 {
     make(test::recordedTelemetry(), AppLanguage::polish);
-    ProminentGlassButton* copy = page->hero()->copyButton();
+    HeroActionButton* copy = page->hero()->copyButton();
     EXPECT_EQ(copy->text(), "Kopiuj specyfikację");
     EXPECT_EQ(copy->systemImage(), "doc.on.doc");
     QTest::mouseClick(copy, Qt::LeftButton);
