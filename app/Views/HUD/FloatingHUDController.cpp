@@ -172,7 +172,8 @@ bool FloatingHUDPanel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         if (mouse->button() == Qt::LeftButton) {
             // Where the window's top-left is on the screen at this press, whatever Qt's pos() says.
-            const QPointF windowOrigin = mouse->globalPosition() - mouse->scenePosition();
+            const QPointF inWindow = widget->mapTo(this, mouse->position());
+            const QPointF windowOrigin = mouse->globalPosition() - inWindow;
             drag_.press(mouse->globalPosition(), windowOrigin.toPoint());
         }
         return false;
