@@ -4,14 +4,15 @@
 #include "app/State/TelemetryStore.hpp"
 
 #include "app/Views/MenuBar/MenuBarDashboardView.hpp"
+#include "app/Views/MenuBar/MenuBarSections.hpp"
 #include "app/Views/PanelSurface.hpp"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QLineEdit>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -33,14 +34,13 @@ public:
         setWindowTitle(QStringLiteral("Orvantis Menu Bar"));
         setObjectName(QStringLiteral("menuBarPopup"));
         setAttribute(Qt::WA_TranslucentBackground);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
     }
 
+    // No layout: a layout's minimum would hold the popup at the dashboard's former height.
     void setDashboard(MenuBarDashboardView* dashboard)
     {
         dashboard_ = dashboard;
-        layout()->addWidget(dashboard);
+        dashboard->move(0, 0);
     }
     MenuBarDashboardView* dashboard() const { return dashboard_; }
 
@@ -163,7 +163,8 @@ void MenuBarExtra::togglePopup()
             quitAction_, popup);
         popup->setDashboard(dashboard);
         connect(dashboard, &MenuBarDashboardView::contentResized, popup, [this] {
-            if (popup_ && popup_->isVisible())
+            // Also while it is being shown: showing polishes the sections, which may change its height.
+            if (popup_)
                 placePopup();
         });
         popup_ = popup;
@@ -172,12 +173,16 @@ void MenuBarExtra::togglePopup()
     dashboard()->refresh();
     placePopup();
     popup_->show();
+    // The popup holds the keyboard: typing goes straight to the port search.
+    dashboard()->portSearch()->field()->setFocus(Qt::PopupFocusReason);
 }
 
 void MenuBarExtra::placePopup()
 {
-    popup_->adjustSize();
-    const QSize size = popup_->size();
+    // The dashboard's own size, also when its layout has not run since a section changed.
+    dashboard()->fitToContent();
+    const QSize size = dashboard()->size();
+    popup_->resize(size);
     // Below the icon, kept on its screen; centred on the screen when the tray gives no place.
     const QRect icon = tray_.geometry();
     QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;

@@ -12,6 +12,7 @@
 #include "app/Views/MenuBar/MenuBarRows.hpp"
 #include "app/Views/MenuBar/MenuBarSections.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,7 +120,6 @@ MenuBarDashboardView::MenuBarDashboardView(TelemetryStore& store, std::function<
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     // Everything that brings the main window or the palette forward closes the popup first.
     const auto bringMain = [this] {
@@ -206,6 +206,7 @@ MenuBarDashboardView::MenuBarDashboardView(TelemetryStore& store, std::function<
              &TelemetryStore::appearanceModeChanged })
         connect(&store_, signal, this, &MenuBarDashboardView::scheduleRefresh);
     refresh();
+    fitToContent();
 }
 
 void MenuBarDashboardView::scheduleRefresh()
@@ -229,14 +230,34 @@ void MenuBarDashboardView::showEvent(QShowEvent* event)
 
 void MenuBarDashboardView::refresh()
 {
-    const int before = sizeHint().height();
     refreshHeader();
     refreshStrip();
     top_->refresh();
     ports_->refresh();
     footer_->refresh();
-    if (sizeHint().height() != before)
-        emit contentResized();
+}
+
+void MenuBarDashboardView::fitToContent()
+{
+    layout()->activate();
+    const int height = layout()->sizeHint().height();
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+bool MenuBarDashboardView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A section's rows came or went: the view, and so the popup, takes the content's height.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContent();
+    return handled;
+}
+
+void MenuBarDashboardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit contentResized();
 }
 
 void MenuBarDashboardView::refreshHeader()

@@ -33,6 +33,8 @@ public:
         QWidget* parent = nullptr);
 
     void refresh();
+    // Takes the content's height at the fixed width.
+    void fitToContent();
 
     QLabel* hostNameLabel() const { return hostName_; }
     QLabel* cpuBrandLabel() const { return cpuBrand_; }
@@ -55,6 +57,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void scheduleRefresh();

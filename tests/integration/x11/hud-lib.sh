@@ -41,7 +41,24 @@ open_popup() {
   wait_for "[ -n \"\$(tray_icon)\" ]" 100 || return 1
   geometry "$(tray_icon)"
   xdotool mousemove $((GX + GW / 2)) $((GY + GH / 2)) click 1
-  wait_for "[ -n \"\$(popup)\" ]" 60
+  wait_for "[ -n \"\$(popup)\" ]" 60 || return 1
+  # Listeners of this busy machine come and go: a query no port matches keeps the port rows out, so
+  # the footer stays where it is counted from.
+  xdotool type --delay 5 "zz-no-such-listener"
+  popup_settled
+}
+
+# Waits until the popup keeps its size for a second (the first process sample fills its top rows).
+popup_settled() {
+  local a b c n=0
+  while [ $n -lt 20 ]; do
+    a=$(xdotool getwindowgeometry "$(popup)" 2>/dev/null); sleep 0.5
+    b=$(xdotool getwindowgeometry "$(popup)" 2>/dev/null); sleep 0.5
+    c=$(xdotool getwindowgeometry "$(popup)" 2>/dev/null)
+    [ -n "$a" ] && [ "$a" = "$b" ] && [ "$b" = "$c" ] && return 0
+    n=$((n + 1))
+  done
+  return 1
 }
 
 # geometry WINDOW: sets GX GY GW GH; -1 each when there is no such window.

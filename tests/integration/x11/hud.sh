@@ -154,7 +154,7 @@ for saved in "Orvantis.hudOriginX=5000|Orvantis.hudOriginY=5000" "Orvantis.hudOr
   show_hud_from_popup
   xdotool key Escape
   geometry "$(hud)"
-  check "saved ${lines[*]}: the default place" "[ $GX = $dx ] && [ $GY = $dy ]"
+  check "saved ${lines[*]}: the default place ($GX,$GY)" "[ $GX = $dx ] && [ $GY = $dy ]"
   kill -TERM "$C"
   wait_exit "$C"
 done
