@@ -6,6 +6,7 @@
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/CoalescedRefresh.hpp"
 #include "app/Views/HUD/HudBody.hpp"
 #include "app/Views/HUD/HudModel.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,6 +88,7 @@ FloatingHUDView::FloatingHUDView(
     , store_(store)
     , onOpenMain_(std::move(onOpenMain))
     , onClose_(std::move(onClose))
+    , refresher_(*this, [this](bool full) { full ? refresh() : refreshFigures(); })
 {
     setObjectName(QStringLiteral("floatingHUDView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -133,33 +134,23 @@ FloatingHUDView::FloatingHUDView(
     body_ = new HudBody(this);
     column->addWidget(body_, 0, Qt::AlignLeft);
 
-    // Each sample changes several of these at once: one refresh per turn of the event loop.
+    // Each sample changes several of these at once: one refresh of the figures per turn of the event
+    // loop. Texts and icons change only with the settings.
     for (auto signal : { &TelemetryStore::currentCPUChanged, &TelemetryStore::currentMemoryChanged,
              &TelemetryStore::currentGPUChanged, &TelemetryStore::currentDiskChanged,
              &TelemetryStore::currentNetworkChanged, &TelemetryStore::currentThermalChanged,
-             &TelemetryStore::processesChanged, &TelemetryStore::hudLayoutChanged,
-             &TelemetryStore::hudClickThroughChanged, &TelemetryStore::languageSettingChanged,
-             &TelemetryStore::activeRemoteHostIDChanged, &TelemetryStore::savedRemoteHostsChanged,
-             &TelemetryStore::appearanceModeChanged })
-        connect(&store_, signal, this, &FloatingHUDView::scheduleRefresh);
+             &TelemetryStore::processesChanged })
+        connect(&store_, signal, this, [this] { refresher_.request(false); });
+    for (auto signal : { &TelemetryStore::hudLayoutChanged, &TelemetryStore::hudClickThroughChanged,
+             &TelemetryStore::languageSettingChanged, &TelemetryStore::activeRemoteHostIDChanged,
+             &TelemetryStore::savedRemoteHostsChanged, &TelemetryStore::appearanceModeChanged })
+        connect(&store_, signal, this, [this] { refresher_.request(true); });
     refresh();
 }
 
 double FloatingHUDView::cardOpacity() const
 {
     return store_.hudClickThrough() ? 0.86 : 1.0;
-}
-
-void FloatingHUDView::scheduleRefresh()
-{
-    if (!isVisible() || refreshPending_)
-        return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        if (isVisible())
-            refresh();
-    });
 }
 
 void FloatingHUDView::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Views/Components/CoalescedRefresh.hpp"
+
 #include <QWidget>
 
 #include <functional>
@@ -41,7 +43,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRefresh();
     void refreshTexts();
     void refreshFigures();
 
@@ -56,7 +57,7 @@ private:
     QToolButton* openButton_ = nullptr;
     QToolButton* closeButton_ = nullptr;
     HudBody* body_ = nullptr;
-    bool refreshPending_ = false;
+    CoalescedRefresh refresher_;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/CoalescedRefresh.hpp"
 #include "app/Views/Components/SparklineCanvas.hpp"
 #include "app/Views/MainWindowToolbar.hpp"
 #include "app/Views/MenuBar/MenuBarDashboardModel.hpp"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,6 +113,7 @@ MenuBarDashboardView::MenuBarDashboardView(TelemetryStore& store, std::function<
     , onOpenMain_(std::move(onOpenMain))
     , onToggleQuickZelkon_(std::move(onToggleQuickZelkon))
     , dismiss_(std::move(dismiss))
+    , refresher_(*this, [this](bool full) { full ? refresh() : refreshFigures(); })
 {
     setObjectName(QStringLiteral("menuBarDashboard"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -195,31 +196,28 @@ MenuBarDashboardView::MenuBarDashboardView(TelemetryStore& store, std::function<
     footer_ = new FooterControls(store_, actions, this);
     column->addWidget(footer_);
 
+    // A sample changes the figures and rows; texts, icons and the footer change with the settings.
     for (auto signal : { &TelemetryStore::currentCPUChanged, &TelemetryStore::currentMemoryChanged,
              &TelemetryStore::currentNetworkChanged, &TelemetryStore::currentThermalChanged,
-             &TelemetryStore::historyChanged, &TelemetryStore::hardwareChanged, &TelemetryStore::topCPUProcessesChanged,
+             &TelemetryStore::historyChanged, &TelemetryStore::topCPUProcessesChanged,
              &TelemetryStore::frozenByOrvantisPIDsChanged, &TelemetryStore::useNormalizedCPUScaleChanged,
-             &TelemetryStore::listeningPortsChanged, &TelemetryStore::isHudVisibleChanged,
+             &TelemetryStore::listeningPortsChanged })
+        connect(&store_, signal, this, [this] { refresher_.request(false); });
+    for (auto signal : { &TelemetryStore::hardwareChanged, &TelemetryStore::isHudVisibleChanged,
              &TelemetryStore::hudClickThroughChanged, &TelemetryStore::keepRunningInMenuBarChanged,
              &TelemetryStore::recordFlightInBackgroundChanged, &TelemetryStore::languageSettingChanged,
              &TelemetryStore::activeRemoteHostIDChanged, &TelemetryStore::savedRemoteHostsChanged,
              &TelemetryStore::appearanceModeChanged })
-        connect(&store_, signal, this, &MenuBarDashboardView::scheduleRefresh);
+        connect(&store_, signal, this, [this] { refresher_.request(true); });
     refresh();
     fitToContent();
 }
 
-void MenuBarDashboardView::scheduleRefresh()
+void MenuBarDashboardView::refreshFigures()
 {
-    // Hidden: nothing to draw; the next show reads the store again.
-    if (!isVisible() || refreshPending_)
-        return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        if (isVisible())
-            refresh();
-    });
+    refreshStrip();
+    top_->refresh();
+    ports_->refresh();
 }
 
 void MenuBarDashboardView::showEvent(QShowEvent* event)

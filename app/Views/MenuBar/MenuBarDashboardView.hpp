@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Views/Components/CoalescedRefresh.hpp"
+
 #include <QWidget>
 
 #include <functional>
@@ -61,7 +63,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void scheduleRefresh();
+    void refreshFigures();
     void refreshHeader();
     void refreshStrip();
 
@@ -81,7 +83,7 @@ private:
     TopProcessesSection* top_ = nullptr;
     PortSearchSection* ports_ = nullptr;
     FooterControls* footer_ = nullptr;
-    bool refreshPending_ = false;
+    CoalescedRefresh refresher_;
 };
 
 }
