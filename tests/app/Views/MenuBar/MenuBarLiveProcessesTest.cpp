@@ -136,6 +136,7 @@ TEST_F(LiveDashboard, ABusyChildIsAmongTheFiveAndItsRowFreezesResumesAndEndsIt)
     ASSERT_EQ(row->state(), TopProcessRow::State::freeze);
     row->stateButton()->click();
     ASSERT_TRUE(qWaitUntil([&] { return processState(pid) == 'T'; }, 5s)) << "the snowflake stops it";
+    ASSERT_TRUE(qWaitUntil([&] { return store->frozenByOrvantisPIDs().contains(pid); }, 5s));
 
     // Hold the lists still: the stopped child leaves the busiest five at the next sample.
     store->setIsPaused(true);
