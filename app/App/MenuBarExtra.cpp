@@ -3,12 +3,15 @@
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
 
+#include "app/Views/MenuBar/MenuBarDashboardView.hpp"
+#include "app/Views/MenuBar/MenuBarSections.hpp"
 #include "app/Views/PanelSurface.hpp"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <cmath>
@@ -19,9 +22,8 @@ namespace orvantis
 namespace
 {
 
-constexpr QSize popupSize { 380, 460 };
-
-// The popup window where the menu-bar dashboard lives; it tells the store while it is open.
+// The popup window where the menu-bar dashboard lives; it tells the store while it is open and takes
+// the dashboard's size.
 class MenuBarPopup final : public QWidget
 {
 public:
@@ -32,8 +34,15 @@ public:
         setWindowTitle(QStringLiteral("Orvantis Menu Bar"));
         setObjectName(QStringLiteral("menuBarPopup"));
         setAttribute(Qt::WA_TranslucentBackground);
-        resize(popupSize);
     }
+
+    // No layout: a layout's minimum would hold the popup at the dashboard's former height.
+    void setDashboard(MenuBarDashboardView* dashboard)
+    {
+        dashboard_ = dashboard;
+        dashboard->move(0, 0);
+    }
+    MenuBarDashboardView* dashboard() const { return dashboard_; }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -57,6 +66,7 @@ protected:
 private:
     static constexpr double radius = 16;
     TelemetryStore& store_;
+    MenuBarDashboardView* dashboard_ = nullptr;
 };
 
 QIcon percentIcon(int percent)
@@ -80,9 +90,13 @@ QIcon percentIcon(int percent)
 
 }
 
-MenuBarExtra::MenuBarExtra(TelemetryStore& store, QAction* quitAction, QObject* parent)
+MenuBarExtra::MenuBarExtra(TelemetryStore& store, QAction* quitAction, std::function<void()> onOpenMain,
+    std::function<void()> onToggleQuickZelkon, QObject* parent)
     : QObject(parent)
     , store_(store)
+    , quitAction_(quitAction)
+    , onOpenMain_(std::move(onOpenMain))
+    , onToggleQuickZelkon_(std::move(onToggleQuickZelkon))
 {
     menu_ = new QMenu();
     menu_->addAction(quitAction);
@@ -128,6 +142,11 @@ void MenuBarExtra::refreshIcon()
     tray_.setToolTip(label(store_.currentCPU()));
 }
 
+MenuBarDashboardView* MenuBarExtra::dashboard() const
+{
+    return popup_ ? static_cast<MenuBarPopup*>(popup_.data())->dashboard() : nullptr;
+}
+
 void MenuBarExtra::togglePopup()
 {
     if (popup_ && popup_->isVisible()) {
@@ -135,21 +154,47 @@ void MenuBarExtra::togglePopup()
         return;
     }
     if (!popup_) {
-        popup_ = new MenuBarPopup(store_);
+        auto* popup = new MenuBarPopup(store_);
+        auto* dashboard = new MenuBarDashboardView(store_, onOpenMain_, onToggleQuickZelkon_,
+            [this] {
+                if (popup_)
+                    popup_->hide();
+            },
+            quitAction_, popup);
+        popup->setDashboard(dashboard);
+        connect(dashboard, &MenuBarDashboardView::contentResized, popup, [this] {
+            // Also while it is being shown: showing polishes the sections, which may change its height.
+            if (popup_)
+                placePopup();
+        });
+        popup_ = popup;
     }
+    // The dashboard reads the store before the size is taken.
+    dashboard()->refresh();
+    placePopup();
+    popup_->show();
+    // The popup holds the keyboard: typing goes straight to the port search.
+    dashboard()->portSearch()->field()->setFocus(Qt::PopupFocusReason);
+}
+
+void MenuBarExtra::placePopup()
+{
+    // The dashboard's own size, also when its layout has not run since a section changed.
+    dashboard()->fitToContent();
+    const QSize size = dashboard()->size();
+    popup_->resize(size);
     // Below the icon, kept on its screen; centred on the screen when the tray gives no place.
     const QRect icon = tray_.geometry();
     QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), popupSize);
-    QPoint place = icon.isValid() ? QPoint(icon.center().x() - popupSize.width() / 2, icon.bottom() + 6)
-                                  : area.center() - QPoint(popupSize.width() / 2, popupSize.height() / 2);
-    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - popupSize.width())));
-    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - popupSize.height())));
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    QPoint place = icon.isValid() ? QPoint(icon.center().x() - size.width() / 2, icon.bottom() + 6)
+                                  : area.center() - QPoint(size.width() / 2, size.height() / 2);
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     popup_->move(place);
-    popup_->show();
 }
 
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -15,6 +16,7 @@ class QMenu;
 namespace orvantis
 {
 
+class MenuBarDashboardView;
 class TelemetryStore;
 
 // The menu-bar extra as a tray item: its icon shows the rounded total CPU percentage, its tooltip the
@@ -25,7 +27,9 @@ class MenuBarExtra final : public QObject
     Q_OBJECT
 
 public:
-    MenuBarExtra(TelemetryStore& store, QAction* quitAction, QObject* parent = nullptr);
+    // The dashboard brings the main window forward and toggles the palette through the two actions.
+    MenuBarExtra(TelemetryStore& store, QAction* quitAction, std::function<void()> onOpenMain = {},
+        std::function<void()> onToggleQuickZelkon = {}, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
     // The rounded total CPU percentage, halves upward; 0 before the first sample.
@@ -35,12 +39,19 @@ public:
 
     QSystemTrayIcon& trayIcon() { return tray_; }
     QWidget* popup() const { return popup_; }
+    // The dashboard inside the popup; none before the popup is first opened.
+    MenuBarDashboardView* dashboard() const;
     void togglePopup();
 
 private:
     void refreshIcon();
 
+    void placePopup();
+
     TelemetryStore& store_;
+    QAction* quitAction_ = nullptr;
+    std::function<void()> onOpenMain_;
+    std::function<void()> onToggleQuickZelkon_;
     QSystemTrayIcon tray_;
     QMenu* menu_ = nullptr;
     QPointer<QWidget> popup_;

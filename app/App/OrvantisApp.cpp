@@ -9,6 +9,7 @@
 #include "app/Services/GlobalHotKeyManager.hpp"
 #include "app/State/BackgroundThreads.hpp"
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/HUD/FloatingHUDController.hpp"
 #include "app/Views/MainWindowView.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
 #include "core/Models/HardwareInfo.hpp"
@@ -45,6 +46,10 @@ OrvantisApp::~OrvantisApp()
     delete mainWindow_;
     delete aboutPanel_;
     menuBarExtra_.reset();
+    // The panel's content reads the store, which ends with this object.
+    if (store_)
+        store_->onHudSettingsChanged = nullptr;
+    FloatingHUDController::shared().reset();
 }
 
 int OrvantisApp::run(QApplication& application)
@@ -98,7 +103,8 @@ TelemetryStore& OrvantisApp::store()
 void OrvantisApp::showScenes()
 {
     openMainWindow();
-    menuBarExtra_ = std::make_unique<MenuBarExtra>(store(), &quitAction_);
+    menuBarExtra_ = std::make_unique<MenuBarExtra>(
+        store(), &quitAction_, [this] { reopenMainWindow(); }, [this] { toggleQuickZelkon(); });
 }
 
 void OrvantisApp::refreshQuitText()
@@ -149,6 +155,10 @@ void OrvantisApp::runStartUpTask()
     shared.onKeepRunningInMenuBarChanged = [](bool keep) { AppDelegate::keepRunningInMenuBar = keep; };
     GlobalHotKeyManager::shared().registerOptionSpace([this] { toggleQuickZelkon(); });
     shared.start();
+    FloatingHUDController::shared().sync(shared, [this] { reopenMainWindow(); });
+    shared.onHudSettingsChanged = [this] {
+        FloatingHUDController::shared().sync(store(), [this] { reopenMainWindow(); });
+    };
 }
 
 void OrvantisApp::reopenMainWindow()

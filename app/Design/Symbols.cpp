@@ -107,8 +107,6 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-presentation")},
         {QStringLiteral("hand.point.up.left.and.text"), QStringLiteral("input-touchpad")},
         {QStringLiteral("capsule.fill"), QStringLiteral("media-record")},
-        {QStringLiteral("command"), QStringLiteral("preferences-desktop-keyboard-shortcuts")},
-        {QStringLiteral("snowflake"), QStringLiteral("weather-snow")},
         {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
         // System information page.
         {QStringLiteral("display"), QStringLiteral("video-display")},

@@ -1,9 +1,11 @@
 #include "app/App/MenuBarExtra.hpp"
+#include "app/Views/MenuBar/MenuBarDashboardView.hpp"
 
 #include "tests/app/support/ViewStore.hpp"
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,24 @@ TEST(MenuBarExtra, TheTooltipFollowsTheStoreAndThePopupTellsTheStoreWhileOpen)
     extra.togglePopup();
     EXPECT_FALSE(extra.popup()->isVisible());
     EXPECT_FALSE(views.store->isMenuBarPopoverOpen());
+}
+
+TEST(MenuBarExtra, ThePopupTakesTheDashboardsWidthAndFollowsItsHeight)
+{
+    test::ViewStore views;
+    QAction quit;
+    views.store->setHudClickThrough(true);
+    MenuBarExtra extra(*views.store, &quit);
+    extra.togglePopup();
+    ASSERT_NE(extra.dashboard(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(extra.popup()->width(), 356);
+    const int tall = extra.popup()->height();
+    EXPECT_EQ(tall, extra.dashboard()->height());
+    views.store->setHudClickThrough(false);
+    QTest::qWait(50);
+    EXPECT_LT(extra.popup()->height(), tall) << "the click-through box is gone";
+    EXPECT_EQ(extra.popup()->height(), extra.dashboard()->height());
 }
 
 }

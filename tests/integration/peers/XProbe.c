@@ -9,7 +9,11 @@
  *                          the program exits 0 once none is left, unless --ignore-close (an application
  *                          asking to save first). SIGUSR1 withdraws every window but keeps the process
  *                          running, as an application living on in the tray does. --claim-pid puts another
- *                          pid in _NET_WM_PID, as a sandboxed application's own pid namespace does. */
+ *                          pid in _NET_WM_PID, as a sandboxed application's own pid namespace does.
+ *                          --log-clicks prints "click X Y" (window-relative) for each button press.
+ *   XProbe inputshape WINDOW
+ *                          prints the number of rectangles in the window's input shape (0: clicks pass
+ *                          through it) */
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -17,6 +21,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/shape.h>
 
 static xcb_keycode_t space_keycode(xcb_connection_t *c)
 {
@@ -102,7 +107,7 @@ static int application(xcb_connection_t *c, int argc, char **argv)
 {
     const char *wm_class = "XProbe";
     const char *type = NULL;
-    int count = 1, ignore_close = 0;
+    int count = 1, ignore_close = 0, log_clicks = 0;
     xcb_atom_t claimed_pid = (xcb_atom_t)getpid();
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--class") == 0 && i + 1 < argc)
@@ -113,6 +118,8 @@ static int application(xcb_connection_t *c, int argc, char **argv)
             count = atoi(argv[++i]);
         else if (strcmp(argv[i], "--claim-pid") == 0 && i + 1 < argc)
             claimed_pid = (xcb_atom_t)strtoul(argv[++i], NULL, 10);
+        else if (strcmp(argv[i], "--log-clicks") == 0)
+            log_clicks = 1;
         else if (strcmp(argv[i], "--ignore-close") == 0)
             ignore_close = 1;
         else if (strcmp(argv[i], "--ignore-term") == 0)
@@ -134,7 +141,8 @@ static int application(xcb_connection_t *c, int argc, char **argv)
         return 2;
     for (int i = 0; i < count; ++i) {
         windows[i] = xcb_generate_id(c);
-        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const uint32_t events =
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | (log_clicks ? XCB_EVENT_MASK_BUTTON_PRESS : 0);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, windows[i], screen->root, 40 + 30 * i, 40 + 30 * i, 240, 120, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -168,6 +176,11 @@ static int application(xcb_connection_t *c, int argc, char **argv)
         xcb_generic_event_t *event;
         while ((event = xcb_poll_for_event(c))) {
             xcb_client_message_event_t *message = (xcb_client_message_event_t *)event;
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                xcb_button_press_event_t *press = (xcb_button_press_event_t *)event;
+                printf("click %d %d\n", press->event_x, press->event_y);
+                fflush(stdout);
+            }
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == protocols &&
                 message->data.data32[0] == delete_window && !ignore_close) {
                 for (int i = 0; i < count; ++i)
@@ -187,6 +200,17 @@ static int application(xcb_connection_t *c, int argc, char **argv)
     }
 }
 
+static int input_shape(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_shape_get_rectangles_reply_t *r =
+        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), NULL);
+    if (!r)
+        return 1;
+    printf("%d\n", xcb_shape_get_rectangles_rectangles_length(r));
+    free(r);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2)
@@ -199,6 +223,8 @@ int main(int argc, char **argv)
         status = grab_free(c);
     else if (strcmp(argv[1], "close") == 0 && argc > 2)
         status = close_window(c, (xcb_window_t)strtoul(argv[2], NULL, 0));
+    else if (strcmp(argv[1], "inputshape") == 0 && argc > 2)
+        status = input_shape(c, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else if (strcmp(argv[1], "window") == 0)
         status = application(c, argc, argv);
     xcb_disconnect(c);
