@@ -1,11 +1,15 @@
 #include "app/Views/Processes/ProcessesView.hpp"
 
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Processes/ProcessInspectorView.hpp"
+#include "app/Views/Processes/ProcessKpiStrip.hpp"
 #include "app/Views/Processes/ProcessPageAlerts.hpp"
 #include "app/Views/Processes/ProcessTableCard.hpp"
+#include "app/Views/Processes/TerminationToast.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,9 +39,14 @@ ProcessesView::ProcessesView(TelemetryStore& store, QWidget* parent)
     auto* stack = new QVBoxLayout(column_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
+    kpiStrip_ = new ProcessKpiStrip(store_, column_);
+    stack->addWidget(kpiStrip_);
     filterSlot_ = new QVBoxLayout;
     filterSlot_->setSpacing(8);
     stack->addLayout(filterSlot_);
+    toastSlot_ = new QVBoxLayout;
+    toastSlot_->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(toastSlot_);
     tableCard_ = new ProcessTableCard(column_);
     stack->addWidget(tableCard_, 1);
     row->addWidget(column_, 1);
@@ -49,14 +58,31 @@ ProcessesView::ProcessesView(TelemetryStore& store, QWidget* parent)
     inspectorSlot_ = new QVBoxLayout(inspectorPlace_);
     inspectorSlot_->setContentsMargins(0, 0, 0, 0);
     row->addWidget(inspectorPlace_);
+    inspectorPlace_->hide();
 
     alerts_ = new ProcessPageAlerts(store_, this);
 
-    connect(&store_, &TelemetryStore::selectedProcessIDChanged, this, &ProcessesView::updateDock);
-    connect(&store_, &TelemetryStore::processesChanged, this, &ProcessesView::updateDock);
-    connect(&store_, &TelemetryStore::inspectedProcessIDChanged, this, &ProcessesView::updateInspectorPlace);
-    connect(&store_, &TelemetryStore::processesChanged, this, &ProcessesView::updateInspectorPlace);
-    updateInspectorPlace();
+    const auto watch = [this](auto signal) { connect(&store_, signal, this, &ProcessesView::scheduleRefresh); };
+    watch(&TelemetryStore::languageSettingChanged);
+    watch(&TelemetryStore::hardwareChanged);
+    watch(&TelemetryStore::currentCPUChanged);
+    watch(&TelemetryStore::currentMemoryChanged);
+    watch(&TelemetryStore::historyChanged);
+    watch(&TelemetryStore::processCountChanged);
+    watch(&TelemetryStore::totalThreadCountChanged);
+    watch(&TelemetryStore::guiAppCountChanged);
+    watch(&TelemetryStore::processesChanged);
+    watch(&TelemetryStore::displayedRowNodesChanged);
+    watch(&TelemetryStore::selectedProcessHistoryChanged);
+    watch(&TelemetryStore::useNormalizedCPUScaleChanged);
+    watch(&TelemetryStore::frozenByOrvantisPIDsChanged);
+    watch(&TelemetryStore::priorityByPIDChanged);
+    watch(&TelemetryStore::activeRemoteHostIDChanged);
+    // Opening, closing and the toast come at once, not with the next sample.
+    watch(&TelemetryStore::inspectedProcessIDChanged);
+    watch(&TelemetryStore::selectedProcessIDChanged);
+    watch(&TelemetryStore::terminationBannerChanged);
+    refreshNow();
 }
 
 ProcessesView::~ProcessesView() = default;
@@ -99,6 +125,77 @@ void ProcessesView::requestTermination(const ProcessEntry& entry, bool force, bo
     alerts_->requestTermination(entry, force, group);
 }
 
+bool ProcessesView::isShown() const
+{
+    const QWidget* top = window();
+    return isVisible() && !(top != nullptr && top->isMinimized());
+}
+
+void ProcessesView::scheduleRefresh()
+{
+    dirty_ = true;
+    if (scheduled_ || !isShown())
+        return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        if (dirty_ && isShown())
+            refreshNow();
+    });
+}
+
+void ProcessesView::refreshNow()
+{
+    dirty_ = false;
+    ++refreshCount_;
+    kpiStrip_->refresh();
+    updateToast();
+    updateInspector();
+    updateDock();
+}
+
+void ProcessesView::updateToast()
+{
+    const std::optional<TelemetryStore::TerminationBanner>& banner = store_.terminationBanner();
+    if (!banner) {
+        delete toast_;
+        toast_ = nullptr;
+        return;
+    }
+    if (!toast_) {
+        toast_ = new TerminationToast(store_, column_);
+        toastSlot_->addWidget(toast_);
+    }
+    toast_->setBanner(*banner);
+}
+
+void ProcessesView::updateInspector()
+{
+    const std::optional<ProcessEntry> inspected = store_.inspectedProcess();
+    if (!inspected) {
+        if (inspector_) {
+            // Deleted later: the close button that got us here is still in its click.
+            inspector_->hide();
+            inspector_->deleteLater();
+            inspector_ = nullptr;
+        }
+        inspectorPlace_->hide();
+        return;
+    }
+    if (!inspector_) {
+        inspector_ = new ProcessInspectorView(
+            store_,
+            [this](bool force, bool group) {
+                if (inspector_)
+                    requestTermination(inspector_->entry(), force, group);
+            },
+            [this] { store_.setInspectedProcessID(std::nullopt); }, inspectorPlace_);
+        inspectorSlot_->addWidget(inspector_);
+    }
+    inspector_->setEntry(*inspected);
+    inspectorPlace_->show();
+}
+
 void ProcessesView::updateDock()
 {
     if (!dock_)
@@ -121,16 +218,18 @@ void ProcessesView::placeDock()
     dock_->setGeometry((column_->width() - width) / 2, column_->height() - dockLift - height, width, height);
 }
 
-void ProcessesView::updateInspectorPlace()
-{
-    inspectorPlace_->setVisible(store_.inspectedProcessID().has_value() && store_.inspectedProcess().has_value()
-                                && inspectorSlot_->count() > 0);
-}
-
 void ProcessesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    updateDock();
+    QWidget* top = window();
+    if (top != watchedWindow_) {
+        if (watchedWindow_ != nullptr)
+            watchedWindow_->removeEventFilter(this);
+        top->installEventFilter(this);
+        watchedWindow_ = top;
+    }
+    if (dirty_)
+        scheduleRefresh();
     alerts_->showNext();
 }
 
@@ -146,6 +245,9 @@ bool ProcessesView::eventFilter(QObject* watched, QEvent* event)
     if ((watched == column_ && event->type() == QEvent::Resize)
         || (watched == dock_ && event->type() == QEvent::LayoutRequest))
         placeDock();
+    // Back from minimised: one refresh for what was skipped.
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
+        scheduleRefresh();
     return QWidget::eventFilter(watched, event);
 }
 

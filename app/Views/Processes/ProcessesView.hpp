@@ -15,6 +15,9 @@ namespace orvantis {
 class TelemetryStore;
 class ProcessPageAlerts;
 class ProcessTableCard;
+class ProcessKpiStrip;
+class TerminationToast;
+class ProcessInspectorView;
 
 // The process page: a column (key figures, filter bar, termination toast, process table card, and the
 // action dock floating over its bottom) beside the inspector panel. Made by the main window for each
@@ -54,6 +57,13 @@ public:
 
     QWidget* column() const { return column_; }
     QWidget* inspectorPlace() const { return inspectorPlace_; }
+    ProcessKpiStrip* kpiStrip() const { return kpiStrip_; }
+    // Present while the store has a banner / an inspected process of the list.
+    TerminationToast* toast() const { return toast_; }
+    ProcessInspectorView* inspector() const { return inspector_; }
+    // Refreshes run so far, and the pending one run now (tests, benchmarks).
+    int refreshCount() const { return refreshCount_; }
+    void refreshNow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,12 +71,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void scheduleRefresh();
+    bool isShown() const;
     void updateDock();
     void placeDock();
-    void updateInspectorPlace();
+    void updateToast();
+    void updateInspector();
 
     TelemetryStore& store_;
     QWidget* column_ = nullptr;
+    ProcessKpiStrip* kpiStrip_ = nullptr;
+    QVBoxLayout* toastSlot_ = nullptr;
+    TerminationToast* toast_ = nullptr;
+    ProcessInspectorView* inspector_ = nullptr;
+    QObject* watchedWindow_ = nullptr;
+    bool scheduled_ = false;
+    bool dirty_ = true;
+    int refreshCount_ = 0;
     QVBoxLayout* filterSlot_ = nullptr;
     QWidget* filterBar_ = nullptr;
     ProcessTableCard* tableCard_ = nullptr;
