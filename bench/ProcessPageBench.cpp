@@ -65,6 +65,11 @@ struct Page {
         store.start();
         test::waitUntil([&] { return store.processes().size() >= processCount && store.history().size() >= 5; }, std::chrono::seconds(60));
         store.stop();
+        // Samples already posted by the session run now, not inside a timed step.
+        QElapsedTimer drain;
+        drain.start();
+        while (drain.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         processes = store.processes();
         parent = processes.front().pid;
         for (std::size_t i = 1; i <= childCount && i < processes.size(); ++i)
@@ -122,6 +127,11 @@ BENCHMARK(BM_InspectorSample)->Unit(benchmark::kMillisecond);
 void BM_OpenInspectorWithContext(benchmark::State& state)
 {
     Page page;
+    // The first opening loads fonts and the icon theme once for the whole program.
+    page.inspect();
+    page.store().setInspectedProcessID(std::nullopt);
+    page.view->refreshNow();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         page.inspect();
         QCoreApplication::processEvents();
@@ -139,16 +149,33 @@ void BM_ExpandEnvironment(benchmark::State& state)
     Page page;
     page.inspect();
     DeveloperContextSection* section = page.view->inspector()->contextSection();
+    // The first expansion loads the monospaced font once for the whole program.
+    QElapsedTimer first;
+    first.start();
+    section->setEnvExpanded(true);
+    QCoreApplication::processEvents();
+    state.counters["first_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    section->setEnvExpanded(false);
+    QCoreApplication::processEvents();
+    double buildMs = 0;
+    double layoutMs = 0;
     for (auto _ : state) {
+        QElapsedTimer part;
+        part.start();
         section->setEnvExpanded(true);
+        buildMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
+        part.restart();
         QCoreApplication::processEvents();
+        layoutMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         section->setEnvExpanded(false);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["build_ms"] = buildMs / static_cast<double>(state.iterations());
+    state.counters["layout_paint_ms"] = layoutMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ExpandEnvironment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandEnvironment)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void BM_ResidentGrowth(benchmark::State& state)
 {

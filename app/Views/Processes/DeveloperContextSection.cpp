@@ -10,11 +10,13 @@
 #include "app/Views/Processes/ProcessPageTexts.hpp"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -64,12 +66,17 @@ QLabel* valueBox(QWidget* block, QVBoxLayout* stack)
     return value;
 }
 
-QFont monospaced(QFont::Weight weight)
+const QFont& monospaced(QFont::Weight weight)
 {
-    QFont font = TextStyles::system(10.5, weight);
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    static const auto make = [](QFont::Weight chosen) {
+        QFont font = TextStyles::system(10.5, chosen);
+        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+        font.setStyleHint(QFont::Monospace);
+        return font;
+    };
+    static const QFont regular = make(QFont::Normal);
+    static const QFont semibold = make(QFont::DemiBold);
+    return weight == QFont::Normal ? regular : semibold;
 }
 
 // Wrapping within a path or a token: a QLabel breaks only at spaces, so long unbroken values get
@@ -271,14 +278,24 @@ void DeveloperContextSection::updateToggle()
 
 void DeveloperContextSection::buildRows()
 {
+    ++rowsGeneration_;
     for (EnvRow& row : rows_)
         delete row.keyLabel->parentWidget();
     rows_.clear();
     if (!isEnvExpanded_ || !built_)
         return;
     rows_.reserve(built_->environment.size());
-    envList_->setUpdatesEnabled(false);
-    for (std::size_t i = 0; i < built_->environment.size(); ++i) {
+    addRows(rowsGeneration_);
+}
+
+void DeveloperContextSection::addRows(int generation)
+{
+    if (generation != rowsGeneration_ || !built_)
+        return;
+    // The first rows at once, the rest a chunk per event-loop turn: a long environment opens without
+    // holding up the window.
+    const std::size_t end = std::min(built_->environment.size(), rows_.size() + rowsPerTurn);
+    for (std::size_t i = rows_.size(); i < end; ++i) {
         const ProcessEnvVar& var = built_->environment[i];
         auto* box = new InspectorParts::TintedBox(6, 0.035, envList_);
         auto* line = new QHBoxLayout(box);
@@ -293,7 +310,10 @@ void DeveloperContextSection::buildRows()
         row.keyLabel->setText(OutsideText::plain(var.key));
         row.valueLabel = label(monospaced(QFont::Normal), Theme::secondaryLabel(), box);
         row.valueLabel->setWordWrap(true);
-        row.valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Selectable from the moment the pointer reaches it: a text control per row up front would make
+        // opening a long environment slow.
+        row.valueLabel->installEventFilter(this);
+        row.valueLabel->setCursor(Qt::IBeamCursor);
         texts->addWidget(row.keyLabel);
         texts->addWidget(row.valueLabel);
         line->addLayout(texts, 1);
@@ -307,7 +327,8 @@ void DeveloperContextSection::buildRows()
         rows_.push_back(row);
         showRow(rows_.back(), i);
     }
-    envList_->setUpdatesEnabled(true);
+    if (rows_.size() < built_->environment.size())
+        QTimer::singleShot(0, this, [this, generation] { addRows(generation); });
 }
 
 void DeveloperContextSection::showRow(EnvRow& row, std::size_t index)
@@ -324,6 +345,15 @@ void DeveloperContextSection::showRow(EnvRow& row, std::size_t index)
         row.reveal->setAccessibleName(shown ? qText(store_.text("Ukryj sekret", "Hide secret"))
                                             : qText(store_.text("Odsłoń sekret", "Reveal secret")));
     }
+}
+
+bool DeveloperContextSection::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseButtonPress) {
+        if (auto* value = qobject_cast<QLabel*>(watched); value && !(value->textInteractionFlags() & Qt::TextSelectableByMouse))
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DeveloperContextSection::toggleReveal(const std::string& key)

@@ -46,7 +46,8 @@ public:
     QLabel* badgeLabel() const { return badge_; }
     ProcessPageButton* copyButton() const { return copy_; }
     ProcessPageButton* envToggle() const { return toggle_; }
-    // The rows of the open environment list: key label, value label, reveal button (sensitive only).
+    // The rows of the open environment list made so far (all of them a few event-loop turns after
+    // opening): key label, value label, reveal button (sensitive only).
     struct EnvRow {
         std::string key;
         bool isSensitive = false;
@@ -56,10 +57,14 @@ public:
     };
     const std::vector<EnvRow>& envRows() const { return rows_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void rebuild(const ProcessDeveloperContext& context);
     void buildRows();
+    void addRows(int generation);
     void showRow(EnvRow& row, std::size_t index);
     void updateToggle();
     const std::optional<ProcessDeveloperContext>& shownContext() const;
@@ -88,6 +93,9 @@ private:
     QWidget* envList_ = nullptr;
     QVBoxLayout* envLayout_ = nullptr;
     std::vector<EnvRow> rows_;
+    // Rows made per event-loop turn; a new build drops the chunks of an earlier one.
+    static constexpr std::size_t rowsPerTurn = 24;
+    int rowsGeneration_ = 0;
 };
 
 }

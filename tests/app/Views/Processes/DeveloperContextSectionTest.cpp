@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -101,7 +102,7 @@ TEST(DeveloperContextSection, ShowsTheRealContextWithSecretsMaskedUntilRevealed)
     EXPECT_FALSE(anyWidgetHolds(*page.view, secret));
 
     section->envToggle()->click();
-    ASSERT_EQ(section->envRows().size(), count);
+    ASSERT_TRUE(waitUntil([&] { return section->envRows().size() == count; })) << section->envRows().size();
     for (const DeveloperContextSection::EnvRow& row : section->envRows()) {
         SCOPED_TRACE(row.key);
         const bool sensitive = ProcessDeveloperContextCollector::isSensitiveEnvKey(row.key);
@@ -117,6 +118,10 @@ TEST(DeveloperContextSection, ShowsTheRealContextWithSecretsMaskedUntilRevealed)
     const auto tokenRow = std::ranges::find(section->envRows(), std::string("API_TOKEN"), &DeveloperContextSection::EnvRow::key);
     ASSERT_NE(tokenRow, section->envRows().end());
     EXPECT_EQ(tokenRow->reveal->accessibleName(), "Reveal secret");
+    // Selectable once the pointer reaches it.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(tokenRow->valueLabel, &enter);
+    EXPECT_TRUE(tokenRow->valueLabel->textInteractionFlags() & Qt::TextSelectableByMouse);
     tokenRow->valueLabel->setSelection(0, static_cast<int>(tokenRow->valueLabel->text().size()));
     EXPECT_EQ(tokenRow->valueLabel->selectedText(), QString::fromUtf8(DeveloperContextSection::mask));
     const auto databaseRow =
