@@ -212,7 +212,8 @@ void ProcessesView::placeDock()
 {
     if (!dock_)
         return;
-    const QSize hint = dock_->sizeHint();
+    // A dock without a layout has no size hint: its minimum size stands in.
+    const QSize hint = dock_->sizeHint().expandedTo(dock_->minimumSize()).expandedTo(dock_->minimumSizeHint());
     const int width = std::min(hint.width(), column_->width());
     const int height = std::min(hint.height(), column_->height());
     dock_->setGeometry((column_->width() - width) / 2, column_->height() - dockLift - height, width, height);

@@ -66,3 +66,63 @@ TEST(ProcessPageConfirmation, ANewRequestReplacesTheOpenOneAndForceOffersTwoButt
 
 }
 }
+
+namespace orvantis {
+namespace {
+
+TEST(ProcessPageFrame, APromptPendingWhenThePageOpensIsShownAndEscapeDropsIt)
+{
+    test::LocalStoreFixture fixture;
+    std::unique_ptr<TelemetryStore> store = fixture.makeStore();
+    store->setLanguageSetting(AppLanguage::english);
+    ChildProcess child = ChildProcess::spawn({"/bin/sleep", "300"});
+    fixture.applyProcesses(*store);
+    ProcessEntry entry = test::entryFor(*store, child.pid());
+    store->setPendingAdminTermination(PendingAdminTermination{entry, true});
+    store->setPendingAdminPriority(PendingAdminPriority{entry, ProcessPriorityTier::high});
+
+    ProcessesView view(*store);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.alerts().current() != nullptr; }));
+    // One at a time, in arrival order.
+    EXPECT_EQ(view.alerts().currentKind(), ProcessPageAlerts::Kind::adminTermination);
+    EXPECT_EQ(view.alerts().current()->text(), "Administrator Privileges Required");
+    QTest::keyClick(view.alerts().current(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return view.alerts().currentKind() == ProcessPageAlerts::Kind::adminPriority; }));
+    EXPECT_FALSE(store->pendingAdminTermination());
+    EXPECT_EQ(test::buttonTexts(*view.alerts().current()), "Authenticate & Apply | Cancel");
+    // The store clearing its request takes the prompt away.
+    store->setPendingAdminPriority(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return view.alerts().current() == nullptr; }));
+    EXPECT_EQ(endingSignal(child, 300ms), -1);
+}
+
+TEST(ProcessPageFrame, TheDockFloatsOverTheColumnWhileARowIsSelectedAndTheInspectorNarrowsIt)
+{
+    ProcessPage page;
+    auto* dock = new QWidget;
+    dock->setMinimumSize(300, 44);
+    page.view->setActionDock(dock);
+    EXPECT_FALSE(dock->isVisible());
+
+    const int fullWidth = page.view->column()->width();
+    page.store->setSelectedProcessID(::getpid());
+    ASSERT_TRUE(waitUntil([&] { return dock->isVisible(); }));
+    EXPECT_EQ(dock->parentWidget(), page.view->column());
+    EXPECT_EQ(dock->geometry().bottom() + 1, page.view->column()->height() - 10);
+    EXPECT_NEAR(dock->geometry().center().x(), page.view->column()->width() / 2, 1);
+
+    page.store->setInspectedProcessID(::getpid());
+    ASSERT_TRUE(waitUntil([&] { return page.view->inspector() != nullptr && page.view->inspectorPlace()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.view->column()->width() < fullWidth; }));
+    EXPECT_EQ(page.view->inspectorPlace()->width(), ProcessesView::inspectorWidth);
+    EXPECT_NEAR(dock->geometry().center().x(), page.view->column()->width() / 2, 1) << "the dock follows the column";
+
+    page.store->setSelectedProcessID(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !dock->isVisible(); }));
+    page.store->setInspectedProcessID(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return page.view->inspector() == nullptr && !page.view->inspectorPlace()->isVisible(); }));
+}
+
+}
+}
