@@ -2,6 +2,7 @@
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/FlightRecorderCard.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Overview/OverviewChartsRow.hpp"
 #include "app/Views/Overview/OverviewCoresPreview.hpp"
 #include "app/Views/Overview/OverviewHeader.hpp"
@@ -9,11 +10,9 @@
 #include "app/Views/Overview/OverviewModel.hpp"
 #include "app/Views/Overview/OverviewTopProcesses.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -89,6 +88,7 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
     stack->addStretch(1);
     scroll_->setWidget(column);
 
+    refresh_ = new PageRefresh(*this, [this] { refresh(); });
     const auto watch = [this](auto signal) { connect(&store_, signal, this, &OverviewView::scheduleRefresh); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::hardwareChanged);
@@ -116,29 +116,23 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
 
 OverviewView::~OverviewView() = default;
 
-bool OverviewView::isShown() const
-{
-    const QWidget* top = window();
-    return isVisible() && !(top != nullptr && top->isMinimized());
-}
-
 void OverviewView::scheduleRefresh()
 {
-    dirty_ = true;
-    if (scheduled_ || !isShown())
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isShown())
-            refreshNow();
-    });
+    refresh_->schedule();
+}
+
+int OverviewView::refreshCount() const
+{
+    return refresh_->count();
 }
 
 void OverviewView::refreshNow()
 {
-    dirty_ = false;
-    ++refreshCount_;
+    refresh_->runNow();
+}
+
+void OverviewView::refresh()
+{
     const OverviewModel::Facts facts = factsOf(store_);
     header_->refresh(store_);
     kpiStrip_->setPills(OverviewModel::kpiStrip(facts));
@@ -147,28 +141,6 @@ void OverviewView::refreshNow()
     coresPreview_->refresh();
     topCPU_->refresh();
     topMemory_->refresh();
-}
-
-void OverviewView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool OverviewView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 }

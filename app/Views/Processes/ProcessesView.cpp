@@ -1,6 +1,7 @@
 #include "app/Views/Processes/ProcessesView.hpp"
 
 #include "app/State/TelemetryStore.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Processes/ProcessInspectorView.hpp"
 #include "app/Views/Processes/ProcessKpiStrip.hpp"
 #include "app/Views/Processes/ProcessPageAlerts.hpp"
@@ -9,7 +10,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +61,7 @@ ProcessesView::ProcessesView(TelemetryStore& store, QWidget* parent)
     inspectorPlace_->hide();
 
     alerts_ = new ProcessPageAlerts(store_, this);
+    refresh_ = new PageRefresh(*this, [this] { refresh(); });
 
     const auto watch = [this](auto signal) { connect(&store_, signal, this, &ProcessesView::scheduleRefresh); };
     watch(&TelemetryStore::languageSettingChanged);
@@ -125,29 +126,23 @@ void ProcessesView::requestTermination(const ProcessEntry& entry, bool force, bo
     alerts_->requestTermination(entry, force, group);
 }
 
-bool ProcessesView::isShown() const
-{
-    const QWidget* top = window();
-    return isVisible() && !(top != nullptr && top->isMinimized());
-}
-
 void ProcessesView::scheduleRefresh()
 {
-    dirty_ = true;
-    if (scheduled_ || !isShown())
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isShown())
-            refreshNow();
-    });
+    refresh_->schedule();
+}
+
+int ProcessesView::refreshCount() const
+{
+    return refresh_->count();
 }
 
 void ProcessesView::refreshNow()
 {
-    dirty_ = false;
-    ++refreshCount_;
+    refresh_->runNow();
+}
+
+void ProcessesView::refresh()
+{
     kpiStrip_->refresh();
     updateToast();
     updateInspector();
@@ -222,15 +217,7 @@ void ProcessesView::placeDock()
 void ProcessesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    if (dirty_)
-        scheduleRefresh();
+    updateDock();
     alerts_->showNext();
 }
 
@@ -246,9 +233,6 @@ bool ProcessesView::eventFilter(QObject* watched, QEvent* event)
     if ((watched == column_ && event->type() == QEvent::Resize)
         || (watched == dock_ && event->type() == QEvent::LayoutRequest))
         placeDock();
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
     return QWidget::eventFilter(watched, event);
 }
 

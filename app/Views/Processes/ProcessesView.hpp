@@ -18,6 +18,7 @@ class ProcessTableCard;
 class ProcessKpiStrip;
 class TerminationToast;
 class ProcessInspectorView;
+class PageRefresh;
 
 // The process page: a column (key figures, filter bar, termination toast, process table card, and the
 // action dock floating over its bottom) beside the inspector panel. Made by the main window for each
@@ -62,7 +63,7 @@ public:
     TerminationToast* toast() const { return toast_; }
     ProcessInspectorView* inspector() const { return inspector_; }
     // Refreshes run so far, and the pending one run now (tests, benchmarks).
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const;
     void refreshNow();
 
 protected:
@@ -72,7 +73,7 @@ protected:
 
 private:
     void scheduleRefresh();
-    bool isShown() const;
+    void refresh();
     void updateDock();
     void placeDock();
     void updateToast();
@@ -84,10 +85,7 @@ private:
     QVBoxLayout* toastSlot_ = nullptr;
     TerminationToast* toast_ = nullptr;
     ProcessInspectorView* inspector_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
+    PageRefresh* refresh_ = nullptr;
     QVBoxLayout* filterSlot_ = nullptr;
     QWidget* filterBar_ = nullptr;
     ProcessTableCard* tableCard_ = nullptr;
