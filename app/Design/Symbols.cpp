@@ -92,6 +92,8 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("pin.fill"), QStringLiteral("view-pin")},
         {QStringLiteral("pin.slash"), QStringLiteral("view-conceal")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-reveal")},
+        {QStringLiteral("eye"), QStringLiteral("view-conceal")},
+        {QStringLiteral("snowflake"), QStringLiteral("weather-snow")},
         {QStringLiteral("shippingbox.fill"), QStringLiteral("package-x-generic")},
         {QStringLiteral("battery.100percent.bolt"), QStringLiteral("battery-full-charging")},
         {QStringLiteral("heart.text.square.fill"), QStringLiteral("emblem-favorite")},

@@ -19,6 +19,7 @@
 #include "app/Views/SystemInfo/SystemInfoView.hpp"
 #include "app/Views/Disk/DiskPerformanceView.hpp"
 #include "app/Views/Network/NetworkPerformanceView.hpp"
+#include "app/Views/Processes/ProcessesView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -93,6 +94,8 @@ QWidget* MainWindowView::detailContent(NavSection section)
         return new DiskPerformanceView(store_);
     case NavSection::network:
         return new NetworkPerformanceView(store_);
+    case NavSection::processes:
+        return new ProcessesView(store_);
     default:
         break;
     }

@@ -40,9 +40,10 @@ public:
         return ProcessCollector::suspend(pid, name);
     }
     ProcessActionResult resumeProcess(std::int32_t pid) override { return ProcessCollector::resume(pid); }
-    ProcessActionResult setProcessPriority(std::int32_t pid, ProcessPriorityTier tier, bool) override
+    // As the local backend: the administrator variant through pkexec.
+    ProcessActionResult setProcessPriority(std::int32_t pid, ProcessPriorityTier tier, bool useSudo) override
     {
-        return ProcessCollector::setPriority(pid, tier);
+        return useSudo ? ProcessCollector::setPriorityWithAdminPrivileges(pid, tier) : ProcessCollector::setPriority(pid, tier);
     }
     std::optional<ProcessDeveloperContext> fetchDeveloperContext(
         std::int32_t pid, const std::string& name, std::optional<Instant> startTime) override
