@@ -13,6 +13,8 @@
 #include "app/Views/ToolbarControls.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
+#include "app/Views/GPU/GPUPerformanceView.hpp"
+#include "app/Views/Memory/MemoryPerformanceView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 
 #include <QCloseEvent>
@@ -80,6 +82,10 @@ QWidget* MainWindowView::detailContent(NavSection section)
     switch (section) {
     case NavSection::overview:
         return new OverviewView(store_);
+    case NavSection::gpu:
+        return new GPUPerformanceView(store_);
+    case NavSection::memory:
+        return new MemoryPerformanceView(store_);
     default:
         break;
     }
