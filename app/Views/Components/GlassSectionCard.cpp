@@ -96,6 +96,12 @@ void GlassSectionCard::setSubtitle(const QString& subtitle)
         subtitle_->setText(subtitle);
 }
 
+void GlassSectionCard::setTitleWraps(bool wraps)
+{
+    title_->setWordWrap(wraps);
+    title_->setSizePolicy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+}
+
 void GlassSectionCard::setAccent(const QColor& accent)
 {
     if (accent == accent_)

@@ -23,6 +23,8 @@ public:
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
     void setAccent(const QColor& accent);
+    // A card with a wide header-trailing row lets a long title wrap instead of widening the page.
+    void setTitleWraps(bool wraps);
     QString title() const;
     QString subtitle() const;
     // Replaces the header's trailing widget (the card takes ownership); nullptr leaves it empty.

@@ -11,6 +11,7 @@
 #include "app/Views/Components/LiveStackedAreaChartView.hpp"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QShowEvent>
 #include <QTimer>
@@ -42,6 +43,7 @@ MemoryChartCard::MemoryChartCard(TelemetryStore& store, QWidget* parent, FlightW
     , hostKey_(store.activeHostStorageKey())
 {
     setObjectName(QStringLiteral("memoryChartCard"));
+    setTitleWraps(true);
     if (!runner)
         runner = FlightWindowQuery::recorderRunner(store.sharedFlightRecorder());
     query_ = new FlightWindowQuery(std::move(runner), [this](const FlightWindowQuery::Answer& answer) {
@@ -49,9 +51,15 @@ MemoryChartCard::MemoryChartCard(TelemetryStore& store, QWidget* parent, FlightW
     }, this);
 
     auto* trailing = new QWidget(this);
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* rows = new QVBoxLayout(trailing);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    pickerRow_ = new QHBoxLayout;
+    pickerRow_->setSpacing(10);
+    readoutRow_ = new QHBoxLayout;
+    readoutRow_->addStretch(1);
+    rows->addLayout(pickerRow_);
+    rows->addLayout(readoutRow_);
     readout_ = new ChartReadout(trailing);
     readout_->setObjectName(QStringLiteral("memoryReadout"));
     QStringList windows;
@@ -63,9 +71,9 @@ MemoryChartCard::MemoryChartCard(TelemetryStore& store, QWidget* parent, FlightW
                                              qText(localizedTitle(MemoryChartMode::breakdown, ResolvedLanguage::en))},
                                             {}, Theme::ramApp(), trailing);
     modePicker_->setObjectName(QStringLiteral("memoryModePicker"));
-    row->addWidget(readout_, 0, Qt::AlignVCenter);
-    row->addWidget(windowPicker_, 0, Qt::AlignVCenter);
-    row->addWidget(modePicker_, 0, Qt::AlignVCenter);
+    pickerRow_->addWidget(readout_, 0, Qt::AlignVCenter);
+    pickerRow_->addWidget(windowPicker_, 0, Qt::AlignVCenter);
+    pickerRow_->addWidget(modePicker_, 0, Qt::AlignVCenter);
     setHeaderTrailing(trailing);
     connect(windowPicker_, &GlassSegmentedControl::segmentClicked, this,
             [this](int index) { selectWindow(allFlightTimeWindows[static_cast<std::size_t>(index)]); });
@@ -137,6 +145,29 @@ void MemoryChartCard::selectMode(MemoryChartMode mode)
     refresh();
     if (state_.window() != before)
         requestFrames();
+}
+
+void MemoryChartCard::resizeEvent(QResizeEvent* event)
+{
+    GlassSectionCard::resizeEvent(event);
+    placeReadout();
+}
+
+void MemoryChartCard::placeReadout()
+{
+    // The readout sits before the pickers; in a narrow window it moves under them rather than push
+    // the page wider than the window.
+    const int pickers = windowPicker_->sizeHint().width() + modePicker_->sizeHint().width() + 10;
+    const int room = width() - 32 - 36 - 220;
+    const bool inline_ = readout_->sizeHint().width() + 10 + pickers <= room;
+    QBoxLayout* target = inline_ ? pickerRow_ : readoutRow_;
+    if (target->indexOf(readout_) >= 0)
+        return;
+    (inline_ ? readoutRow_ : pickerRow_)->removeWidget(readout_);
+    if (inline_)
+        pickerRow_->insertWidget(0, readout_, 0, Qt::AlignVCenter);
+    else
+        readoutRow_->addWidget(readout_, 0, Qt::AlignVCenter);
 }
 
 void MemoryChartCard::showEvent(QShowEvent* event)
@@ -275,6 +306,7 @@ void MemoryChartCard::refresh()
     setSubtitle(recorded ? MemoryPageModel::recordedSubtitle(state_.window(), frames_->size(), scale, language)
                          : MemoryPageModel::liveSubtitle(history.size(), scale, language));
     readout_->setPill(pill, Theme::primaryLabel());
+    placeReadout();
     panel_->setContent(std::move(content));
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
+
 namespace orvantis {
 
 class TelemetryStore;
@@ -46,12 +48,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void requestFrames();
     void applyAnswer(const FlightWindowQuery::Answer& answer);
     void hostMayHaveChanged();
     void chartHovered(std::optional<int> index);
+    void placeReadout();
 
     TelemetryStore& store_;
     FlightWindowQuery* query_ = nullptr;
@@ -61,6 +65,8 @@ private:
     std::int64_t windowStartMs_ = 0;
     int requests_ = 0;
 
+    QBoxLayout* pickerRow_ = nullptr;
+    QBoxLayout* readoutRow_ = nullptr;
     ChartReadout* readout_ = nullptr;
     GlassSegmentedControl* windowPicker_ = nullptr;
     GlassSegmentedControl* modePicker_ = nullptr;

@@ -15,6 +15,7 @@
 #include "tests/app/support/ViewStore.hpp"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
             frame.timestampMs = nowMs - (frameCount - i) * 1000;
             frame.hostId = "local";
             frame.memUsedMB = static_cast<float>(4096 + 10 * i);
-            frame.topMemory = {{100 + i, "hog-" + std::to_string(i), 512.0 * 1024 * 1024}};
+            frame.topMemory = {{100 + i, "hog-" + std::to_string(i), 512.0}};
             store().flightRecorder().record(frame);
             recordedFrames.push_back(frame);
         }
@@ -117,6 +118,21 @@ TEST_F(MemoryPageTest, HoverStickyAndTheSnapshotPanel)
     QTest::mouseMove(page->header(), QPoint(4, 4));
     EXPECT_FALSE(card().state().scrub.isHoveringSnapshot());
     EXPECT_TRUE(card().panel()->content().isLiveDefault);
+}
+
+TEST_F(MemoryPageTest, FitsTheNarrowestWindowWithTheReadoutShown)
+{
+    // The detail column of a window at its minimum size, in the longer language.
+    store().setLanguageSetting(AppLanguage::polish);
+    page->resize(814, 900);
+    page->refreshNow();
+    hover(10);
+    click(10);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(card().readout()->showsPill());
+    QWidget* column = page->scrollArea()->widget();
+    EXPECT_LE(column->minimumSizeHint().width(), page->scrollArea()->viewport()->width());
+    EXPECT_LE(card().readout()->mapTo(page.get(), QPoint(card().readout()->width(), 0)).x(), page->width());
 }
 
 TEST_F(MemoryPageTest, ClicksPinUnpinAndMoveThePin)
