@@ -24,6 +24,10 @@ QScrollArea* makeDetailPageScroll(QWidget* page, QWidget*& column)
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(22, 22, 22, 10);
     stack->setSpacing(18);
+    scroll->setWidget(column);
+    // setWidget turns the column's background fill on: with no background of its own the column would
+    // then count as opaque, and what lay under it (the previous page) would never be repainted.
+    column->setAutoFillBackground(false);
     return scroll;
 }
 

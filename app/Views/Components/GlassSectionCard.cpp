@@ -64,6 +64,8 @@ GlassSectionCard::GlassSectionCard(const QString& title, const std::optional<QSt
     }
     header->addLayout(titleBlock);
     header->addStretch(1);
+    header_ = header;
+    titleBlock_ = titleBlock;
     trailingSlot_ = new QHBoxLayout;
     trailingSlot_->setContentsMargins(0, 0, 0, 0);
     header->addLayout(trailingSlot_);
@@ -100,6 +102,10 @@ void GlassSectionCard::setTitleWraps(bool wraps)
 {
     title_->setWordWrap(wraps);
     title_->setSizePolicy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    // A wrapping title takes the room the spacer would, so it wraps only when the row is too narrow.
+    const int block = header_->indexOf(titleBlock_);
+    header_->setStretch(block, wraps ? 1 : 0);
+    header_->setStretch(block + 1, wraps ? 0 : 1);
 }
 
 void GlassSectionCard::setAccent(const QColor& accent)

@@ -47,6 +47,8 @@ private:
     QWidget* iconTile_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QBoxLayout* header_ = nullptr;
+    QBoxLayout* titleBlock_ = nullptr;
     QBoxLayout* trailingSlot_ = nullptr;
     QWidget* trailing_ = nullptr;
     QVBoxLayout* content_ = nullptr;

@@ -35,7 +35,6 @@ GPUPerformanceView::GPUPerformanceView(TelemetryStore& store, QWidget* parent)
     metricsRow_ = new GPUMetricsRow(column);
     stack->addWidget(metricsRow_);
     stack->addStretch(1);
-    scroll_->setWidget(column);
 
     refresh_ = new PageRefresh(this, [this] {
         const GPUPageModel::Facts facts{store_.lang(),         store_.currentGPU(),     store_.systemProfile(),

@@ -33,7 +33,6 @@ MemoryPerformanceView::MemoryPerformanceView(TelemetryStore& store, QWidget* par
     metricsRow_ = new MemoryMetricsRow(store_, column);
     stack->addWidget(metricsRow_);
     stack->addStretch(1);
-    scroll_->setWidget(column);
 
     refresh_ = new PageRefresh(this, [this] {
         const ResolvedLanguage language = store_.lang();

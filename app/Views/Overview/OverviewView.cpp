@@ -88,6 +88,9 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
     stack->addLayout(topRow);
     stack->addStretch(1);
     scroll_->setWidget(column);
+    // setWidget turns the fill back on, which would make the column count as opaque without painting,
+    // so the page shown before this one would stay on screen under it.
+    column->setAutoFillBackground(false);
 
     const auto watch = [this](auto signal) { connect(&store_, signal, this, &OverviewView::scheduleRefresh); };
     watch(&TelemetryStore::languageSettingChanged);

@@ -3,15 +3,19 @@
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/ChartReadout.hpp"
-#include "app/Views/Components/ChartReadout.hpp"
 #include "app/Views/Components/LiveAreaChartView.hpp"
 #include "app/Views/Components/PerformancePageHeader.hpp"
 #include "app/Views/GPU/GPUSections.hpp"
+#include "app/Views/Memory/MemoryPerformanceView.hpp"
 #include "tests/app/Views/GPU/GPURecordings.hpp"
 #include "tests/app/support/RecordedStore.hpp"
+#include "tests/app/support/ViewStore.hpp"
 #include "tests/app/support/WidgetTestSupport.hpp"
 
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,43 @@ TEST_F(GPUPageTest, HostileModelNamesStayOnOneLiteralLine)
     store().setCurrentGPU(gpu);
     page->refreshNow();
     EXPECT_EQ(page->header()->content().line.toStdString(), markup) << "shown literally";
+}
+
+}
+}
+
+namespace orvantis {
+namespace {
+
+// Paints the window's own background, as the main window paints its backdrop.
+struct GreenHost : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::green); }
+};
+
+TEST(DetailPageRepaint, ANewPageRepaintsWhatThePageBeforeItCovered)
+{
+    test::ViewStore views;
+    GreenHost host;
+    host.resize(900, 760);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* before = new MemoryPerformanceView(*views.store);
+    layout->addWidget(before);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(100);
+    layout->removeWidget(before);
+    delete before;
+    auto* page = new GPUPerformanceView(*views.store);
+    layout->addWidget(page);
+    page->show();
+    QTest::qWait(300);
+    // Below the GPU page's last card lies only the backdrop; the memory page had cards there.
+    const QImage shown = host.screen()->grabWindow(host.winId()).toImage();
+    const int below = page->metricsRow()->mapTo(&host, QPoint(0, page->metricsRow()->height())).y() + 12;
+    ASSERT_LT(below, shown.height() - 4);
+    for (const int x : {40, 300, 600})
+        EXPECT_EQ(shown.pixelColor(x, shown.height() - 6).rgb(), QColor(Qt::green).rgb()) << x;
 }
 
 }
