@@ -10,6 +10,8 @@
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 #include "core/Services/FlightRecorderStore.hpp"
 
+#include "bench/PageBenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,32 +29,14 @@
 #include <unistd.h>
 
 using namespace orvantis;
+using bench::app;
+using bench::freshFolder;
+using bench::repaint;
+using bench::residentKiB;
 
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_memory_and_gpu_page";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        auto* created = new QApplication(argc, argv);
-        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-        return created;
-    }();
-    return *instance;
-}
-
-std::filesystem::path freshFolder(const char* name)
-{
-    const auto folder = std::filesystem::temp_directory_path() /
-                        (std::string("orvantis-bench-") + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::unique_ptr<TelemetryStore> makeStore(const std::filesystem::path& folder, bool persistence)
 {
@@ -152,12 +136,6 @@ struct Page {
         std::filesystem::remove_all(folder);
     }
 };
-
-void repaint(QWidget& widget, QImage& image)
-{
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-}
 
 template <typename View>
 void sampleRefresh(benchmark::State& state)
@@ -300,17 +278,7 @@ void BM_MemorySwitch24h(benchmark::State& state)
     store.reset();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_MemorySwitch24h)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+BENCHMARK(BM_MemorySwitch24h)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Memory after 3,600 samples against after 300, both pages refreshed and painted.
 void BM_ResidentGrowth(benchmark::State& state)

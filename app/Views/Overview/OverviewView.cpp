@@ -2,6 +2,7 @@
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/FlightRecorderCard.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Overview/OverviewChartsRow.hpp"
 #include "app/Views/Overview/OverviewCoresPreview.hpp"
 #include "app/Views/Overview/OverviewHeader.hpp"
@@ -9,11 +10,9 @@
 #include "app/Views/Overview/OverviewModel.hpp"
 #include "app/Views/Overview/OverviewTopProcesses.hpp"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -92,7 +91,8 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
     // so the page shown before this one would stay on screen under it.
     column->setAutoFillBackground(false);
 
-    const auto watch = [this](auto signal) { connect(&store_, signal, this, &OverviewView::scheduleRefresh); };
+    refresh_ = new PageRefresh(this, [this] { refreshRegions(); });
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &PageRefresh::schedule); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::hardwareChanged);
     watch(&TelemetryStore::systemProfileChanged);
@@ -119,29 +119,12 @@ OverviewView::OverviewView(TelemetryStore& store, QWidget* parent)
 
 OverviewView::~OverviewView() = default;
 
-bool OverviewView::isShown() const
-{
-    const QWidget* top = window();
-    return isVisible() && !(top != nullptr && top->isMinimized());
-}
+int OverviewView::refreshCount() const { return refresh_->count(); }
 
-void OverviewView::scheduleRefresh()
-{
-    dirty_ = true;
-    if (scheduled_ || !isShown())
-        return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (dirty_ && isShown())
-            refreshNow();
-    });
-}
+void OverviewView::refreshNow() { refresh_->runNow(); }
 
-void OverviewView::refreshNow()
+void OverviewView::refreshRegions()
 {
-    dirty_ = false;
-    ++refreshCount_;
     const OverviewModel::Facts facts = factsOf(store_);
     header_->refresh(store_);
     kpiStrip_->setPills(OverviewModel::kpiStrip(facts));
@@ -150,28 +133,6 @@ void OverviewView::refreshNow()
     coresPreview_->refresh();
     topCPU_->refresh();
     topMemory_->refresh();
-}
-
-void OverviewView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    QWidget* top = window();
-    if (top != watchedWindow_) {
-        if (watchedWindow_ != nullptr)
-            watchedWindow_->removeEventFilter(this);
-        top->installEventFilter(this);
-        watchedWindow_ = top;
-    }
-    if (dirty_)
-        scheduleRefresh();
-}
-
-bool OverviewView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
-        scheduleRefresh();
-    return QWidget::eventFilter(watched, event);
 }
 
 }

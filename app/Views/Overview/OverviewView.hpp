@@ -15,6 +15,7 @@ class FlightRecorderCard;
 class OverviewChartsRow;
 class OverviewCoresPreview;
 class OverviewTopProcessCard;
+class PageRefresh;
 
 // The overview page: header, two strips of key figures, the flight-recorder card, the live charts, the
 // cores preview and the top processes, in one scrolling column built once per visit. The store's
@@ -37,17 +38,12 @@ public:
     OverviewTopProcessCard* topMemoryCard() const { return topMemory_; }
     QScrollArea* scrollArea() const { return scroll_; }
     // Refreshes run so far (each one updates every region).
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const;
     // Runs the pending refresh now (tests, benchmarks).
     void refreshNow();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void scheduleRefresh();
-    bool isShown() const;
+    void refreshRegions();
 
     TelemetryStore& store_;
     QScrollArea* scroll_ = nullptr;
@@ -59,10 +55,7 @@ private:
     OverviewCoresPreview* coresPreview_ = nullptr;
     OverviewTopProcessCard* topCPU_ = nullptr;
     OverviewTopProcessCard* topMemory_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
+    PageRefresh* refresh_ = nullptr;
 };
 
 }
