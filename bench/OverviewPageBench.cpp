@@ -11,6 +11,8 @@
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 #include "core/Services/FlightRecorderStore.hpp"
 
+#include "bench/PageBenchSupport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,30 +32,12 @@
 #include <unistd.h>
 
 using namespace orvantis;
+using bench::app;
+using bench::freshFolder;
+using bench::repaint;
+using bench::residentKiB;
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_overview_page";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        auto* created = new QApplication(argc, argv);
-        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-        return created;
-    }();
-    return *instance;
-}
-
-std::filesystem::path freshFolder(const char* name)
-{
-    const auto folder = std::filesystem::temp_directory_path() / (std::string("orvantis-bench-") + name + "-" +
-                                                                   std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::unique_ptr<TelemetryStore> makeStore(const std::filesystem::path& folder, bool persistence)
 {
@@ -161,12 +145,6 @@ struct Page {
         std::filesystem::remove_all(folder);
     }
 };
-
-void repaint(QWidget& widget, QImage& image)
-{
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-}
 
 void BM_SampleRefresh(benchmark::State& state)
 {
@@ -342,16 +320,6 @@ void BM_SecondlyRefresh24h(benchmark::State& state)
     state.counters["worker_p95_ms"] = workerMs[workerMs.size() * 95 / 100];
 }
 BENCHMARK(BM_SecondlyRefresh24h)->Iterations(200)->Unit(benchmark::kMillisecond);
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 // Memory after 3,600 samples against after 300, the page refreshed and painted each time.
 void BM_ResidentGrowth(benchmark::State& state)

@@ -106,6 +106,7 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("square.stack.3d.up"), QStringLiteral("view-continuous")},
         {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("view-wrapped")},
         {QStringLiteral("chart.bar.fill"), QStringLiteral("x-office-spreadsheet")},
+        {QStringLiteral("chart.bar.xaxis"), QStringLiteral("x-office-spreadsheet")},
         {QStringLiteral("chart.xyaxis.line"), QStringLiteral("x-office-presentation")},
         {QStringLiteral("hand.point.up.left.and.text"), QStringLiteral("input-touchpad")},
         {QStringLiteral("capsule.fill"), QStringLiteral("media-record")},

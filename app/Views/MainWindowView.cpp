@@ -15,6 +15,8 @@
 #include "app/Views/Updates/UpdateSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "app/Views/CPU/CPUPerformanceView.hpp"
+#include "app/Views/GPU/GPUPerformanceView.hpp"
+#include "app/Views/Memory/MemoryPerformanceView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "app/Views/SystemInfo/SystemInfoView.hpp"
 #include "app/Views/Disk/DiskPerformanceView.hpp"
@@ -96,6 +98,10 @@ QWidget* MainWindowView::detailContent(NavSection section)
         return new NetworkPerformanceView(store_);
     case NavSection::processes:
         return new ProcessesView(store_);
+    case NavSection::gpu:
+        return new GPUPerformanceView(store_);
+    case NavSection::memory:
+        return new MemoryPerformanceView(store_);
     default:
         break;
     }

@@ -196,7 +196,7 @@ std::optional<BatteryInfo> SystemProfile::collectBatteryInfo(
 
 SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
     const std::optional<DrmGpuCard>& gpuCard, const std::optional<RootVolumeFacts>& rootVolume,
-    const std::vector<PowerSupplyFacts>& powerSupplies)
+    const std::vector<PowerSupplyFacts>& powerSupplies, const std::optional<std::string>& drmVendorName)
 {
     const auto& kernel = identity.kernel;
     std::string computerName = identity.prettyHostName.value_or(kernel.nodeName.value_or(""));
@@ -217,6 +217,8 @@ SystemProfile SystemProfile::collect(const SystemIdentityFacts& identity,
         // Named as the GPU sampler names it, so the page header and the profile agree.
         const bool named = gpuCard->vendorName && !gpuCard->vendorName->empty();
         gpu = GPUInfo(named ? *gpuCard->vendorName : "Linux GPU", std::nullopt, false, 0, false);
+    } else if (drmVendorName && !drmVendorName->empty()) {
+        gpu = GPUInfo(*drmVendorName, std::nullopt, false, 0, false);
     }
     return SystemProfile(std::move(computerName), std::move(model), std::move(productName),
         identity.dmiBoardName, std::move(osVersion), std::move(osBuild), std::move(kernelVersion),
@@ -231,7 +233,8 @@ std::string SystemProfile::localizedModelIdentifier(ResolvedLanguage language) c
 
 SystemProfile SystemProfile::collect()
 {
-    return collect(readSystemIdentity("/"), readDrmGpuCard("/"), readRootVolume("/"), readPowerSupplies("/"));
+    return collect(readSystemIdentity("/"), readDrmGpuCard("/"), readRootVolume("/"), readPowerSupplies("/"),
+        readDrmVendorGpuName("/"));
 }
 
 }

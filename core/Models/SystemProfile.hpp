@@ -82,9 +82,11 @@ struct SystemProfile {
     // main thread. Never fails.
     static SystemProfile collect();
     // The same derivation from recorded readings.
-    // gpu is the DRM card that counts as this machine's GPU, absent without one.
+    // gpu is the DRM card that counts as this machine's GPU, absent without one; without it a card
+    // that reports no statistics is still named by its vendor (drmVendorName), as the remote agent does.
     static SystemProfile collect(const SystemIdentityFacts& identity, const std::optional<DrmGpuCard>& gpu,
-        const std::optional<RootVolumeFacts>& rootVolume, const std::vector<PowerSupplyFacts>& powerSupplies);
+        const std::optional<RootVolumeFacts>& rootVolume, const std::vector<PowerSupplyFacts>& powerSupplies,
+        const std::optional<std::string>& drmVendorName = std::nullopt);
 
     static std::optional<StorageVolumeInfo> collectStorageInfo(
         const std::optional<RootVolumeFacts>& rootVolume);

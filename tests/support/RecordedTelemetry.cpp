@@ -351,10 +351,15 @@ Recording withHostileNames(Recording recording)
     for (std::size_t i = 0; i < recording.hardware.perfLevels.size(); ++i)
         recording.hardware.perfLevels[i].name = hostile(i + 3);
     recording.profile.computerName = hostile(3) + hostile(0) + hostile(1);
-    for (auto& sample : recording.samples)
+    if (recording.profile.gpu)
+        recording.profile.gpu->name = hostile(1) + " " + hostile(3);
+    for (auto& sample : recording.samples) {
+        if (sample.gpu)
+            sample.gpu->modelName = hostile(0) + " " + hostile(1) + " " + hostile(3) + " " + hostile(4);
         if (sample.processes)
             for (std::size_t i = 0; i < sample.processes->size(); ++i)
                 (*sample.processes)[i].name = hostile(i);
+    }
     return recording;
 }
 

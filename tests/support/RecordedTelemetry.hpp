@@ -30,7 +30,7 @@ Recording loadRecording(const std::filesystem::path& file);
 Recording recordedTelemetry(const std::string& name = "local");
 // A recorded agent session (tests/fixtures/agent-output-*/session.txt) read by the ssh backend's parser.
 Recording recordingFromAgentSession(const std::filesystem::path& sessionFile);
-// The same recording with hostile names in the process, CPU, performance-level and computer names:
+// The same recording with hostile names in the process, CPU, performance-level, computer and GPU names:
 // markup, a line break, 10,000 characters and right-to-left overrides.
 Recording withHostileNames(Recording recording);
 // The hostile names put in, in the order they are given to the processes.

@@ -96,6 +96,14 @@ void GlassSectionCard::setSubtitle(const QString& subtitle)
         subtitle_->setText(subtitle);
 }
 
+void GlassSectionCard::setTitleWraps(bool wraps)
+{
+    // The title block already takes the header's free width: a wrapping title wraps only when the row
+    // is too narrow.
+    title_->setWordWrap(wraps);
+    title_->setSizePolicy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+}
+
 void GlassSectionCard::setAccent(const QColor& accent)
 {
     if (accent == accent_)

@@ -26,6 +26,8 @@ public:
     // Only for a card built with an icon tile.
     void setSystemImage(const QString& systemImage);
     const QString& systemImage() const { return systemImage_; }
+    // A card with a wide header-trailing row lets a long title wrap instead of widening the page.
+    void setTitleWraps(bool wraps);
     QString title() const;
     QString subtitle() const;
     // Replaces the header's trailing widget (the card takes ownership); nullptr leaves it empty.

@@ -6,18 +6,18 @@
 
 namespace orvantis {
 
-PageRefresh::PageRefresh(QWidget& page, std::function<void()> refresh)
-    : QObject(&page)
+PageRefresh::PageRefresh(QWidget* page, std::function<void()> refresh)
+    : QObject(page)
     , page_(page)
     , refresh_(std::move(refresh))
 {
-    page_.installEventFilter(this);
+    page_->installEventFilter(this);
 }
 
 bool PageRefresh::isShown() const
 {
-    const QWidget* top = page_.window();
-    return page_.isVisible() && !(top != nullptr && top->isMinimized());
+    const QWidget* top = page_->window();
+    return page_->isVisible() && !(top != nullptr && top->isMinimized());
 }
 
 void PageRefresh::schedule()
@@ -42,20 +42,20 @@ void PageRefresh::runNow()
 
 bool PageRefresh::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &page_ && event->type() == QEvent::Show) {
-        QWidget* top = page_.window();
+    if (watched == page_ && event->type() == QEvent::Show) {
+        QWidget* top = page_->window();
         if (top != watchedWindow_) {
-            if (watchedWindow_ != nullptr)
+            if (watchedWindow_ != nullptr && watchedWindow_ != page_)
                 watchedWindow_->removeEventFilter(this);
             top->installEventFilter(this);
             watchedWindow_ = top;
         }
         if (dirty_)
             schedule();
-    }
-    // Back from minimised: one refresh for what was skipped.
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_)
+    } else if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && dirty_) {
+        // Back from minimised: one refresh for what was skipped.
         schedule();
+    }
     return QObject::eventFilter(watched, event);
 }
 

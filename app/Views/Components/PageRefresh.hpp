@@ -8,26 +8,26 @@ class QWidget;
 
 namespace orvantis {
 
-// A page's refresh rule: the store's signals of one tick coalesce into one refresh per event-loop turn;
-// while the page is hidden or its window minimised nothing is done, and one refresh follows the show.
+// Coalesces a page's change signals into one refresh per event-loop turn, run only while the page is
+// shown and its window not minimised; what was skipped meanwhile is made up by one refresh on the
+// next show or restore.
 class PageRefresh : public QObject {
     Q_OBJECT
 public:
-    PageRefresh(QWidget& page, std::function<void()> refresh);
+    PageRefresh(QWidget* page, std::function<void()> refresh);
 
-    // Marks the page out of date and asks for a refresh in the next turn, when shown.
+    // A change arrived: one refresh soon, if the page is shown.
     void schedule();
-    // Runs the refresh now (tests, benchmarks, the owner's first fill).
+    // Runs the refresh now (tests, benchmarks, the first build).
     void runNow();
     int count() const { return count_; }
+    bool isShown() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isShown() const;
-
-    QWidget& page_;
+    QWidget* page_;
     std::function<void()> refresh_;
     QObject* watchedWindow_ = nullptr;
     bool scheduled_ = false;

@@ -61,7 +61,7 @@ ProcessesView::ProcessesView(TelemetryStore& store, QWidget* parent)
     inspectorPlace_->hide();
 
     alerts_ = new ProcessPageAlerts(store_, this);
-    refresh_ = new PageRefresh(*this, [this] { refresh(); });
+    refresh_ = new PageRefresh(this, [this] { refresh(); });
 
     const auto watch = [this](auto signal) { connect(&store_, signal, this, &ProcessesView::scheduleRefresh); };
     watch(&TelemetryStore::languageSettingChanged);

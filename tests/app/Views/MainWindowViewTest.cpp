@@ -5,6 +5,8 @@
 #include "app/Views/MainWindowToolbar.hpp"
 #include "app/Views/CPU/CPUHeader.hpp"
 #include "app/Views/CPU/CPUPerformanceView.hpp"
+#include "app/Views/Components/PerformancePageHeader.hpp"
+#include "app/Views/Memory/MemoryPerformanceView.hpp"
 #include "app/Views/Overview/OverviewHeader.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonPanelController.hpp"
@@ -50,6 +52,8 @@ QString pageTitle(const MainWindowView& window)
         return cpu->header()->title();
     if (const auto* systemInfo = qobject_cast<const SystemInfoView*>(window.page()))
         return systemInfo->processorCard()->title();
+    if (const auto* memory = qobject_cast<const MemoryPerformanceView*>(window.page()))
+        return memory->header()->content().title;
     const auto* label = window.page()->findChild<QLabel*>();
     return label ? label->text() : QString();
 }
@@ -124,7 +128,7 @@ TEST_F(MainWindowViewTest, EachVisitMakesAFreshPageAndReselectingKeepsIt)
     EXPECT_EQ(window->page(), firstCPU.data());
 
     store().setSelectedSection(NavSection::memory);
-    EXPECT_EQ(pageTitle(*window), "Memory");
+    EXPECT_EQ(pageTitle(*window), "Memory (RAM)");
     EXPECT_TRUE(firstCPU.isNull()) << "the page left behind is gone with its state";
     store().setSelectedSection(NavSection::cpu);
     EXPECT_EQ(window->pageSection(), NavSection::cpu);

@@ -127,6 +127,23 @@ TEST(SystemProfile, ReleaseWithoutKernelTypeAndGpuRecord)
     EXPECT_EQ(profile.gpu, GPUInfo("Linux GPU", std::nullopt, false, 0, false));
 }
 
+TEST(SystemProfile, CardWithoutStatisticsIsNamedByItsVendor)
+{
+    // An i915 laptop: no busy percent and no VRAM, so no qualifying card, but a vendor to name.
+    const auto root = test::fixturePath("drm-laptop-i915");
+    const auto laptop = SystemProfile::collect(
+        readSystemIdentity(root), readDrmGpuCard(root), std::nullopt, {}, readDrmVendorGpuName(root));
+    EXPECT_EQ(laptop.gpu, GPUInfo("Intel Integrated GPU", std::nullopt, false, 0, false));
+    // A qualifying card keeps its own name over the vendor's.
+    DrmGpuCard card;
+    card.vramTotalBytes = 1;
+    const auto desktop = SystemProfile::collect(SystemIdentityFacts {}, card, std::nullopt, {}, "AMD Radeon GPU");
+    EXPECT_EQ(desktop.gpu->name, "Linux GPU");
+    test::TemporaryFolder empty;
+    EXPECT_FALSE(SystemProfile::collect(SystemIdentityFacts {}, std::nullopt, std::nullopt, {},
+        readDrmVendorGpuName(empty.path())).gpu.has_value());
+}
+
 TEST(StorageVolumeInfo, UsedBytesAndPercent)
 {
     constexpr std::uint64_t gb = 1000000000;
