@@ -384,6 +384,12 @@ DetailPageFrame makeDetailPageFrame(QWidget* page)
     return frame;
 }
 
+void setScrolledColumn(QScrollArea* scroll, QWidget* column)
+{
+    scroll->setWidget(column);
+    column->setAutoFillBackground(false);
+}
+
 bool isOnScreen(const QWidget* widget)
 {
     const QWidget* top = widget->window();

@@ -197,6 +197,10 @@ struct DetailPageFrame {
     QVBoxLayout* stack = nullptr;
 };
 DetailPageFrame makeDetailPageFrame(QWidget* page);
+// Puts the column into its scroll area. QScrollArea::setWidget turns the column's background fill on,
+// which makes a translucent column count as opaque: what lay under it (the previous page, an earlier
+// scroll position) would then never be repainted. The fill goes off again here.
+void setScrolledColumn(QScrollArea* scroll, QWidget* column);
 
 // True while the widget is visible and its window not minimised.
 bool isOnScreen(const QWidget* widget);

@@ -1,5 +1,7 @@
 #include "app/Views/Components/ScrollingPage.hpp"
 
+#include "app/Views/Components/DetailPageParts.hpp"
+
 #include <QEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -11,25 +13,10 @@ ScrollingPage::ScrollingPage(const QString& objectName, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(objectName);
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* content = new QWidget(scroll_);
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    content->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(22, 22, 22, 10);
-    column_->setSpacing(18);
-    scroll_->setWidget(content);
+    const DetailPageFrame frame = makeDetailPageFrame(this);
+    scroll_ = frame.scroll;
+    column_ = frame.stack;
+    setScrolledColumn(scroll_, frame.column);
 }
 
 QWidget* ScrollingPage::columnWidget() const { return scroll_->widget(); }

@@ -33,7 +33,7 @@ DiskPerformanceView::DiskPerformanceView(TelemetryStore& store, QWidget* parent,
     bottom->addWidget(volumes_, 1, Qt::AlignTop);
     frame.stack->addLayout(bottom);
     frame.stack->addStretch(1);
-    scroll_->setWidget(frame.column);
+    setScrolledColumn(scroll_, frame.column);
 
     refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });
     const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &CoalescedRefresh::schedule); };

@@ -36,7 +36,7 @@ NetworkPerformanceView::NetworkPerformanceView(TelemetryStore& store, QWidget* p
     ports_ = new ListeningPortsCard(store_, frame.column);
     frame.stack->addWidget(ports_);
     frame.stack->addStretch(1);
-    scroll_->setWidget(frame.column);
+    setScrolledColumn(scroll_, frame.column);
     connect(ports_, &ListeningPortsCard::killRequested, this, &NetworkPerformanceView::requestPortKill);
 
     refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });

@@ -7,6 +7,7 @@
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/AppIconCache.hpp"
+#include "app/Views/Components/DetailPageParts.hpp"
 #include "app/Views/Components/SparklineCanvas.hpp"
 #include "app/Views/Processes/DeveloperContextSection.hpp"
 #include "app/Views/Processes/InspectorActions.hpp"
@@ -112,7 +113,7 @@ ProcessInspectorView::ProcessInspectorView(TelemetryStore& store, TerminateReque
     context_ = new DeveloperContextSection(store_, content);
     column->addWidget(context_);
     column->addStretch(1);
-    scroll_->setWidget(content);
+    setScrolledColumn(scroll_, content);
     stack->addWidget(scroll_, 1);
     stack->addWidget(divider(this));
 
