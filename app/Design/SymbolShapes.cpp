@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QLineF>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <functional>
 
@@ -132,6 +134,40 @@ Shape thermometer()
     return shape;
 }
 
+Shape snowflake()
+{
+    Shape shape;
+    QPainterPath& p = shape.stroke;
+    for (int i = 0; i < 3; ++i) {
+        const QLineF arm = QLineF::fromPolar(0.44, 90 + 60 * i).translated(0.5, 0.5);
+        p.moveTo(arm.p2());
+        p.lineTo(2 * 0.5 - arm.p2().x(), 2 * 0.5 - arm.p2().y());
+    }
+    // Small barbs near each tip.
+    for (int i = 0; i < 6; ++i) {
+        const double angle = 90 + 60 * i;
+        const QPointF base = QLineF::fromPolar(0.3, angle).translated(0.5, 0.5).p2();
+        p.moveTo(QLineF::fromPolar(0.12, angle + 40).translated(base).p2());
+        p.lineTo(base);
+        p.lineTo(QLineF::fromPolar(0.12, angle - 40).translated(base).p2());
+    }
+    return shape;
+}
+
+Shape link()
+{
+    Shape shape;
+    QPainterPath& p = shape.stroke;
+    QTransform turn;
+    turn.translate(0.5, 0.5);
+    turn.rotate(-45);
+    QPainterPath links;
+    links.addRoundedRect(QRectF(-0.46, -0.14, 0.5, 0.28), 0.14, 0.14);
+    links.addRoundedRect(QRectF(-0.04, -0.14, 0.5, 0.28), 0.14, 0.14);
+    p.addPath(turn.map(links));
+    return shape;
+}
+
 using Maker = std::function<Shape()>;
 
 const QHash<QString, Maker>& shapes()
@@ -146,6 +182,8 @@ const QHash<QString, Maker>& shapes()
         {QStringLiteral("square.3.layers.3d"), layers},
         {QStringLiteral("circle.lefthalf.filled"), halfCircle},
         {QStringLiteral("thermometer.medium"), thermometer},
+        {QStringLiteral("snowflake"), snowflake},
+        {QStringLiteral("link"), link},
     };
     return table;
 }
