@@ -14,6 +14,7 @@
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
+#include "app/Views/Processes/ProcessesView.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -80,6 +81,8 @@ QWidget* MainWindowView::detailContent(NavSection section)
     switch (section) {
     case NavSection::overview:
         return new OverviewView(store_);
+    case NavSection::processes:
+        return new ProcessesView(store_);
     default:
         break;
     }
