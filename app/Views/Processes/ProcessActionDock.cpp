@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvantis {
@@ -130,7 +131,6 @@ ProcessActionDock::ProcessActionDock(TelemetryStore& store, QWidget* parent)
     watch(&TelemetryStore::useNormalizedCPUScaleChanged);
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::activeRemoteHostIDChanged);
-    setVisible(false);
     refresh();
 }
 
@@ -140,7 +140,6 @@ void ProcessActionDock::refresh()
     if (!selected) {
         const bool was = entry_.has_value();
         entry_.reset();
-        setVisible(false);
         if (was)
             emit presenceChanged(false);
         return;
@@ -197,8 +196,7 @@ void ProcessActionDock::show(const ProcessEntry& entry)
     endTask_->setContent(QStringLiteral("xmark.circle"), text("Zakończ zadanie", "End Task"));
     forceQuit_->setContent(QStringLiteral("exclamationmark.octagon.fill"), text("Wymuś", "Force Quit"));
     forceQuit_->setLook(CapsuleButton::Look::prominent, Theme::criticalCoral());
-    adjustSize();
-    setVisible(true);
+    updateGeometry();
     if (appeared)
         emit presenceChanged(true);
 }
@@ -207,7 +205,10 @@ void ProcessActionDock::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Glass::paintGlass(painter, Glass::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)), Theme::primaryLabel(), 0.05);
+    // Over the rows, so the glass is nearly opaque: the dock's text must not mix with a row's.
+    const QPainterPath shape = Glass::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.fillPath(shape, Theme::withOpacity(palette().color(QPalette::Window), 0.92));
+    Glass::paintGlass(painter, shape, Theme::primaryLabel(), 0.05);
 }
 
 }

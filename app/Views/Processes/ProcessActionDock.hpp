@@ -14,8 +14,9 @@ class TelemetryStore;
 class CapsuleButton;
 
 // The floating capsule over the bottom of the process column: the selected process's icon, name,
-// pid, CPU and memory, and its most used actions. It is visible exactly while the store finds the
-// selected process in its last sample; its terminations go to `onTerminate` for confirmation.
+// pid, CPU and memory, and its most used actions. It holds a process exactly while the store finds
+// the selected process in its last sample (the page shows it then); its terminations go to
+// `onTerminate` for confirmation.
 class ProcessActionDock : public QWidget {
     Q_OBJECT
 public:
@@ -33,11 +34,11 @@ public:
     CapsuleButton* endTaskButton() const { return endTask_; }
     CapsuleButton* forceQuitButton() const { return forceQuit_; }
 
-    // Takes the selected process from the store and shows or hides the dock.
+    // Takes the selected process from the store.
     void refresh();
 
 signals:
-    // The dock appeared or disappeared.
+    // The dock got or lost its process.
     void presenceChanged(bool present);
 
 protected:

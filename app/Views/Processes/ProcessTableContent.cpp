@@ -7,9 +7,9 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Processes/ProcessTableHeader.hpp"
 #include "app/Views/Processes/ProcessTableModel.hpp"
+#include "app/Views/Processes/ProcessRowTap.hpp"
 #include "app/Views/Processes/ProcessTableView.hpp"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace orvantis {
 
@@ -71,10 +70,6 @@ ProcessTableContent::ProcessTableContent(TelemetryStore& store, QWidget* parent)
 {
     setObjectName(QStringLiteral("processTableContent"));
     setAttribute(Qt::WA_TranslucentBackground);
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    clock = [timer] { return timer->elapsed(); };
-
     model_ = new ProcessTableModel(store_, this);
     view_ = new ProcessTableView(store_, *model_, this);
     view_->onRowClicked = [this](int row) { clickRow(row); };
@@ -184,15 +179,17 @@ void ProcessTableContent::clickRow(int row)
     if (node == nullptr)
         return;
     const std::int32_t pid = node->entry.pid;
-    const std::int64_t now = clock();
-    const std::int64_t window = ProcessRowTapRule::windowMs(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    const bool completes = ProcessRowTapRule::completes(lastRowTap_, pid, now, window);
+    const auto now = clock();
+    const auto window = ProcessRowTapRule::window(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    std::optional<ProcessesView::RowTap>& last = *rowTap_;
+    const bool completes = last && ProcessRowTapRule::completes(last->pid, last->at, pid, now, window);
+    // Every click selects, the second of a pair too; a pair only opens the inspector, never closes it.
     store_.setSelectedProcessID(pid);
     if (completes) {
         store_.setInspectedProcessID(pid);
-        lastRowTap_.reset();
+        last.reset();
     } else {
-        lastRowTap_ = ProcessRowTap {pid, now};
+        last = ProcessesView::RowTap {pid, now};
     }
 }
 

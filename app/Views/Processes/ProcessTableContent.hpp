@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Views/Processes/ProcessRowMenu.hpp"
-#include "app/Views/Processes/ProcessRowTap.hpp"
+#include "app/Views/Processes/ProcessesView.hpp"
 
 #include <QMenu>
 #include <QPointer>
@@ -33,11 +33,13 @@ public:
     QWidget* emptyState() const { return empty_; }
     // The last row menu opened, while it exists.
     QMenu* rowMenu() const { return menu_; }
-    const std::optional<ProcessRowTap>& lastRowTap() const { return lastRowTap_; }
+    // The last single click; the page's own when the page gave it (setRowTapState), else the content's.
+    const std::optional<ProcessesView::RowTap>& lastRowTap() const { return *rowTap_; }
+    void setRowTapState(std::optional<ProcessesView::RowTap>& state) { rowTap_ = &state; }
 
     TerminationRequest onTerminate;
-    // The monotonic clock of the click rule, in milliseconds (a test may replace it).
-    std::function<std::int64_t()> clock;
+    // The monotonic clock of the click rule (a test may replace it).
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
     // Runs the click rule for a row, as a click on it does.
     void clickRow(int row);
@@ -64,7 +66,8 @@ private:
     ProcessTableView* view_ = nullptr;
     QWidget* empty_ = nullptr;
     QPointer<QMenu> menu_;
-    std::optional<ProcessRowTap> lastRowTap_;
+    std::optional<ProcessesView::RowTap> ownRowTap_;
+    std::optional<ProcessesView::RowTap>* rowTap_ = &ownRowTap_;
     bool stale_ = true;
 };
 

@@ -3,6 +3,7 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Processes/ProcessPageAlerts.hpp"
 #include "app/Views/Processes/ProcessTableCard.hpp"
+#include "app/Views/Processes/ProcessTableParts.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -57,6 +58,7 @@ ProcessesView::ProcessesView(TelemetryStore& store, QWidget* parent)
     connect(&store_, &TelemetryStore::inspectedProcessIDChanged, this, &ProcessesView::updateInspectorPlace);
     connect(&store_, &TelemetryStore::processesChanged, this, &ProcessesView::updateInspectorPlace);
     updateInspectorPlace();
+    installProcessTableParts(*this, store_);
 }
 
 ProcessesView::~ProcessesView() = default;
