@@ -32,7 +32,9 @@ ProcessTableView::ProcessTableView(TelemetryStore& store, ProcessTableModel& mod
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
+    // The store sorts; turning the view's sorting off also made the header deaf to clicks.
     setSortingEnabled(false);
+    header_->setSectionsClickable(true);
     setIndentation(0);
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
