@@ -90,6 +90,20 @@ struct SleepFamily {
             return sleeps.size() == 3;
         });
     }
+    // The sleeps are the shell's children, not ours: ended by pid (only while they still run a copy from
+    // this folder), or they would hold the test's output open for their 300 s.
+    ~SleepFamily()
+    {
+        for (const std::int32_t pid : sleeps) {
+            std::error_code error;
+            const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+            if (!error && exe.string().find(token) != std::string::npos)
+                ::kill(pid, SIGKILL);
+        }
+    }
+    SleepFamily(const SleepFamily&) = delete;
+    SleepFamily& operator=(const SleepFamily&) = delete;
+
     std::vector<std::int32_t> family() const
     {
         std::vector<std::int32_t> all = sleeps;
