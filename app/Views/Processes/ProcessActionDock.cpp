@@ -207,7 +207,8 @@ void ProcessActionDock::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // Over the rows, so the glass is nearly opaque: the dock's text must not mix with a row's.
     const QPainterPath shape = Glass::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.fillPath(shape, Theme::withOpacity(palette().color(QPalette::Window), 0.92));
+    const QColor base = Theme::isDarkScheme() ? QColor(34, 36, 46) : QColor(240, 241, 245);
+    painter.fillPath(shape, Theme::withOpacity(base, 0.94));
     Glass::paintGlass(painter, shape, Theme::primaryLabel(), 0.05);
 }
 
