@@ -23,16 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$here/tests/integration/peers/xserver-start.sh" "$desktop"
-# shellcheck disable=SC1091
-. "$desktop/env"
-unset QT_QPA_PLATFORM
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_RUNTIME_DIR=$work/run
-# The update check a start schedules goes to a closed local port.
-export ORVANTIS_UPDATE_FEED_URL=http://127.0.0.1:9/manifest.json
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=bench/private-desktop.sh
+. "$here/bench/private-desktop.sh"
+enter_private_desktop "$here" "$work"
 
 "$app" >"$work/first.log" 2>&1 &
 first=$!

@@ -129,8 +129,9 @@ void TelemetryStore::applyBackendTick(std::int64_t generation, TelemetryTickBund
     }
 
     const auto listedCount = static_cast<std::int64_t>(bundle.processes->size());
-    setProcesses(std::move(*bundle.processes));
+    // The map first: observers of the process list look processes up through it.
     processByPID_ = std::move(*processMap);
+    setProcesses(std::move(*bundle.processes));
     setProcessCount(listedCount);
     setGuiAppCount(appCount);
     setTotalThreadCount(threadTotal);

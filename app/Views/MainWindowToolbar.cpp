@@ -34,19 +34,6 @@ QToolButton* makeButton(QWidget* parent)
 
 }
 
-QIcon symbolIcon(const QString& name, const QColor& color, int size)
-{
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    Symbols::paint(painter, QRectF(0, 0, size, size), name, color, size * 0.85);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 MainWindowToolbar::MainWindowToolbar(TelemetryStore& store, std::function<void()> onOpenMain, QWidget* parent)
     : QToolBar(parent)
     , store_(store)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Design/SymbolIcon.hpp"
+
 #include <QToolBar>
 
 #include <functional>
@@ -48,8 +50,5 @@ private:
     QToolButton* hudButton_ = nullptr;
     QToolButton* unlockButton_ = nullptr;
 };
-
-// An icon of the named symbol in one colour, drawn for the screen's pixel ratio.
-QIcon symbolIcon(const QString& name, const QColor& color, int size = 18);
 
 }

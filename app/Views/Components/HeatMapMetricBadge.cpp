@@ -70,14 +70,20 @@ void HeatMapMetricBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF cell(rect());
-    painter.fillPath(Glass::roundedRect(cell, cornerRadius), Theme::withOpacity(color_, 0.06 + 0.34 * ratio_));
-    const QRectF bar = fillBarRect(ratio_, cell.size());
+    paint(painter, QRectF(rect()), text_, ratio_, color_);
+}
+
+void HeatMapMetricBadge::paint(QPainter& painter, const QRectF& cell, const QString& text, double ratio, const QColor& color)
+{
+    ratio = clampedRatio(ratio);
+    painter.fillPath(Glass::roundedRect(cell, cornerRadius), Theme::withOpacity(color, 0.06 + 0.34 * ratio));
+    QRectF bar = fillBarRect(ratio, cell.size());
+    bar.translate(cell.topLeft());
     if (bar.width() > 0)
-        painter.fillPath(Glass::roundedRect(bar, cornerRadius), Theme::withOpacity(color_, 0.16 + 0.24 * ratio_));
-    painter.setFont(textFont(ratio_));
-    painter.setPen(ratio_ > 0.65 ? color_ : Theme::primaryLabel());
-    painter.drawText(cell.adjusted(textPadding, 0, -textPadding, 0), Qt::AlignRight | Qt::AlignVCenter, text_);
+        painter.fillPath(Glass::roundedRect(bar, cornerRadius), Theme::withOpacity(color, 0.16 + 0.24 * ratio));
+    painter.setFont(textFont(ratio));
+    painter.setPen(ratio > 0.65 ? color : Theme::primaryLabel());
+    painter.drawText(cell.adjusted(textPadding, 0, -textPadding, 0), Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 }

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace orvantis {
 
 // A table value as a rounded pill whose tint and leading fill bar grow with a ratio from 0 to 1;
@@ -21,6 +23,8 @@ public:
     // The fill bar inside a cell of the given width.
     static QRectF fillBarRect(double ratio, const QSizeF& cell);
     QSize sizeHint() const override;
+    // Draws a badge into cell; shared with the views that draw badges inside their own painting.
+    static void paint(QPainter& painter, const QRectF& cell, const QString& text, double ratio, const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include "app/Views/Processes/ProcessPageAlerts.hpp"
 #include "app/Views/Processes/ProcessTableCard.hpp"
 #include "app/Views/Processes/TerminationToast.hpp"
+#include "app/Views/Processes/ProcessTableParts.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -83,6 +84,7 @@ ProcessesView::ProcessesView(TelemetryStore& store, QWidget* parent)
     watch(&TelemetryStore::inspectedProcessIDChanged);
     watch(&TelemetryStore::selectedProcessIDChanged);
     watch(&TelemetryStore::terminationBannerChanged);
+    installProcessTableParts(*this, store_);
     refreshNow();
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHeaderView>
+
+namespace orvantis {
+
+class TelemetryStore;
+
+// The header row of the process table: nine sort buttons lined up with the cells, the active one
+// bold with a chevron for the direction. A click calls the store's toggleSort.
+class ProcessTableHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    static constexpr int headerHeight = 36;
+
+    explicit ProcessTableHeader(TelemetryStore& store, QWidget* parent = nullptr);
+
+    // Fixed widths for every column but the name, which stretches.
+    void applyWidths();
+    // The chevron an active column shows: "chevron.up" ascending, "chevron.down" descending; empty
+    // for the other columns.
+    QString chevronSymbol(int section) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    TelemetryStore& store_;
+};
+
+}

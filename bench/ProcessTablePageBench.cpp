@@ -1,0 +1,138 @@
+// The process table of the process page over 2,000 processes whose order changes every sample, at
+// 1360 × 860 offscreen: the store's rebuild of the rows, the table's model update on the main thread,
+// a repaint, a keystroke in the search field until the rows are laid out again, and the memory after
+// many samples. Run with QT_QPA_PLATFORM=offscreen.
+#include "app/State/TelemetryStore.hpp"
+#include "app/Views/Processes/ProcessFilterBar.hpp"
+#include "app/Views/Processes/ProcessTableContent.hpp"
+#include "app/Views/Processes/ProcessTableView.hpp"
+#include "tests/app/Views/Processes/ProcessTableTestSupport.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <fstream>
+
+using namespace orvantis;
+
+namespace {
+
+struct Table {
+    test::TableStore table;
+    std::vector<ProcessEntry> base = test::manyProcesses(2000);
+    std::unique_ptr<ProcessTableContent> content;
+    int tick = 0;
+
+    Table()
+    {
+        table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
+        table.apply(test::reorderedSample(base, tick++));
+        content = std::make_unique<ProcessTableContent>(*table.store);
+        content->resize(1360, 860);
+        content->show();
+        QCoreApplication::processEvents();
+        table.store->setSelectedProcessID(base[1500].pid);
+    }
+    void nextSample() { table.apply(test::reorderedSample(base, tick++)); }
+};
+
+void paint(QWidget& widget, QImage& image)
+{
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+// The store's rows for one sample (filter, sort, two copies), with the table hidden so it does nothing.
+void BM_StoreRebuild(benchmark::State& state)
+{
+    Table page;
+    page.content->hide();
+    for (auto _ : state)
+        page.nextSample();
+}
+BENCHMARK(BM_StoreRebuild)->Unit(benchmark::kMillisecond);
+
+// The table's own work for one sample on the main thread: the model update (ids compared, persistent
+// rows carried) and the view laying the rows out again.
+void BM_ModelUpdate(benchmark::State& state)
+{
+    Table page;
+    page.content->hide();
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.nextSample();
+        state.ResumeTiming();
+        page.content->syncNow();
+        page.content->view()->doItemsLayout();
+    }
+}
+BENCHMARK(BM_ModelUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_Repaint(benchmark::State& state)
+{
+    Table page;
+    QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.nextSample();
+        state.ResumeTiming();
+        paint(*page.content, image);
+    }
+}
+BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
+
+// A typed character and its removal, each until the rows are rebuilt, laid out and painted.
+void BM_Keystroke(benchmark::State& state)
+{
+    Table page;
+    ProcessFilterBar bar(*page.table.store);
+    bar.show();
+    QLineEdit* field = bar.searchField();
+    field->setFocus();
+    QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
+    bool typed = false;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_E, Qt::NoModifier, typed ? QString() : QStringLiteral("e"));
+        QCoreApplication::sendEvent(field, &press);
+        page.content->view()->doItemsLayout();
+        paint(*page.content, image);
+        typed = !typed;
+    }
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Memory after 3,600 samples against after 300, the table updated each time and painted now and then.
+void BM_ResidentGrowth(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Table page;
+        QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
+        long after300 = 0;
+        for (int sample = 0; sample < 3600; ++sample) {
+            page.nextSample();
+            page.content->view()->doItemsLayout();
+            if (sample % 30 == 0)
+                paint(*page.content, image);
+            if (sample == 299)
+                after300 = residentKiB();
+        }
+        state.counters["rss_growth_kib"] = static_cast<double>(residentKiB() - after300);
+    }
+}
+BENCHMARK(BM_ResidentGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+
+}
