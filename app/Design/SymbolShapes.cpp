@@ -164,6 +164,40 @@ Shape fan()
     return shape;
 }
 
+// "</>": the code brackets.
+Shape codeBrackets()
+{
+    Shape shape;
+    QPainterPath& p = shape.stroke;
+    p.moveTo(0.30, 0.26);
+    p.lineTo(0.08, 0.5);
+    p.lineTo(0.30, 0.74);
+    p.moveTo(0.70, 0.26);
+    p.lineTo(0.92, 0.5);
+    p.lineTo(0.70, 0.74);
+    p.moveTo(0.58, 0.18);
+    p.lineTo(0.42, 0.82);
+Shape snowflake()
+{
+    Shape shape;
+    for (int i = 0; i < 3; ++i) {
+        const double angle = 3.14159265358979 / 3 * i;
+        const double dx = 0.44 * std::cos(angle);
+        const double dy = 0.44 * std::sin(angle);
+        shape.stroke.moveTo(0.5 - dx, 0.5 - dy);
+        shape.stroke.lineTo(0.5 + dx, 0.5 + dy);
+        for (const double end : { -1.0, 1.0 }) {
+            // A small V near each end of the arm.
+            const QPointF tip(0.5 + end * dx * 0.62, 0.5 + end * dy * 0.62);
+            const QPointF side(-dy * 0.3, dx * 0.3);
+            shape.stroke.moveTo(tip + side + QPointF(end * dx, end * dy) * 0.3);
+            shape.stroke.lineTo(tip);
+            shape.stroke.lineTo(tip - side + QPointF(end * dx, end * dy) * 0.3);
+        }
+    }
+    return shape;
+}
+
 // The command key: a square with a loop at each corner.
 Shape commandKey()
 {
@@ -172,6 +206,9 @@ Shape commandKey()
     p.addRect(QRectF(0.36, 0.36, 0.28, 0.28));
     for (const QPointF& corner : { QPointF(0.2, 0.2), QPointF(0.8, 0.2), QPointF(0.2, 0.8), QPointF(0.8, 0.8) })
         p.addEllipse(corner, 0.16, 0.16);
+    return shape;
+}
+
 Shape link()
 {
     Shape shape;
@@ -197,7 +234,9 @@ const QHash<QString, Maker>& shapes()
         {QStringLiteral("chevron.up.chevron.down"), upDownChevrons},
         {QStringLiteral("cpu"), chip},
         {QStringLiteral("cpu.fill"), solidChip},
+        {QStringLiteral("snowflake"), snowflake},
         {QStringLiteral("command"), commandKey},
+        {QStringLiteral("link"), link},
         {QStringLiteral("laptopcomputer"), laptop},
         {QStringLiteral("square.3.layers.3d"), layers},
         {QStringLiteral("circle.lefthalf.filled"), halfCircle},
@@ -205,8 +244,6 @@ const QHash<QString, Maker>& shapes()
         // System information page.
         {QStringLiteral("fan.fill"), fan},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), codeBrackets},
-        {QStringLiteral("snowflake"), snowflake},
-        {QStringLiteral("link"), link},
     };
     return table;
 }
