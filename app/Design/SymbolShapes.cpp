@@ -177,6 +177,9 @@ Shape codeBrackets()
     p.lineTo(0.70, 0.74);
     p.moveTo(0.58, 0.18);
     p.lineTo(0.42, 0.82);
+    return shape;
+}
+
 Shape snowflake()
 {
     Shape shape;
