@@ -226,6 +226,33 @@ Shape link()
     return shape;
 }
 
+// Three bars standing on an axis.
+Shape barsOnAxis()
+{
+    Shape shape;
+    shape.fill.addRect(QRectF(0.16, 0.46, 0.16, 0.34));
+    shape.fill.addRect(QRectF(0.42, 0.2, 0.16, 0.6));
+    shape.fill.addRect(QRectF(0.68, 0.36, 0.16, 0.44));
+    shape.stroke.moveTo(0.06, 0.9);
+    shape.stroke.lineTo(0.94, 0.9);
+    return shape;
+}
+
+// A three-by-three grid of cells, the top-left one filled.
+Shape gridTopLeftFilled()
+{
+    Shape shape;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRectF cell(0.08 + 0.3 * column, 0.08 + 0.3 * row, 0.24, 0.24);
+            if (row == 0 && column == 0)
+                shape.fill.addRoundedRect(cell, 0.04, 0.04);
+            else
+                shape.stroke.addRoundedRect(cell.adjusted(0.03, 0.03, -0.03, -0.03), 0.03, 0.03);
+        }
+    return shape;
+}
+
 using Maker = std::function<Shape()>;
 
 const QHash<QString, Maker>& shapes()
@@ -240,6 +267,8 @@ const QHash<QString, Maker>& shapes()
         {QStringLiteral("snowflake"), snowflake},
         {QStringLiteral("command"), commandKey},
         {QStringLiteral("link"), link},
+        {QStringLiteral("chart.bar.xaxis"), barsOnAxis},
+        {QStringLiteral("square.grid.3x3.topleft.filled"), gridTopLeftFilled},
         {QStringLiteral("laptopcomputer"), laptop},
         {QStringLiteral("square.3.layers.3d"), layers},
         {QStringLiteral("circle.lefthalf.filled"), halfCircle},

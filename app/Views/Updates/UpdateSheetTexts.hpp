@@ -23,7 +23,7 @@ std::string checkingText(ResolvedLanguage language);
 // The check's date and time in the system locale (abbreviated month, short time), whatever the
 // interface language.
 QString checkedAtDate(Instant checkedAt);
-// "v1.2.3", from the update's short version.
+// The update's short version after a "v" (as v1.2.3).
 std::string versionText(const AvailableUpdate& update);
 // "v<current> → v<offered>".
 std::string versionBadge(std::string_view currentVersion, const AvailableUpdate& update);

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace orvantis {
 namespace {
@@ -41,6 +43,8 @@ struct LatchedRecorder {
     bool holding = false;
     std::atomic<int> started = 0;
     std::atomic<int> stopped = 0;
+    // Reads that have left the recorder: a read the card gave up on still runs to its end on its worker.
+    std::atomic<int> finished = 0;
 
     static int countFor(FlightTimeWindow window) { return 3 + static_cast<int>(window); }
 
@@ -62,6 +66,7 @@ struct LatchedRecorder {
                 frame.topCPU = {{100 + i, "proc", 1}};
                 frames.push_back(frame);
             }
+            ++finished;
             return frames;
         };
     }
@@ -89,6 +94,11 @@ protected:
     {
         recorder.hold(false);
         delete card;
+        // The recorder is the test's: no worker may still be inside it when the test object goes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (recorder.finished.load() < recorder.started.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(recorder.finished.load(), recorder.started.load());
     }
     TelemetryStore& store() { return *views.store; }
     std::size_t listSize() const { return card->frames() ? card->frames()->size() : 0; }
