@@ -137,8 +137,12 @@ B=$APP_PID
 wait_main_window "$B"
 show_hud_from_popup || { echo "DEBUG popup=$(popup) tray=$(tray_icon)"; cat "$SETTINGS"; }
 xdotool key Escape
+# The window manager maps the panel before its saved place and layout are applied on a busy machine.
+restored() { geometry "$(hud)"; [ "$GX" = "$bx" ] && [ "$GY" = "$by" ] && [ "$GW" = $((bw + 44)) ]; }
+wait_for restored 100
 geometry "$(hud)"
-check "after a restart it is at the same place with the same layout" "[ $GX = $bx ] && [ $GY = $by ] && [ $GW = $((bw + 44)) ]"
+check "after a restart it is at the same place with the same layout ($GX,$GY ${GW} vs $bx,$by $((bw + 44)))" \
+  "[ $GX = $bx ] && [ $GY = $by ] && [ $GW = $((bw + 44)) ]"
 kill -TERM "$B"
 wait_exit "$B"
 

@@ -387,7 +387,9 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     ASSERT_TRUE(qWaitUntil([&] {
         const auto full = rowOf("burner-full");
         const auto half = rowOf("burner-half");
-        return full && half && *full < *half;
+        // Two logged samples around the figure, for the tick check below.
+        const std::lock_guard lock(*live.factory->mutex);
+        return full && half && *full < *half && live.factory->log->size() >= 2;
     }, 60s)) << "the burners never reached the rows: " << [&] {
         std::string names;
         for (const ProcessEntry& entry : live.store->topCPUProcesses())
