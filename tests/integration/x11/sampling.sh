@@ -30,7 +30,8 @@ icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
 click_at $icon_x $icon_y
 wait_for "[ -n \"\$(popup)\" ]" 60
 eval "$(xdotool getwindowgeometry --shell "$(popup)")"
-click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+# On the popup's inner margin: its rows and buttons act (a process row brings the main window forward).
+click_at $((X + 4)) $((Y + HEIGHT / 2))
 sleep 0.3
 [ -z "$(popup)" ] || click_at $icon_x $icon_y
 wait_for "[ -z \"\$(popup)\" ]" 60
@@ -44,7 +45,8 @@ closed_to=$((closed_from + 10000))
 click_at $icon_x $icon_y
 wait_for "[ -n \"\$(popup)\" ]" 60
 eval "$(xdotool getwindowgeometry --shell "$(popup)")"
-click_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+# On the popup's inner margin: its rows and buttons act (a process row brings the main window forward).
+click_at $((X + 4)) $((Y + HEIGHT / 2))
 open_from=$(now_ms)
 sleep 10.5
 open_to=$((open_from + 10000))
