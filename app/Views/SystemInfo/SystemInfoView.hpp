@@ -35,7 +35,7 @@ public:
     SensorsFansCard* sensorsCard() const { return sensors_; }
     AboutCard* aboutCard() const { return about_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    // True for 2 s after a copy of the specification.
+    // True for 2 s after the hardware summary was copied.
     bool isCopied() const { return copied_; }
     int refreshCount() const;
     // Runs the pending refresh now (tests, benchmarks).
