@@ -81,7 +81,7 @@ QString withoutControlCharacters(const QString& text)
     return result;
 }
 
-QString specificationText(const SystemProfile& profile, const HardwareInfo& hardware, bool isAppleHost,
+QString hardwareSummaryText(const SystemProfile& profile, const HardwareInfo& hardware, bool isAppleHost,
                           ResolvedLanguage language)
 {
     // A remote host's texts end up in a terminal when pasted: no control character gets through.

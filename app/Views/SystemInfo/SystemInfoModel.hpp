@@ -41,8 +41,8 @@ QString heroSystemLine(const SystemProfile& profile, bool isAppleHost);
 QString refreshLabel(ResolvedLanguage language);
 QString copyLabel(bool copied, ResolvedLanguage language);
 
-// The copied specification: profile texts with C0/C1 control characters as U+FFFD, lines joined by "\n".
-QString specificationText(const SystemProfile& profile, const HardwareInfo& hardware, bool isAppleHost,
+// The copied hardware summary: profile texts with C0/C1 control characters as U+FFFD, lines joined by "\n".
+QString hardwareSummaryText(const SystemProfile& profile, const HardwareInfo& hardware, bool isAppleHost,
                           ResolvedLanguage language);
 QString withoutControlCharacters(const QString& text);
 

@@ -56,7 +56,7 @@ SystemInfoView::SystemInfoView(TelemetryStore& store, QWidget* parent)
     stack->addStretch(1);
 
     connect(hero_->refreshButton(), &QAbstractButton::clicked, this, [this] { store_.refreshSystemProfile(); });
-    connect(hero_->copyButton(), &QAbstractButton::clicked, this, &SystemInfoView::copySpecification);
+    connect(hero_->copyButton(), &QAbstractButton::clicked, this, &SystemInfoView::copyHardwareSummary);
     refresh_ = new VisibleRefresh(*this, [this] { refresh(); });
     connect(graphics_, &GraphicsDisplaysCard::screensChanged, refresh_, &VisibleRefresh::request);
     const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &VisibleRefresh::request); };
@@ -91,9 +91,9 @@ void SystemInfoView::refresh()
     about_->refresh(language);
 }
 
-void SystemInfoView::copySpecification()
+void SystemInfoView::copyHardwareSummary()
 {
-    QGuiApplication::clipboard()->setText(SystemInfoModel::specificationText(
+    QGuiApplication::clipboard()->setText(SystemInfoModel::hardwareSummaryText(
         store_.systemProfile(), store_.hardware(), store_.isAppleHost(), store_.lang()));
     setCopied(true);
     // Each copy ends its own copied state; none is cancelled, so the first one ends it.

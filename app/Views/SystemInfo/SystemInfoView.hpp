@@ -46,7 +46,7 @@ protected:
 
 private:
     void refresh();
-    void copySpecification();
+    void copyHardwareSummary();
     void setCopied(bool copied);
 
     TelemetryStore& store_;

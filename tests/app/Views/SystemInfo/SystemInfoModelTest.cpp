@@ -33,7 +33,7 @@ TEST(SystemInfoModelTest, SpecificationHasFiveToSevenLinesWithTheLanguagesLabels
     const GPUInfo withoutCores("llvmpipe", std::nullopt, false, 0, false);
     const StorageVolumeInfo storage("Root (/)", 1000ULL << 30, 400ULL << 30, 600ULL << 30);
 
-    const QString five = specificationText(profile(), hardware(), false, en);
+    const QString five = hardwareSummaryText(profile(), hardware(), false, en);
     EXPECT_EQ(five, "Orvantis — box\n"
                     "Model: Box1,2 (Box1,2)\n"
                     "Processor: Test CPU 8-Core (8 cores)\n"
@@ -41,19 +41,19 @@ TEST(SystemInfoModelTest, SpecificationHasFiveToSevenLinesWithTheLanguagesLabels
                     "Linux: Debian GNU/Linux 12 (bookworm) (12) · Linux 6.1.0");
     EXPECT_FALSE(five.endsWith('\n'));
 
-    const QString six = specificationText(profile("ThinkPad X13", withCores), hardware(), false, pl);
+    const QString six = hardwareSummaryText(profile("ThinkPad X13", withCores), hardware(), false, pl);
     EXPECT_EQ(lines(six).size(), 6);
     EXPECT_EQ(lines(six)[1], "Model: ThinkPad X13 (Box1,2)");
     EXPECT_EQ(lines(six)[2], "Procesor: Test CPU 8-Core (8 rdzeni)");
     EXPECT_EQ(lines(six)[3], "Pamięć RAM: 16 GB");
     EXPECT_EQ(lines(six)[5], "GPU: Radeon 780M (12 rdzeni)");
 
-    const QString seven = specificationText(profile(std::nullopt, withoutCores, storage), hardware(), false, pl);
+    const QString seven = hardwareSummaryText(profile(std::nullopt, withoutCores, storage), hardware(), false, pl);
     ASSERT_EQ(lines(seven).size(), 7);
     EXPECT_EQ(lines(seven)[5], "GPU: llvmpipe");
     EXPECT_EQ(lines(seven)[6], "Dysk: 600,00 GB / 1000,00 GB");
 
-    const QString storageOnly = specificationText(profile(std::nullopt, std::nullopt, storage), hardware(), true, en);
+    const QString storageOnly = hardwareSummaryText(profile(std::nullopt, std::nullopt, storage), hardware(), true, en);
     ASSERT_EQ(lines(storageOnly).size(), 6);
     EXPECT_EQ(lines(storageOnly)[4], "macOS: Debian GNU/Linux 12 (bookworm) (12) · Linux 6.1.0");
     EXPECT_EQ(lines(storageOnly)[5], "Storage: 600.00 GB / 1000.00 GB");
@@ -67,7 +67,7 @@ TEST(SystemInfoModelTest, HostileProfileTextsLeaveNoControlCharacterInTheCopy)
     hostile.gpu = GPUInfo("GPU\tname", std::nullopt, false, 0, false);
     HardwareInfo cpu = hardware();
     cpu.cpuBrand = "<b>CPU</b>\x7f";
-    const QString text = specificationText(hostile, cpu, false, en);
+    const QString text = hardwareSummaryText(hostile, cpu, false, en);
     const QStringList split = lines(text);
     ASSERT_EQ(split.size(), 6);
     for (const QChar c : text) {

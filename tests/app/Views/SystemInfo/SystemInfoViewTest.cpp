@@ -230,7 +230,7 @@ TEST_F(SystemInfoViewTest, CopyPutsTheSpecificationOnTheClipboardAndTheFirstCopy
     EXPECT_EQ(copy->text(), "Kopiuj specyfikację");
     EXPECT_EQ(copy->systemImage(), "doc.on.doc");
     QTest::mouseClick(copy, Qt::LeftButton);
-    const QString expected = SystemInfoModel::specificationText(store().systemProfile(), store().hardware(), false,
+    const QString expected = SystemInfoModel::hardwareSummaryText(store().systemProfile(), store().hardware(), false,
                                                                 ResolvedLanguage::pl);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(copy->text(), "Skopiowano");
@@ -471,7 +471,7 @@ TEST_F(SystemInfoViewTest, ARemoteMacKeepsItsOwnWordsWhileDisplaysAndThermalStat
         for (const DisplayRowView* row : page->graphicsCard()->displayRows())
             rows.push_back(row->row());
         EXPECT_EQ(rows, localRows);
-        const QStringList copied = SystemInfoModel::specificationText(store().systemProfile(), store().hardware(),
+        const QStringList copied = SystemInfoModel::hardwareSummaryText(store().systemProfile(), store().hardware(),
                                                                       host.apple, ResolvedLanguage::en).split('\n');
         EXPECT_TRUE(copied[4].startsWith(host.apple ? "macOS: " : "Linux: "));
         EXPECT_EQ(page->hero()->summaryLabel()->text().endsWith(host.apple ? " Unified Memory" : " System RAM"), true);
