@@ -1,4 +1,4 @@
-// The system information page's specification copy on the fixture's X desktop: what another program
+// The system information page's hardware summary copy on the fixture's X desktop: what another program
 // pastes (xclip reading the clipboard selection the page owns) is the text built from this machine's own
 // tools.
 #include "app/State/TelemetryStore.hpp"
@@ -41,7 +41,7 @@ QString pasted()
     return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
-TEST(SystemInfoClipboardOnX, AnotherProgramPastesTheSpecificationOfThisMachine)
+TEST(SystemInfoClipboardOnX, AnotherProgramPastesTheHardwareSummaryOfThisMachine)
 {
     auto client = test::openFixtureDesktop();
     ASSERT_TRUE(client);

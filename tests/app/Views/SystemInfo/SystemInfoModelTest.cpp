@@ -27,7 +27,7 @@ SystemProfile profile(std::optional<std::string> product = std::nullopt, std::op
 
 QStringList lines(const QString& text) { return text.split(QLatin1Char('\n')); }
 
-TEST(SystemInfoModelTest, SpecificationHasFiveToSevenLinesWithTheLanguagesLabels)
+TEST(SystemInfoModelTest, HardwareSummaryHasFiveToSevenLinesWithTheLanguagesLabels)
 {
     const GPUInfo withCores("Radeon 780M", 12, false, 0, false);
     const GPUInfo withoutCores("llvmpipe", std::nullopt, false, 0, false);

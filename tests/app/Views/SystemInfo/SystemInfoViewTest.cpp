@@ -223,7 +223,7 @@ TEST(SystemInfoThisMachineTest, TilesAgreeWithTheSystemsTools)
     }
 }
 
-TEST_F(SystemInfoViewTest, CopyPutsTheSpecificationOnTheClipboardAndTheFirstCopyEndsTheCopiedState)
+TEST_F(SystemInfoViewTest, CopyPutsTheHardwareSummaryOnTheClipboardAndTheFirstCopyEndsTheCopiedState)
 {
     make(test::recordedTelemetry(), AppLanguage::polish);
     HeroActionButton* copy = page->hero()->copyButton();
