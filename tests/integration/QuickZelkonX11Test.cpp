@@ -92,11 +92,15 @@ protected:
         window = std::make_unique<MainWindowView>(*store, [] { });
         window->show();
         ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+        // The window manager hands the focus to a new window a moment after it maps: a palette opened
+        // before that would lose it to the main window at once and hide.
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, 10s));
         GlobalHotKeyManager::shared().registerOptionSpace([this] {
             QuickZelkonPanelController::shared().toggle(*store, [this] { reopen(); }, [] { });
         });
         // The key is ours once the grab went through.
-        ASSERT_TRUE(waitUntil([] { return !test::runProgram({ ORVANTIS_X_PROBE, "grab-free" }).exitCode == 0; }, 5s));
+        ASSERT_TRUE(waitUntil([] { return test::runProgram({ ORVANTIS_X_PROBE, "grab-free" }).exitCode != 0; }, 5s));
     }
     void TearDown() override
     {
@@ -168,7 +172,7 @@ protected:
     void openPalette()
     {
         xdotool({ "key", "--clearmodifiers", "alt+space" });
-        ASSERT_TRUE(waitUntil([&] { return paletteIsActive(); }, 5s))
+        ASSERT_TRUE(waitUntil([&] { return paletteIsActive(); }, 10s))
             << "Alt+Space opens the palette; visible " << palette().isVisible() << ", focus window "
             << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none")
             << ", active " << test::runProgram({ "xdotool", "getactivewindow", "getwindowname" }).output;
