@@ -306,17 +306,12 @@ TEST(ProcessTableMotion, AJumpGlidesTheProcessToTheMiddleAndTheUsersWheelTakesOv
 
     const int far = content.model()->rowCount() - 300;
     const std::int32_t pid = store.displayedRowNodes()[static_cast<std::size_t>(far)].entry.pid;
+    QSignalSpy frames(&bar, &QScrollBar::valueChanged);
     store.jumpToProcess(pid);
-    std::vector<int> values;
-    ASSERT_TRUE(waitUntil([&] {
-        values.push_back(bar.value());
-        return !view.isMoving() && bar.value() > 0;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return !view.isMoving() && bar.value() > 0; }));
     const QRect row = view.visualRect(content.model()->index(content.model()->rowOf(pid), 0));
     EXPECT_NEAR(row.center().y(), view.viewport()->height() / 2, 1) << "the row ends in the middle";
-    std::ranges::sort(values);
-    values.erase(std::ranges::unique(values).begin(), values.end());
-    EXPECT_GE(values.size(), 4u) << "it glides over several frames instead of jumping";
+    EXPECT_GE(frames.count(), 3) << "it glides over several frames instead of jumping";
 
     // Back to the top, and a turn of the wheel on the way stops the glide where it is.
     store.jumpToProcess(store.displayedRowNodes()[3].entry.pid);
