@@ -58,8 +58,12 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     if (!mapping.drawable())
         return;
     painter.translate(plot.topLeft());
-    painter.strokePath(ChartGeometry::gridPath(ticks_, mapping, maxValue_),
-                       ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
+    std::vector<double> guideYs;
+    guideYs.reserve(ticks_.size());
+    for (const double tick : ticks_)
+        guideYs.push_back(mapping.y(tick, maxValue_));
+    guides_.paint(painter, guideYs, mapping.width,
+                  ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
 
     const std::size_t n = values_.size();
     if (n == 0)
@@ -90,7 +94,11 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
     gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
     gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
+    // The area's only slanted edge lies under the line, so it is filled without antialiasing: an
+    // antialiased fill of a plot-sized shape costs the rasteriser several times more.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(area, gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     if (const auto hovered = hoveredPoint(n)) {
