@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype limit = 4096;
+    static constexpr qsizetype limit = 1024;
     QFont font_;
     QFontMetricsF metrics_;
     QHash<QString, QStaticText> texts_;
