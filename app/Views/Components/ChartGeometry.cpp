@@ -114,6 +114,38 @@ void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping)
     painter.drawLine(QPointF(x, plotInset), QPointF(x, mapping.baseline()));
 }
 
+void GuideStrips::paint(QPainter& painter, const std::vector<double>& ys, double width, const QPen& pen)
+{
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (ys != ys_ || width != width_ || pen != pen_ || ratio != ratio_) {
+        ys_ = ys;
+        width_ = width;
+        pen_ = pen;
+        ratio_ = ratio;
+        strips_.clear();
+        // Each strip starts on a whole point above its line, so the line keeps its place within a pixel.
+        const double reach = std::ceil(pen.widthF() / 2) + 1;
+        for (const double y : ys) {
+            const double top = std::floor(y) - reach;
+            const QSizeF size(std::max(width, 1.0), 2 * reach + 1);
+            QPixmap strip((size * ratio).toSize());
+            strip.setDevicePixelRatio(ratio);
+            strip.fill(Qt::transparent);
+            QPainter stripPainter(&strip);
+            stripPainter.setRenderHint(QPainter::Antialiasing);
+            stripPainter.translate(0, -top);
+            QPainterPath line;
+            line.moveTo(0, y);
+            line.lineTo(width, y);
+            stripPainter.strokePath(line, pen);
+            stripPainter.end();
+            strips_.emplace_back(top, std::move(strip));
+        }
+    }
+    for (const auto& [top, strip] : strips_)
+        painter.drawPixmap(QPointF(0, top), strip);
+}
+
 QStringList tickLabels(const std::vector<double>& ticks, const std::function<QString(double)>& formatter)
 {
     QStringList result;

@@ -58,8 +58,12 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     if (!mapping.drawable())
         return;
     painter.translate(plot.topLeft());
-    painter.strokePath(ChartGeometry::gridPath(ticks_, mapping, maxValue_),
-                       ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
+    std::vector<double> guideYs;
+    guideYs.reserve(ticks_.size());
+    for (const double tick : ticks_)
+        guideYs.push_back(mapping.y(tick, maxValue_));
+    guides_.paint(painter, guideYs, mapping.width,
+                  ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
 
     const std::size_t n = values_.size();
     if (n == 0)
@@ -76,22 +80,40 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < n; ++i)
         points.emplace_back(mapping.x(i, n), mapping.y(values_[i], maxValue_));
     const double baseline = mapping.baseline();
-    QPainterPath line;
     QPainterPath area;
-    line.moveTo(points.front());
     area.moveTo(points.front().x(), baseline);
-    for (const QPointF& point : points) {
-        line.lineTo(point);
+    for (const QPointF& point : points)
         area.lineTo(point);
-    }
     area.lineTo(points.back().x(), baseline);
     area.closeSubpath();
 
     QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
     gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
     gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
+    // The area's only slanted edge lies under the line, so it is filled without antialiasing: an
+    // antialiased fill of a plot-sized shape costs the rasteriser several times more.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(area, gradient);
-    painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPen pen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (color_.alpha() < 255) {
+        QPainterPath line;
+        line.moveTo(points.front());
+        for (const QPointF& point : points)
+            line.lineTo(point);
+        painter.strokePath(line, pen);
+    } else {
+        // The rasteriser's cost grows with the cells a row holds, so a line across the whole plot is
+        // stroked in at most 16 pieces; their round caps meet as the round joins would.
+        const std::size_t piece = std::max<std::size_t>(6, (n + 15) / 16);
+        for (std::size_t start = 0; start + 1 < n; start += piece) {
+            QPainterPath part;
+            part.moveTo(points[start]);
+            for (std::size_t i = start + 1; i <= std::min(start + piece, n - 1); ++i)
+                part.lineTo(points[i]);
+            painter.strokePath(part, pen);
+        }
+    }
 
     if (const auto hovered = hoveredPoint(n)) {
         const QPointF point = points[*hovered];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Components/ChartGeometry.hpp"
 #include "app/Views/Components/HoverableChartView.hpp"
 
 #include <QColor>
@@ -39,6 +40,7 @@ private:
     QColor color_;
     std::vector<double> ticks_;
     LabelFormatter formatter_;
+    ChartGeometry::GuideStrips guides_;
 };
 
 }
