@@ -76,22 +76,18 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < n; ++i)
         points.emplace_back(mapping.x(i, n), mapping.y(values_[i], maxValue_));
     const double baseline = mapping.baseline();
-    QPainterPath line;
     QPainterPath area;
-    line.moveTo(points.front());
     area.moveTo(points.front().x(), baseline);
-    for (const QPointF& point : points) {
-        line.lineTo(point);
+    for (const QPointF& point : points)
         area.lineTo(point);
-    }
     area.lineTo(points.back().x(), baseline);
     area.closeSubpath();
 
     QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
     gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
     gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
-    painter.fillPath(area, gradient);
-    painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    ChartGeometry::fillUnderSeries(painter, area, gradient);
+    ChartGeometry::strokeSeries(painter, points, color_, 2.2);
 
     if (const auto hovered = hoveredPoint(n)) {
         const QPointF point = points[*hovered];
