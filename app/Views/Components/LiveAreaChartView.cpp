@@ -25,8 +25,11 @@ LiveAreaChartView::LiveAreaChartView(QColor color, std::vector<double> yAxisTick
 
 void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
 {
+    maxValue = std::max(maxValue, 0.001);
+    if (values == values_ && maxValue == maxValue_)
+        return;
     values_ = std::move(values);
-    maxValue_ = std::max(maxValue, 0.001);
+    maxValue_ = maxValue;
     update();
 }
 
