@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <time.h>
 #include <unistd.h>
 
 using namespace orvantis;
@@ -38,6 +39,13 @@ using bench::residentKiB;
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 std::unique_ptr<TelemetryStore> makeStore(const std::filesystem::path& folder, bool persistence)
 {
@@ -303,24 +311,36 @@ void BM_MemorySwitch24h(benchmark::State& state)
         MemoryChartCard* card = view.chartCard();
         QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
         double longestStallMs = 0;
+        // The same gaps in the main thread's own CPU time: what the page costs, whatever else runs.
+        double longestStallCpuMs = 0;
         for (auto _ : state) {
             card->selectWindow(FlightTimeWindow::fifteenMinutes);
             QCoreApplication::processEvents();
             QElapsedTimer clock;
             clock.start();
+            const double cpuStart = threadCpuMs();
             card->selectWindow(FlightTimeWindow::twentyFourHours);
             qint64 last = clock.nsecsElapsed();
+            double lastCpu = threadCpuMs();
+            const auto gap = [&] {
+                const qint64 now = clock.nsecsElapsed();
+                const double nowCpu = threadCpuMs();
+                longestStallMs = std::max(longestStallMs, (now - last) / 1e6);
+                longestStallCpuMs = std::max(longestStallCpuMs, nowCpu - lastCpu);
+                last = now;
+                lastCpu = nowCpu;
+            };
             longestStallMs = std::max(longestStallMs, last / 1e6);
+            longestStallCpuMs = std::max(longestStallCpuMs, lastCpu - cpuStart);
             while (!card->frames() || card->frames()->empty()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
-                const qint64 now = clock.nsecsElapsed();
-                longestStallMs = std::max(longestStallMs, (now - last) / 1e6);
-                last = now;
+                gap();
             }
             repaint(*card, image);
-            longestStallMs = std::max(longestStallMs, (clock.nsecsElapsed() - last) / 1e6);
+            gap();
             state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         }
+        state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
         state.counters["longest_stall_ms"] = longestStallMs;
     }
     store.reset();
