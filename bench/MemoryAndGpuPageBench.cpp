@@ -5,6 +5,7 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/LiveAreaChartView.hpp"
 #include "app/Views/GPU/GPUPerformanceView.hpp"
+#include "app/Views/GPU/GPUSections.hpp"
 #include "app/Views/Memory/MemoryChartCard.hpp"
 #include "app/Views/Memory/MemoryPerformanceView.hpp"
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <time.h>
 #include <unistd.h>
 
 using namespace orvantis;
@@ -37,6 +39,13 @@ using bench::residentKiB;
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 std::unique_ptr<TelemetryStore> makeStore(const std::filesystem::path& folder, bool persistence)
 {
@@ -147,6 +156,8 @@ void sampleRefresh(benchmark::State& state)
         publishSample(*page.store, tick++, page.random);
         state.ResumeTiming();
         page.view->refreshNow();
+        // Relayouts the refresh asked for are part of its cost.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 }
 void BM_MemorySampleRefresh(benchmark::State& state) { sampleRefresh<MemoryPerformanceView>(state); }
@@ -190,10 +201,9 @@ BENCHMARK(BM_MemoryPageOpen)->Unit(benchmark::kMillisecond);
 void BM_GpuPageOpen(benchmark::State& state) { pageOpen<GPUPerformanceView>(state); }
 BENCHMARK(BM_GpuPageOpen)->Unit(benchmark::kMillisecond);
 
-// The pointer moving over recorded frames: the card's readout, panel and chart repainted.
-void BM_MemoryHoverRepaint(benchmark::State& state)
+// A minute of frames recorded and read back by the memory chart.
+MemoryChartCard* recordMinute(Page<MemoryPerformanceView>& page)
 {
-    Page<MemoryPerformanceView> page;
     MemoryChartCard* card = page.view->chartCard();
     const std::int64_t nowMs = FlightWindowQuery::systemMilliseconds();
     for (int i = 0; i < 60; ++i) {
@@ -207,18 +217,64 @@ void BM_MemoryHoverRepaint(benchmark::State& state)
     page.store->setFlightRecorderRevision(1);
     while (!card->frames() || card->frames()->empty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
-    LiveAreaChartView* chart = card->chart();
-    const QRectF plot = chart->plotRect();
-    int step = 0;
+    QCoreApplication::processEvents();
+    return card;
+}
+
+// The pointer onto the chart's step-th point (one point further each step), through its hover layer.
+void hoverPoint(LiveAreaChartView& chart, std::size_t step)
+{
+    const QRectF plot = chart.plotRect();
+    const std::size_t count = chart.values().size();
+    const double share = static_cast<double>(step % count) / static_cast<double>(count - 1);
+    const QPointF at(plot.left() + 1 + share * (plot.width() - 3), plot.center().y());
+    QWidget* layer = chart.childAt(at.toPoint());
+    const QPointF local = layer->mapFrom(&chart, at);
+    QMouseEvent move(QEvent::MouseMove, local, layer->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(layer, &move);
+}
+
+// Hovering the memory chart: the event, then the window's repaint of what it changed (readout, panel,
+// chart), as the shown page does it.
+void BM_MemoryHoverRepaint(benchmark::State& state)
+{
+    Page<MemoryPerformanceView> page;
+    MemoryChartCard* card = recordMinute(page);
+    std::size_t step = 0;
     for (auto _ : state) {
-        const QPointF at(plot.left() + 1 + (step++ % 150), plot.center().y());
-        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(chart->childAt(at.toPoint()), &move);
-        repaint(*card, image);
+        hoverPoint(*card->chart(), step++);
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_MemoryHoverRepaint)->Unit(benchmark::kMillisecond);
+
+// The same moves with the whole card painted each time: an upper bound that ignores what changed.
+void BM_MemoryHoverCardRender(benchmark::State& state)
+{
+    Page<MemoryPerformanceView> page;
+    MemoryChartCard* card = recordMinute(page);
+    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    std::size_t step = 0;
+    for (auto _ : state) {
+        hoverPoint(*card->chart(), step++);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        repaint(*card, image);
+    }
+}
+BENCHMARK(BM_MemoryHoverCardRender)->Unit(benchmark::kMillisecond);
+
+// Hovering the GPU load chart over the live history: the event and the window's repaint.
+void BM_GpuHoverRepaint(benchmark::State& state)
+{
+    Page<GPUPerformanceView> page;
+    LiveAreaChartView* chart = page.view->utilizationCard()->chart();
+    std::size_t step = 0;
+    for (auto _ : state) {
+        hoverPoint(*chart, step++);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_GpuHoverRepaint)->Unit(benchmark::kMillisecond);
 
 // Click "24h" over a day of frames in the database to the drawn chart; the longest main-thread stall
 // meanwhile is the counter.
@@ -255,24 +311,36 @@ void BM_MemorySwitch24h(benchmark::State& state)
         MemoryChartCard* card = view.chartCard();
         QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
         double longestStallMs = 0;
+        // The same gaps in the main thread's own CPU time: what the page costs, whatever else runs.
+        double longestStallCpuMs = 0;
         for (auto _ : state) {
             card->selectWindow(FlightTimeWindow::fifteenMinutes);
             QCoreApplication::processEvents();
             QElapsedTimer clock;
             clock.start();
+            const double cpuStart = threadCpuMs();
             card->selectWindow(FlightTimeWindow::twentyFourHours);
             qint64 last = clock.nsecsElapsed();
+            double lastCpu = threadCpuMs();
+            const auto gap = [&] {
+                const qint64 now = clock.nsecsElapsed();
+                const double nowCpu = threadCpuMs();
+                longestStallMs = std::max(longestStallMs, (now - last) / 1e6);
+                longestStallCpuMs = std::max(longestStallCpuMs, nowCpu - lastCpu);
+                last = now;
+                lastCpu = nowCpu;
+            };
             longestStallMs = std::max(longestStallMs, last / 1e6);
+            longestStallCpuMs = std::max(longestStallCpuMs, lastCpu - cpuStart);
             while (!card->frames() || card->frames()->empty()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
-                const qint64 now = clock.nsecsElapsed();
-                longestStallMs = std::max(longestStallMs, (now - last) / 1e6);
-                last = now;
+                gap();
             }
             repaint(*card, image);
-            longestStallMs = std::max(longestStallMs, (clock.nsecsElapsed() - last) / 1e6);
+            gap();
             state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         }
+        state.counters["longest_stall_cpu_ms"] = longestStallCpuMs;
         state.counters["longest_stall_ms"] = longestStallMs;
     }
     store.reset();

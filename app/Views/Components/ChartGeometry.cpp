@@ -146,6 +146,33 @@ void GuideStrips::paint(QPainter& painter, const std::vector<double>& ys, double
         painter.drawPixmap(QPointF(0, top), strip);
 }
 
+void strokeSeries(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double width)
+{
+    if (points.empty())
+        return;
+    std::vector<QLineF> segments;
+    segments.reserve(points.size());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        segments.emplace_back(points[i - 1], points[i]);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (const QPointF& point : points)
+        painter.drawEllipse(point, width / 2, width / 2);
+    painter.restore();
+}
+
+void fillUnderSeries(QPainter& painter, const QPainterPath& shape, const QBrush& brush)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillPath(shape, brush);
+    painter.restore();
+}
+
 QStringList tickLabels(const std::vector<double>& ticks, const std::function<QString(double)>& formatter)
 {
     QStringList result;

@@ -75,4 +75,12 @@ private:
     std::vector<std::pair<double, QPixmap>> strips_;
 };
 
+// A series' line through `points`, with round caps and joins: drawn as separate segments and a dot on
+// each point, because one stroked path over a jagged series costs Qt's rasterizer some 10 ms at 60
+// points, the segments a fraction of a millisecond. For opaque colours.
+void strokeSeries(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double width);
+// Fills a closed shape whose slanted edges all lie under a series' line, without antialiasing (the
+// line covers the stair steps): the antialiased fill of a jagged outline costs milliseconds.
+void fillUnderSeries(QPainter& painter, const QPainterPath& shape, const QBrush& brush);
+
 }

@@ -5,6 +5,7 @@
 #include "app/Design/Theme.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -131,14 +132,17 @@ QSize StatTileView::minimumSizeHint() const { return {10, sizeHint().height()}; 
 void StatTileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    if (accent_) {
-        painter.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(*accent_, 0.07));
-        Glass::strokeInside(painter, bounds, 12, Theme::withOpacity(*accent_, 0.16), 0.8);
-    } else {
-        painter.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(Theme::primaryLabel(), 0.04));
-    }
+    const std::size_t key = qHashMulti(0, accent_.has_value(), accent_.value_or(QColor()).rgba(), Theme::primaryLabel().rgba());
+    background_.draw(painter, bounds, key, [&](QPainter& canvas) {
+        if (accent_) {
+            canvas.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(*accent_, 0.07));
+            Glass::strokeInside(canvas, bounds, 12, Theme::withOpacity(*accent_, 0.16), 0.8);
+        } else {
+            canvas.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(Theme::primaryLabel(), 0.04));
+        }
+    });
+    painter.setRenderHint(QPainter::Antialiasing);
     const double room = std::max(bounds.width() - 2 * tilePad, 0.0);
     const QFontMetricsF titleMetrics(tileTitleFont());
     painter.setFont(tileTitleFont());

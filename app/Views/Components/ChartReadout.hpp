@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Design/PaintedBackground.hpp"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -58,6 +60,7 @@ private:
     std::optional<QColor> accent_;
     QString title_;
     QString value_;
+    PaintedBackground background_;
 };
 
 }

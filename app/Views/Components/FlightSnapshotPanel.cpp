@@ -10,6 +10,7 @@
 #include "app/Views/Components/GlassButton.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -161,11 +162,13 @@ void FlightSnapshotPanel::leaveEvent(QEvent* event)
 void FlightSnapshotPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    painter.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(content_.accent, 0.08));
-    Glass::strokeInside(painter, bounds, 12, Theme::withOpacity(content_.accent, content_.isPinned ? 0.45 : 0.25),
-                        content_.isPinned ? 1.1 : 0.9);
+    background_.draw(painter, bounds, qHashMulti(0, content_.accent.rgba(), content_.isPinned), [&](QPainter& canvas) {
+        canvas.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(content_.accent, 0.08));
+        Glass::strokeInside(canvas, bounds, 12, Theme::withOpacity(content_.accent, content_.isPinned ? 0.45 : 0.25),
+                            content_.isPinned ? 1.1 : 0.9);
+    });
+    painter.setRenderHint(QPainter::Antialiasing);
     const ResolvedLanguage language = store_.lang();
     const QRectF inner = bounds.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     if (!content_.frame) {

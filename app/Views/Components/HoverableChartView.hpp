@@ -14,7 +14,7 @@ class ChartHoverLayer;
 class HoverableChartView : public QWidget {
     Q_OBJECT
 public:
-    // The owner's write: redraws, never emits.
+    // The owner's write: redraws what the change moves, never emits.
     void setHoveredIndex(std::optional<int> index);
     std::optional<int> hoveredIndex() const { return hoveredIndex_; }
     // Off: the pointer is not followed and no cursor is drawn (a chart without hover).
@@ -41,6 +41,7 @@ protected:
 
 private:
     void writeHover(std::optional<int> index);
+    void updateHoverColumns(std::optional<int> before, std::optional<int> after);
 
     std::optional<int> hoveredIndex_;
     bool pressed_ = false;

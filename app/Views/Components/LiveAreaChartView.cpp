@@ -25,8 +25,11 @@ LiveAreaChartView::LiveAreaChartView(QColor color, std::vector<double> yAxisTick
 
 void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
 {
+    maxValue = std::max(maxValue, 0.001);
+    if (values == values_ && maxValue == maxValue_)
+        return;
     values_ = std::move(values);
-    maxValue_ = std::max(maxValue, 0.001);
+    maxValue_ = maxValue;
     update();
 }
 
@@ -90,29 +93,16 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
     gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
     gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
-    // The area's only slanted edge lies under the line, so it is filled without antialiasing: an
-    // antialiased fill of a plot-sized shape costs the rasteriser several times more.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillPath(area, gradient);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPen pen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    ChartGeometry::fillUnderSeries(painter, area, gradient);
     if (color_.alpha() < 255) {
+        // Segments overlap at each point, which would darken a translucent line there.
         QPainterPath line;
         line.moveTo(points.front());
         for (const QPointF& point : points)
             line.lineTo(point);
-        painter.strokePath(line, pen);
+        painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     } else {
-        // The rasteriser's cost grows with the cells a row holds, so a line across the whole plot is
-        // stroked in at most 16 pieces; their round caps meet as the round joins would.
-        const std::size_t piece = std::max<std::size_t>(6, (n + 15) / 16);
-        for (std::size_t start = 0; start + 1 < n; start += piece) {
-            QPainterPath part;
-            part.moveTo(points[start]);
-            for (std::size_t i = start + 1; i <= std::min(start + piece, n - 1); ++i)
-                part.lineTo(points[i]);
-            painter.strokePath(part, pen);
-        }
+        ChartGeometry::strokeSeries(painter, points, color_, 2.2);
     }
 
     if (const auto hovered = hoveredPoint(n)) {

@@ -54,10 +54,12 @@ void LiveStackedAreaChartView::paintEvent(QPaintEvent*)
 
     std::vector<double> totals(count, 0.0);
     std::vector<QPointF> lower(count);
-    std::vector<QPointF> upper(count);
+    std::vector<std::vector<QPointF>> edges;
+    std::vector<QColor> colors;
     for (const Layer& layer : layers_) {
         if (layer.values.size() != count)
             continue;
+        std::vector<QPointF> upper(count);
         for (std::size_t j = 0; j < count; ++j) {
             const double value = layer.values[j];
             const double base = totals[j];
@@ -68,19 +70,19 @@ void LiveStackedAreaChartView::paintEvent(QPaintEvent*)
             upper[j] = QPointF(x, mapping.y(top, maxValue_));
         }
         QPainterPath band;
-        QPainterPath edge;
         band.moveTo(lower.front());
-        edge.moveTo(upper.front());
-        for (const QPointF& point : upper) {
+        for (const QPointF& point : upper)
             band.lineTo(point);
-            edge.lineTo(point);
-        }
         for (auto point = lower.rbegin(); point != lower.rend(); ++point)
             band.lineTo(*point);
         band.closeSubpath();
-        painter.fillPath(band, Theme::withOpacity(layer.color, 0.55));
-        painter.strokePath(edge, QPen(layer.color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        ChartGeometry::fillUnderSeries(painter, band, Theme::withOpacity(layer.color, 0.55));
+        edges.push_back(std::move(upper));
+        colors.push_back(layer.color);
     }
+    // The edges after all bands, so each band's stair-stepped outline lies under a line.
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        ChartGeometry::strokeSeries(painter, edges[i], colors[i], 1.4);
 
     if (const auto hovered = hoveredPoint(count))
         ChartGeometry::paintHoverLine(painter, mapping.x(*hovered, count), mapping);

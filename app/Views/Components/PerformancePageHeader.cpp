@@ -6,6 +6,7 @@
 #include "app/Design/Theme.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -187,7 +188,9 @@ void PerformancePageHeader::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(0, top + titleRow + 4, leftRoom, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      lineMetrics.elidedText(content_.line, Qt::ElideRight, leftRoom));
 
-    Glass::paintGlass(painter, Glass::roundedRect(box, 18), content_.boxTint, 0.12);
+    boxBackground_.draw(painter, box, qHashMulti(0, Theme::isDarkScheme(), content_.boxTint.rgba()), [&](QPainter& canvas) {
+        Glass::paintGlass(canvas, Glass::roundedRect(box, 18), content_.boxTint, 0.12);
+    });
     const QFontMetricsF figureMetrics(figureFont(content_.figureSize));
     painter.setFont(figureFont(content_.figureSize));
     painter.setPen(content_.figureColor);

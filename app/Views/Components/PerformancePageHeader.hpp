@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Design/PaintedBackground.hpp"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -58,6 +60,7 @@ private:
     double leftHeight() const;
 
     Content content_;
+    PaintedBackground boxBackground_;
 };
 
 // A capsule track filled from the leading edge to `fraction` of its width with the colour's gradient.

@@ -288,7 +288,12 @@ void MemoryChartCard::refresh()
             for (const TelemetryHistoryPoint& point : history)
                 values.push_back(point.memoryUsedGB);
         }
-        chart_->setStyle(Theme::ramApp(), axis.ticks, axis.label);
+        // Restyled only when it changes: each restyle places the hover layer and repaints the chart.
+        const std::pair<std::uint64_t, QRgb> style{totalBytes, Theme::ramApp().rgba()};
+        if (style != chartStyle_) {
+            chartStyle_ = style;
+            chart_->setStyle(Theme::ramApp(), axis.ticks, axis.label);
+        }
         chart_->setValues(std::move(values), axis.maxValue);
         chart_->setHoveredIndex(hovered);
         chart_->setAccessibleName(title());

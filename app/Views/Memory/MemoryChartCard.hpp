@@ -4,7 +4,10 @@
 #include "app/Views/Components/GlassSectionCard.hpp"
 #include "app/Views/Memory/MemoryChartState.hpp"
 
+#include <QColor>
+
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,8 @@ private:
     std::optional<std::vector<FlightFrame>> frames_;
     std::int64_t windowStartMs_ = 0;
     int requests_ = 0;
+    // The chart's last style: total memory and colour.
+    std::pair<std::uint64_t, QRgb> chartStyle_{0, 0};
 
     QBoxLayout* pickerRow_ = nullptr;
     QBoxLayout* readoutRow_ = nullptr;
