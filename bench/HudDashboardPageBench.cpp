@@ -170,13 +170,9 @@ void runSampleTurn(PaintCounter& counter)
     counter.loop = nullptr;
 }
 
-void BM_HudSample(benchmark::State& state)
+// Publishes a sample untimed, then times the event loop's turn after it, for a shown window.
+void timeSamples(benchmark::State& state, Scene& scene, QWidget& view)
 {
-    Scene scene;
-    scene.store->setHudLayout(static_cast<HudLayoutMode>(state.range(0)));
-    FloatingHUDView view(*scene.store, [] { }, [] { });
-    view.resize(view.sizeHint());
-    view.show();
     QCoreApplication::processEvents();
     PaintCounter counter(view);
     for (auto _ : state) {
@@ -186,6 +182,16 @@ void BM_HudSample(benchmark::State& state)
         runSampleTurn(counter);
     }
     state.counters["paints"] = benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+}
+
+void BM_HudSample(benchmark::State& state)
+{
+    Scene scene;
+    scene.store->setHudLayout(static_cast<HudLayoutMode>(state.range(0)));
+    FloatingHUDView view(*scene.store, [] { }, [] { });
+    view.resize(view.sizeHint());
+    view.show();
+    timeSamples(state, scene, view);
     state.SetLabel(std::string(rawValue(scene.store->hudLayout())));
 }
 BENCHMARK(BM_HudSample)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -195,15 +201,7 @@ void BM_DashboardSample(benchmark::State& state)
     Scene scene;
     MenuBarDashboardView view(*scene.store, [] { }, [] { }, [] { }, nullptr);
     view.show();
-    QCoreApplication::processEvents();
-    PaintCounter counter(view);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.publish();
-        state.ResumeTiming();
-        runSampleTurn(counter);
-    }
-    state.counters["paints"] = benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+    timeSamples(state, scene, view);
 }
 BENCHMARK(BM_DashboardSample)->Unit(benchmark::kMicrosecond);
 
