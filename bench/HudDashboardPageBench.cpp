@@ -1,6 +1,9 @@
 // The floating HUD and the tray dashboard offscreen over a store of 2,000 processes: the update and
 // repaint of one sample on the main thread (each HUD layout; the dashboard), the click that opens the
 // popup until it is painted, and the memory after many samples with both shown.
+// A sample's cost is what the event loop does after it: the coalesced refresh and the repaint of what
+// changed into the shown window's backing store ("paints" counts the window's paint events per
+// sample). The FullRender variants add a repaint of the whole window into an image on top of that.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "app/App/MenuBarExtra.hpp"
 #include "app/State/TelemetryStore.hpp"
@@ -11,6 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QSettings>
 
@@ -131,7 +137,75 @@ void repaint(QWidget& widget, QImage& image)
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
+// Counts the paint events a window gets and ends a running loop after one.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    long paints = 0;
+    QEventLoop* loop = nullptr;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (loop)
+                loop->quit();
+        }
+        return false;
+    }
+};
+
+// The event loop's turn after a sample: the coalesced refresh, then the repaint Qt schedules for it a
+// few milliseconds later (waited for, up to 50 ms, so every sample is painted as at 1 s sampling).
+void runSampleTurn(PaintCounter& counter)
+{
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(50);
+    counter.loop = &loop;
+    loop.exec();
+    counter.loop = nullptr;
+}
+
+// Publishes a sample untimed, then times the event loop's turn after it, for a shown window.
+void timeSamples(benchmark::State& state, Scene& scene, QWidget& view)
+{
+    QCoreApplication::processEvents();
+    PaintCounter counter(view);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.publish();
+        state.ResumeTiming();
+        runSampleTurn(counter);
+    }
+    state.counters["paints"] = benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+}
+
 void BM_HudSample(benchmark::State& state)
+{
+    Scene scene;
+    scene.store->setHudLayout(static_cast<HudLayoutMode>(state.range(0)));
+    FloatingHUDView view(*scene.store, [] { }, [] { });
+    view.resize(view.sizeHint());
+    view.show();
+    timeSamples(state, scene, view);
+    state.SetLabel(std::string(rawValue(scene.store->hudLayout())));
+}
+BENCHMARK(BM_HudSample)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_DashboardSample(benchmark::State& state)
+{
+    Scene scene;
+    MenuBarDashboardView view(*scene.store, [] { }, [] { }, [] { }, nullptr);
+    view.show();
+    timeSamples(state, scene, view);
+}
+BENCHMARK(BM_DashboardSample)->Unit(benchmark::kMicrosecond);
+
+void BM_HudSampleFullRender(benchmark::State& state)
 {
     Scene scene;
     scene.store->setHudLayout(static_cast<HudLayoutMode>(state.range(0)));
@@ -149,9 +223,9 @@ void BM_HudSample(benchmark::State& state)
     }
     state.SetLabel(std::string(rawValue(scene.store->hudLayout())));
 }
-BENCHMARK(BM_HudSample)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudSampleFullRender)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_DashboardSample(benchmark::State& state)
+void BM_DashboardSampleFullRender(benchmark::State& state)
 {
     Scene scene;
     MenuBarDashboardView view(*scene.store, [] { }, [] { }, [] { }, nullptr);
@@ -165,7 +239,7 @@ void BM_DashboardSample(benchmark::State& state)
         repaint(view, image);
     }
 }
-BENCHMARK(BM_DashboardSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DashboardSampleFullRender)->Unit(benchmark::kMicrosecond);
 
 // From the tray click to the popup painted, once the popup has been made (the first click makes it).
 void BM_ClickToPaintedPopup(benchmark::State& state)

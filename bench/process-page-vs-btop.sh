@@ -4,9 +4,13 @@
 # with the machine topped up to about 1,100 processes by sleeps of its own (ended by pid afterwards).
 # Both, and Xvfb (which draws the page), are measured from outside in utime + stime of /proc/PID/stat
 # after a 5 s start. Target: Orvantis ≤ btop.
+# With --hud: the floating HUD shown (Ctrl+Shift+H) and the main window closed (Alt+F4, the program
+# stays in the tray) in place of the page. Target: Orvantis ≤ ¾ of btop.
 # Last line: orvantis_cpu_s=… btop_cpu_s=… xvfb_cpu_s=… ratio=… processes=…
-# Usage: bench/process-page-vs-btop.sh [SECONDS]   (default 60)
+# Usage: bench/process-page-vs-btop.sh [--hud] [SECONDS]   (default 60)
 set -euo pipefail
+mode=page
+if [ "${1:-}" = --hud ]; then mode=hud; shift; fi
 seconds=${1:-60}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANTIS_BENCH_BUILD:-$here/build/bench}
@@ -45,7 +49,23 @@ orvantis_pid=$!
 . "$here/tests/integration/x11/find-main-window.sh"
 window=$(await_main_window "$orvantis_pid")
 [ -n "$window" ] || { echo "the program showed no window" >&2; exit 1; }
-xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+2
+if [ "$mode" = hud ]; then
+  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+shift+h
+  for _ in $(seq 1 100); do
+    [ -n "$(xdotool search --onlyvisible --pid "$orvantis_pid" --name '^Orvantis HUD$' 2>/dev/null)" ] && break
+    sleep 0.05
+  done
+  [ -n "$(xdotool search --onlyvisible --pid "$orvantis_pid" --name '^Orvantis HUD$' 2>/dev/null)" ] \
+    || { echo "the HUD did not show" >&2; exit 1; }
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+  for _ in $(seq 1 100); do
+    [ -z "$(main_window "$orvantis_pid")" ] && break
+    sleep 0.05
+  done
+  [ -z "$(main_window "$orvantis_pid")" ] || { echo "the main window did not close" >&2; exit 1; }
+else
+  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+2
+fi
 
 start_btop "$tsock" "$work/btop-home"
 btop_pid=$BTOP_PID

@@ -1,5 +1,6 @@
 #include "app/Views/HUD/FloatingHUDView.hpp"
 
+#include "app/Design/CachedPaint.hpp"
 #include "app/Design/Glass.hpp"
 #include "app/Design/QtText.hpp"
 #include "app/Design/Symbols.hpp"
@@ -50,18 +51,26 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double h = height();
-        Symbols::paint(painter, QRectF(0, (h - 9) / 2, 9, 9), QStringLiteral("line.3.horizontal"),
-            Theme::withOpacity(Theme::secondaryLabel(), 0.7), 9);
         const bool local = !store_.activeRemoteHostID().has_value();
-        Symbols::paint(painter, QRectF(15, (h - 12) / 2, 12, 12),
-            local ? QStringLiteral("waveform.path.ecg") : QStringLiteral("server.rack"),
-            local ? Theme::cpuUser() : Theme::liveGreen(), 11);
-        const QFont font = TextStyles::caption2(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(Theme::primaryLabel());
-        const QRectF titleBox(33, 0, std::max(0, width() - 33), h);
-        const QString title = QFontMetricsF(font).elidedText(HudModel::title(store_), Qt::ElideRight, titleBox.width());
-        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
+        const QColor grip = Theme::withOpacity(Theme::secondaryLabel(), 0.7);
+        const QColor host = local ? Theme::cpuUser() : Theme::liveGreen();
+        const QColor text = Theme::primaryLabel();
+        const QString fullTitle = HudModel::title(store_);
+        // The header changes only with the host, the scheme and the width: drawn once, then copied.
+        const QString key = QStringLiteral("hudHeader:%1:%2:%3:%4:%5")
+                                .arg(local)
+                                .arg(grip.name(QColor::HexArgb), host.name(QColor::HexArgb), text.name(QColor::HexArgb), fullTitle);
+        CachedPaint::paint(painter, rect(), key, [&](QPainter& target) {
+            Symbols::paint(target, QRectF(0, (h - 9) / 2, 9, 9), QStringLiteral("line.3.horizontal"), grip, 9);
+            Symbols::paint(target, QRectF(15, (h - 12) / 2, 12, 12),
+                local ? QStringLiteral("waveform.path.ecg") : QStringLiteral("server.rack"), host, 11);
+            const QFont font = TextStyles::caption2(QFont::DemiBold);
+            target.setFont(font);
+            target.setPen(text);
+            const QRectF titleBox(33, 0, std::max(0, width() - 33), h);
+            const QString title = QFontMetricsF(font).elidedText(fullTitle, Qt::ElideRight, titleBox.width());
+            target.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
+        });
     }
 
 private:
@@ -206,10 +215,14 @@ void FloatingHUDView::paintEvent(QPaintEvent*)
     // Window opacity needs a compositor: the click-through card paints itself at 0.86 instead.
     painter.setOpacity(cardOpacity());
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool dark = Theme::isDarkScheme();
-    painter.fillPath(Glass::roundedRect(box, cornerRadius), dark ? QColor(24, 26, 34, 236) : QColor(246, 247, 250, 236));
-    Glass::strokeInside(painter, box, cornerRadius,
-        Theme::withOpacity(Theme::primaryLabel(), store_.hudClickThrough() ? 0.1 : 0.18), 1);
+    const QColor fill = Theme::isDarkScheme() ? QColor(24, 26, 34, 236) : QColor(246, 247, 250, 236);
+    const QColor edge = Theme::withOpacity(Theme::primaryLabel(), store_.hudClickThrough() ? 0.1 : 0.18);
+    // The card is redrawn under every changed figure: drawn once per size and look, then copied.
+    CachedPaint::paint(painter, rect(),
+        QStringLiteral("hudCard:%1:%2").arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)), [&](QPainter& target) {
+            target.fillPath(Glass::roundedRect(box, cornerRadius), fill);
+            Glass::strokeInside(target, box, cornerRadius, edge, 1);
+        });
 }
 
 }

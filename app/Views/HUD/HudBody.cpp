@@ -36,31 +36,38 @@ HudBody::HudBody(QWidget* parent)
 
 void HudBody::setContent(HudLayoutMode layout, const HudModel::Figures& figures, ResolvedLanguage language)
 {
-    const HudLayoutMode before = layout_;
-    const std::size_t countBefore = tags_.size() + bars_.size();
-    layout_ = layout;
-    tags_.clear();
-    bars_.clear();
-    devRows_ = {};
+    std::vector<HudModel::Tag> tags;
+    std::vector<HudModel::Bar> bars;
+    std::array<std::vector<HudModel::Tag>, 2> devRows;
     switch (layout) {
     case HudLayoutMode::microPill:
-        tags_ = HudModel::microPill(figures, language);
+        tags = HudModel::microPill(figures, language);
         break;
     case HudLayoutMode::compactBars:
-        bars_ = HudModel::compactBars(figures, language);
+        bars = HudModel::compactBars(figures, language);
         break;
     case HudLayoutMode::aiDev:
-        devRows_ = HudModel::aiDev(figures, language);
+        devRows = HudModel::aiDev(figures, language);
         break;
     }
-    // The pill's width follows its texts; the other two change size only with their row count.
-    if (layout != before || tags_.size() + bars_.size() != countBefore || layout == HudLayoutMode::microPill)
+    // A sample that shows the same texts, colours and bars repaints nothing.
+    if (layout == layout_ && tags == tags_ && bars == bars_ && devRows == devRows_)
+        return;
+    const QSize before = sizeHint();
+    layout_ = layout;
+    tags_ = std::move(tags);
+    bars_ = std::move(bars);
+    devRows_ = std::move(devRows);
+    // Only the pill's width follows its texts: the panel relays out when the size really changes.
+    if (sizeHint() != before)
         updateGeometry();
     update();
 }
 
 void HudBody::setOpacity(double opacity)
 {
+    if (opacity == opacity_)
+        return;
     opacity_ = opacity;
     update();
 }

@@ -54,6 +54,7 @@ struct Tag {
     QString label;
     QString value;
     QColor color;
+    bool operator==(const Tag&) const = default;
 };
 
 struct Bar {
@@ -61,6 +62,7 @@ struct Bar {
     QString value;
     double ratio = 0;
     QColor color;
+    bool operator==(const Bar&) const = default;
 };
 
 std::vector<Tag> microPill(const Figures& figures, ResolvedLanguage language);

@@ -1,5 +1,6 @@
 #include "app/Views/MenuBar/MenuBarDashboardView.hpp"
 
+#include "app/Design/CachedPaint.hpp"
 #include "app/Design/Glass.hpp"
 #include "app/Design/OutsideText.hpp"
 #include "app/Design/QtText.hpp"
@@ -324,7 +325,9 @@ void MenuBarDashboardView::paintEvent(QPaintEvent*)
     // The popup paints the panel surface; the view adds the ultra-thin material over it.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Glass::paintMaterial(painter, Glass::roundedRect(QRectF(rect()), 16));
+    // Under every changed row: drawn once per size and scheme, then copied.
+    CachedPaint::paint(painter, rect(), QStringLiteral("dashboardMaterial:%1").arg(Theme::isDarkScheme()),
+        [&](QPainter& target) { Glass::paintMaterial(target, Glass::roundedRect(QRectF(rect()), 16)); });
 }
 
 }

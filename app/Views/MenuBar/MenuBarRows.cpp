@@ -1,5 +1,6 @@
 #include "app/Views/MenuBar/MenuBarRows.hpp"
 
+#include "app/Design/CachedPaint.hpp"
 #include "app/Design/Glass.hpp"
 #include "app/Design/OutsideText.hpp"
 #include "app/Design/Symbols.hpp"
@@ -41,6 +42,8 @@ public:
 
     void setContent(QPixmap icon, QString name, QString cpuText, QColor cpuColor)
     {
+        if (icon.cacheKey() == icon_.cacheKey() && name == name_ && cpuText == cpuText_ && cpuColor == cpuColor_)
+            return;
         icon_ = std::move(icon);
         name_ = std::move(name);
         cpuText_ = std::move(cpuText);
@@ -130,7 +133,9 @@ void paintRowBackground(QWidget& widget, double radius, double opacity)
 {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Glass::roundedRect(QRectF(widget.rect()), radius), Theme::withOpacity(Theme::primaryLabel(), opacity));
+    const QColor fill = Theme::withOpacity(Theme::primaryLabel(), opacity);
+    CachedPaint::paint(painter, widget.rect(), QStringLiteral("dashboardRow:%1:%2").arg(radius).arg(fill.name(QColor::HexArgb)),
+        [&](QPainter& target) { target.fillPath(Glass::roundedRect(QRectF(widget.rect()), radius), fill); });
 }
 
 SymbolTextLabel::SymbolTextLabel(QString symbol, QFont font, QWidget* parent)
@@ -272,9 +277,15 @@ void PortRow::setContent(const ListeningPortEntry& entry, const QString& killTex
 {
     entry_ = entry;
     auto* texts = static_cast<PortTexts*>(texts_);
-    texts->port = QStringLiteral(":%1").arg(entry.port);
-    texts->name = OutsideText::plain(std::string_view(entry.processName));
-    texts->pid = QStringLiteral("PID %1").arg(entry.pid);
+    const QString port = QStringLiteral(":%1").arg(entry.port);
+    const QString name = OutsideText::plain(std::string_view(entry.processName));
+    const QString pid = QStringLiteral("PID %1").arg(entry.pid);
+    // The same listener sample after sample: nothing to repaint.
+    if (port == texts->port && name == texts->name && pid == texts->pid && killText == killButton_->text())
+        return;
+    texts->port = port;
+    texts->name = name;
+    texts->pid = pid;
     texts->setAccessibleName(texts->port + QLatin1Char(' ') + texts->name);
     texts->update();
     killButton_->setText(killText);

@@ -77,7 +77,9 @@ TEST(MenuBarExtra, ThePopupTakesTheDashboardsWidthAndFollowsItsHeight)
     const int tall = extra.popup()->height();
     EXPECT_EQ(tall, extra.dashboard()->height());
     views.store->setHudClickThrough(false);
-    QTest::qWait(50);
+    // A fixed pause lost the race on a loaded machine: wait for the resize, up to a bound.
+    for (int i = 0; i < 200 && extra.popup()->height() >= tall; ++i)
+        QTest::qWait(10);
     EXPECT_LT(extra.popup()->height(), tall) << "the click-through box is gone";
     EXPECT_EQ(extra.popup()->height(), extra.dashboard()->height());
 }
