@@ -173,7 +173,6 @@ int main(int argc, char** argv)
         environment.updateTransport = std::make_shared<URLSessionUpdateTransport>(std::filesystem::path(argv[2]));
     }
     auto store = std::make_unique<TelemetryStore>(HardwareInfo::detect(), std::move(environment));
-    store->quitForUpdate = [] { QCoreApplication::quit(); };
 
     const QString statesLog = report + QStringLiteral("/states.log");
     const QString textsLog = report + QStringLiteral("/texts.log");
@@ -191,6 +190,11 @@ int main(int argc, char** argv)
     };
     // After the sheet has followed the state.
     QObject::connect(store.get(), &TelemetryStore::updateStateChanged, store.get(), logTexts, Qt::QueuedConnection);
+    // The hand-over comes in the same turn as the ready state: its texts are read before the loop ends.
+    store->quitForUpdate = [logTexts] {
+        logTexts();
+        QCoreApplication::quit();
+    };
 
     QAction quit;
     QObject::connect(&quit, &QAction::triggered, &application, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -132,6 +132,8 @@ if [ -n "$ready_ms" ]; then
   # The old copy's CPU time over the same span, from its own clock at ready and at its last line.
   cpu_ms=$(awk -F'\t' '$2 == "ready" { r = $3 } $2 == "exit" { e = $3 } END { if (r != "" && e != "") printf "%.0f", e - r }' "$report/states.log")
   echo "# from ready to the old process gone: $((gone_ms - ready_ms)) ms wall, ${cpu_ms:-?} ms CPU of the old copy"
+  awk -F'\t' -v gone="$gone_ms" '$2 == "ready" { r = $1 } r && ($2 == "quit" || $2 == "exit") { printf "#   %s at +%d ms\n", $2, $1 - r }
+    END { printf "#   reaped at +%d ms\n", gone - r }' "$report/states.log"
   [ -n "${ORVANTIS_HANDOVER_OUT:-}" ] && echo "$((gone_ms - ready_ms)) ${cpu_ms:-0}" >>"$ORVANTIS_HANDOVER_OUT"
 fi
 
