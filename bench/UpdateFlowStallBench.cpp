@@ -102,6 +102,7 @@ void BM_UpdateFlowMainThreadStall(benchmark::State& state)
     double flowSeconds = 0;
     // The state the longest gap ended in (4 downloading, 5 verifying, 7 ready for a manual install).
     double worstState = 0;
+    double worstCPU = 0;
     double mainThreadCPU = 0;
     double processCPU = 0;
     for (auto _ : state) {
@@ -113,12 +114,19 @@ void BM_UpdateFlowMainThreadStall(benchmark::State& state)
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(1);
         std::size_t longestIn = 0;
+        // The main thread's own CPU time within the longest gap: a gap far longer than it is the
+        // scheduler's (a loaded machine), not work on this thread.
+        double longestCPU = 0;
+        double tickCPU = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const double gap = sinceTick.nsecsElapsed() / 1e6;
+            const double nowCPU = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             if (gap > longest) {
                 longest = gap;
                 longestIn = store.updateState().index();
+                longestCPU = (nowCPU - tickCPU) * 1e3;
             }
+            tickCPU = nowCPU;
             sinceTick.restart();
         });
         const double mainThreadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -139,6 +147,7 @@ void BM_UpdateFlowMainThreadStall(benchmark::State& state)
         if (longest > worstMs) {
             worstMs = longest;
             worstState = static_cast<double>(longestIn);
+            worstCPU = longestCPU;
         }
         flowSeconds = flow.nsecsElapsed() / 1e9;
         mainThreadCPU = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainThreadStart;
@@ -148,6 +157,7 @@ void BM_UpdateFlowMainThreadStall(benchmark::State& state)
     state.counters["max_main_thread_stall_ms"] = worstMs;
     state.counters["flow_s"] = flowSeconds;
     state.counters["stall_ended_in_state"] = worstState;
+    state.counters["stall_main_thread_cpu_ms"] = worstCPU;
     state.counters["main_thread_cpu_s"] = mainThreadCPU;
     state.counters["process_cpu_s"] = processCPU;
 }
