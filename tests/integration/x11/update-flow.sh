@@ -73,6 +73,7 @@ cp "$ORVANTIS_UPDATE_DRIVER" "$bundle/bin/orvantis-update-driver"
 # Both copies come from one build: a byte more (an ELF runs with trailing bytes) tells the old file apart.
 printf 'old' >>"$bundle/bin/Orvantis"
 old_sha=$(sha256sum "$bundle/bin/Orvantis" | cut -c1-64)
+check "the installed bin/Orvantis is not the package's" "[ '$old_sha' != '$new_sha' ]"
 
 export ORVANTIS_UPDATE_FEED_URL="https://127.0.0.1:$port/files/manifest.json"
 export ORVANTIS_UPDATE_ED25519_PUBKEY=$public_key
@@ -122,7 +123,7 @@ check "the driver quits by the hand-over (status $driver_status)" "[ $driver_sta
 check "states: checking, available, downloading, verifying, ready, quit, exit" \
   "[ \"\$(cut -f2 '$report/states.log' | sed -n '/^checking\$/,\$p' | uniq | tr '\n' ' ')\" = 'checking available downloading verifying ready quit exit ' ]"
 percents=$(grep -oE '[0-9]+%' "$report/texts.log" | tr -d % | uniq)
-check "rising percentages ($(echo $percents | wc -w) of them)" \
+check "rising percentages ($(echo "$percents" | wc -w) of them)" \
   "[ \$(echo '$percents' | wc -l) -ge 3 ] && [ \"\$(echo '$percents' | sort -n)\" = '$percents' ]"
 check "the bytes line reads a / b" "grep -qE '[0-9.,]+ [kMG]?B / [0-9.,]+ [kMG]B' '$report/texts.log'"
 check "the sheet showed Verifying SHA-256 & code signature…" "said 'Verifying SHA-256 & code signature…'"
