@@ -10,13 +10,24 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace orvantis {
 
 namespace {
+
+// The newest download figures not yet shown, and whether a report to show them is on its way.
+struct PendingProgress {
+    std::mutex mutex;
+    std::int64_t received = 0;
+    std::int64_t total = 1;
+    bool posted = false;
+};
 
 bool isBusy(const UpdateState& state)
 {
@@ -200,12 +211,31 @@ void TelemetryStore::downloadAndInstallAvailableUpdate()
     // Download, verification, unpacking and the script's start all run here: unpacking alone would
     // freeze the window for seconds.
     runInBackground([manager, update, link = link_, target = runningBundleLocation()](std::stop_token stop) {
-        const auto onProgress = [&update, &link](std::int64_t received, std::int64_t total) {
+        // The transport reports every 64 KiB. At most one report waits for the main thread, carrying the
+        // latest figures: a fast download would otherwise queue thousands that run back to back there.
+        auto latest = std::make_shared<PendingProgress>();
+        const auto onProgress = [&update, &link, latest](std::int64_t received, std::int64_t total) {
             if (total < 1) {
                 total = std::max<std::int64_t>(update.asset.sizeBytes, 1);
             }
-            const double progress = std::clamp(double(received) / double(total), 0.0, 1.0);
-            link->post([received, total, progress](TelemetryStore& store) {
+            {
+                const std::scoped_lock lock(latest->mutex);
+                latest->received = received;
+                latest->total = total;
+                if (std::exchange(latest->posted, true)) {
+                    return;
+                }
+            }
+            link->post([latest](TelemetryStore& store) {
+                std::int64_t received = 0;
+                std::int64_t total = 1;
+                {
+                    const std::scoped_lock lock(latest->mutex);
+                    received = latest->received;
+                    total = latest->total;
+                    latest->posted = false;
+                }
+                const double progress = std::clamp(double(received) / double(total), 0.0, 1.0);
                 // A late report must not overwrite verifying or a later state.
                 if (auto* downloading = std::get_if<UpdateStates::Downloading>(&store.updateState_)) {
                     store.setUpdateState(UpdateStates::Downloading { downloading->update, progress, received, total });

@@ -166,7 +166,14 @@ UpdateSheet::UpdateSheet(TelemetryStore& store, QWidget* parent)
     layout->addWidget(new Divider(Qt::Horizontal, 0.25, this));
     buildFooter(layout);
 
-    connect(&store_, &TelemetryStore::updateStateChanged, this, &UpdateSheet::refresh);
+    // A progress report changes the figures only: the header and the block's other widgets stay.
+    connect(&store_, &TelemetryStore::updateStateChanged, this, [this] {
+        if (shownKey_ == currentKey()) {
+            updateProgressInPlace();
+        } else {
+            refresh();
+        }
+    });
     connect(&store_, &TelemetryStore::availableUpdateChanged, this, &UpdateSheet::refresh);
     connect(&store_, &TelemetryStore::languageSettingChanged, this, &UpdateSheet::refresh);
     connect(&store_, &TelemetryStore::autoCheckUpdatesChanged, this, &UpdateSheet::refresh);
