@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,31 @@ void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping)
 {
     painter.setPen(dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.45), 1));
     painter.drawLine(QPointF(x, plotInset), QPointF(x, mapping.baseline()));
+}
+
+void paintSeries(QPainter& painter, const std::vector<QPointF>& points, double baseline, const QBrush& area,
+                 const QPen& line)
+{
+    if (points.size() < 2)
+        return;
+    QPolygonF outline;
+    outline.reserve(static_cast<qsizetype>(points.size()) + 2);
+    outline << QPointF(points.front().x(), baseline);
+    for (const QPointF& point : points)
+        outline << point;
+    outline << QPointF(points.back().x(), baseline);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(area);
+    painter.drawPolygon(outline);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen = line;
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        painter.drawLine(points[i - 1], points[i]);
+    painter.restore();
 }
 
 QStringList tickLabels(const std::vector<double>& ticks, const std::function<QString(double)>& formatter)

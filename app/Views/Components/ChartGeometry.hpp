@@ -57,5 +57,11 @@ QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labe
 void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
 // The dashed vertical hover cursor from the top inset to the baseline.
 void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
+// A series as a filled area down to `baseline` under a line through `points` (at least two). Antialiased
+// fills of a jagged outline are slow in the raster engine (milliseconds for sixty points), so the area is
+// filled without and the line, which covers its edge, is drawn antialiased segment by segment: round caps
+// of an opaque pen join like round joins.
+void paintSeries(QPainter& painter, const std::vector<QPointF>& points, double baseline, const QBrush& area,
+                 const QPen& line);
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
 #include "core/Models/FlightFrame.hpp"
 
 #include <QAbstractButton>
@@ -65,6 +66,7 @@ private:
     std::array<FlightProcessChip*, chipCount> chips_{};
     GlassButton* unpin_ = nullptr;
     int shownChips_ = 0;
+    CachedSurface chrome_;
 };
 
 // One process of a snapshot: name, an "exit" badge once it has ended, and its value.

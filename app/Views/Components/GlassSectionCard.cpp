@@ -6,6 +6,7 @@
 #include "app/Design/Theme.hpp"
 
 #include <QEvent>
+#include <QHashFunctions>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -153,15 +154,18 @@ void GlassSectionCard::paintEvent(QPaintEvent*)
 {
     applyColours();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    Glass::paintMaterial(painter, Glass::roundedRect(bounds, cornerRadius));
-    Glass::strokeInside(painter, bounds, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
-    if (iconTile_ != nullptr) {
-        const QRectF tile(iconTile_->geometry());
-        painter.fillPath(Glass::roundedRect(tile, 8), Theme::withOpacity(accent_, 0.14));
-        Symbols::paint(painter, tile, systemImage_, accent_, 14);
-    }
+    const QRect tile = iconTile_ != nullptr ? iconTile_->geometry() : QRect();
+    const std::size_t key = qHashMulti(0, Theme::isDarkScheme(), Theme::primaryLabel().rgba(), accent_.rgba(), systemImage_,
+                                       tile.x(), tile.y(), tile.width(), tile.height());
+    chrome_.paint(painter, rect(), key, [&](QPainter& surface, const QRectF& bounds) {
+        surface.setRenderHint(QPainter::Antialiasing);
+        Glass::paintMaterial(surface, Glass::roundedRect(bounds, cornerRadius));
+        Glass::strokeInside(surface, bounds, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+        if (!tile.isNull()) {
+            surface.fillPath(Glass::roundedRect(QRectF(tile), 8), Theme::withOpacity(accent_, 0.14));
+            Symbols::paint(surface, QRectF(tile), systemImage_, accent_, 14);
+        }
+    });
 }
 
 }

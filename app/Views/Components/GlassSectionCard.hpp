@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
+
 #include <QColor>
 #include <QWidget>
 
@@ -53,6 +55,7 @@ private:
     QBoxLayout* trailingSlot_ = nullptr;
     QWidget* trailing_ = nullptr;
     QVBoxLayout* content_ = nullptr;
+    CachedSurface chrome_;
 };
 
 }

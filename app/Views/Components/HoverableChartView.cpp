@@ -17,10 +17,17 @@ HoverableChartView::HoverableChartView(double height, QWidget* parent)
     connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &HoverableChartView::writeHover);
 }
 
-void HoverableChartView::setHoveredIndex(std::optional<int> index)
+void HoverableChartView::setHoveredIndex(std::optional<int> index) { moveHover(index); }
+
+QRegion HoverableChartView::hoverRegion(std::optional<int>) const { return rect(); }
+
+void HoverableChartView::moveHover(std::optional<int> index)
 {
+    if (index == hoveredIndex_)
+        return;
+    const QRegion dirty = hoverRegion(hoveredIndex_) + hoverRegion(index);
     hoveredIndex_ = index;
-    update();
+    update(dirty);
 }
 
 std::optional<std::size_t> HoverableChartView::hoveredPoint(std::size_t count) const
@@ -65,8 +72,7 @@ void HoverableChartView::mouseReleaseEvent(QMouseEvent* event)
 
 void HoverableChartView::writeHover(std::optional<int> index)
 {
-    hoveredIndex_ = index;
-    update();
+    moveHover(index);
     emit hoveredIndexWritten(index);
 }
 

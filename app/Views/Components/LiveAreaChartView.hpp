@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
 #include "app/Views/Components/HoverableChartView.hpp"
 
 #include <QColor>
@@ -30,6 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     std::size_t pointCount() const override { return values_.size(); }
+    QRegion hoverRegion(std::optional<int> index) const override;
 
 private:
     QStringList labels() const;
@@ -39,6 +41,7 @@ private:
     QColor color_;
     std::vector<double> ticks_;
     LabelFormatter formatter_;
+    CachedSurface grid_;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "app/Views/Components/SparklineCanvas.hpp"
 
 #include "app/Design/Theme.hpp"
+#include "app/Views/Components/ChartGeometry.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -78,24 +79,10 @@ void SparklineCanvas::paint(QPainter& painter, const QRectF& rect, const std::ve
             points.emplace_back(w * static_cast<double>(i) / static_cast<double>(n - 1),
                                 yFor(values[i], maxValue, h));
 
-        QPainterPath fill;
-        fill.moveTo(points.front().x(), h);
-        QPainterPath line;
-        line.moveTo(points.front());
-        for (const QPointF& point : points) {
-            fill.lineTo(point);
-            line.lineTo(point);
-        }
-        fill.lineTo(points.back().x(), h);
-        fill.closeSubpath();
-
         QLinearGradient gradient(0, 0, 0, h);
         gradient.setColorAt(0, Theme::withOpacity(style.primaryColor, 0.36));
         gradient.setColorAt(1, Theme::withOpacity(style.primaryColor, 0.04));
-        painter.fillPath(fill, gradient);
-        QPen pen(style.primaryColor, style.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        pen.setMiterLimit(10);
-        painter.strokePath(line, pen);
+        ChartGeometry::paintSeries(painter, points, h, gradient, QPen(style.primaryColor, style.lineWidth));
 
         if (style.showLiveDot) {
             const QPointF last = points.back();
