@@ -166,18 +166,24 @@ void BM_SampleRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_SampleRefresh)->Unit(benchmark::kMillisecond);
 
-void BM_VisiblePageRepaint(benchmark::State& state)
+// Each iteration: a new sample refreshed untimed, then `widget` repainted whole into an image of `size`.
+void repaintEverySample(benchmark::State& state, Page& page, QWidget& widget, QSize size)
 {
-    Page page;
-    QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     int tick = 60;
     for (auto _ : state) {
         state.PauseTiming();
         publishSample(*page.store, tick++, page.random);
         page.view->refreshNow();
         state.ResumeTiming();
-        repaint(*page.view, image);
+        repaint(widget, image);
     }
+}
+
+void BM_VisiblePageRepaint(benchmark::State& state)
+{
+    Page page;
+    repaintEverySample(state, page, *page.view, QSize(1360, 860));
 }
 BENCHMARK(BM_VisiblePageRepaint)->Unit(benchmark::kMillisecond);
 
@@ -186,18 +192,10 @@ void BM_RegionRepaint(benchmark::State& state)
 {
     Page page;
     const std::array<QWidget*, 8> regions{page.view->header(), page.view->kpiStrip(), page.view->secondaryKpiStrip(),
-                                  page.view->flightRecorderCard(), page.view->chartsRow(), page.view->coresPreview(),
-                                  page.view->topCPUCard(), page.view->topMemoryCard()};
+                                          page.view->flightRecorderCard(), page.view->chartsRow(),
+                                          page.view->coresPreview(), page.view->topCPUCard(), page.view->topMemoryCard()};
     QWidget* region = regions.at(static_cast<std::size_t>(state.range(0)));
-    QImage image(region->size(), QImage::Format_ARGB32_Premultiplied);
-    int tick = 60;
-    for (auto _ : state) {
-        state.PauseTiming();
-        publishSample(*page.store, tick++, page.random);
-        page.view->refreshNow();
-        state.ResumeTiming();
-        repaint(*region, image);
-    }
+    repaintEverySample(state, page, *region, region->size());
 }
 BENCHMARK(BM_RegionRepaint)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 

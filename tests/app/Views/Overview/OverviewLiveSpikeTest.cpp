@@ -57,13 +57,7 @@ std::string describe(const std::vector<FlightFrame>& frames)
 TEST(OverviewLiveSpikeTest, ASpikeOfEndedBurnersIsFoundPinnedByTimeAndTheRunningOneJumps)
 {
     test::StoreFixture fixture;
-    test::widgetApp();
-    TelemetryStoreEnvironment environment = fixture.environment(true);
-    environment.backends = standardTelemetryBackendFactory();
-    environment.clock = bootTimeSessionClock();
-    environment.collectSystemProfile = [] { return SystemProfile::collect(); };
-    auto store = std::make_unique<TelemetryStore>(HardwareInfo::detect(), std::move(environment));
-    store->setLanguageSetting(AppLanguage::english);
+    auto store = fixture.makeMachineStore(true);
     store->start();
     OverviewView page(*store);
     page.resize(1104, 820);

@@ -91,13 +91,7 @@ struct Live {
 
     Live()
     {
-        test::widgetApp();
-        TelemetryStoreEnvironment environment = fixture.environment(false);
-        environment.backends = factory;
-        environment.clock = bootTimeSessionClock();
-        environment.collectSystemProfile = [] { return SystemProfile::collect(); };
-        store = std::make_unique<TelemetryStore>(HardwareInfo::detect(), std::move(environment));
-        store->setLanguageSetting(AppLanguage::english);
+        store = fixture.makeMachineStore(false, factory);
         page = std::make_unique<OverviewView>(*store);
         page->resize(1094, 1400);
         page->show();

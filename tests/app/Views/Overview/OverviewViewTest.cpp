@@ -149,6 +149,8 @@ TEST_F(OverviewViewTest, AtTheNarrowestWindowEveryPillShowsItsTextsWholeInBothLa
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::polish}) {
         store().setLanguageSetting(language);
         settle();
+        QScrollArea* scroll = overview->scrollArea();
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "nothing runs past the right edge";
         for (OverviewKpiStrip* strip : {overview->kpiStrip(), overview->secondaryKpiStrip()}) {
             EXPECT_LT(strip->columnCount(), 4) << "four would not fit";
             for (std::size_t i = 0; i < 4; ++i) {
