@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 
@@ -24,6 +25,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// The main thread's CPU time: other programs on a shared machine stretch wall time, not this.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Wall and main-thread CPU seconds of one step.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename Step>
+Spent measure(Step&& step)
+{
+    const auto start = Clock::now();
+    const double startCpu = threadSeconds();
+    step();
+    return {seconds(start, Clock::now()), threadSeconds() - startCpu};
+}
 
 struct PreparedSample {
     TelemetryTickBundle bundle;
@@ -71,45 +95,52 @@ struct Page {
     }
 
     // One sample applied as the program applies it (the store's handlers), then the page's refresh it
-    // schedules; seconds of each.
-    std::pair<double, double> tick()
+    // schedules; the time of each.
+    std::pair<Spent, Spent> tick()
     {
         TelemetryStore& store = **recorded;
         const PreparedSample& sample = samples[next++ % samples.size()];
-        const auto start = Clock::now();
-        store.applyBackendTick(store.sessionGeneration(), sample.bundle, sample.digest.byPID, sample.digest.topCPU,
-                               sample.digest.topMemory, std::nullopt);
-        const auto applied = Clock::now();
-        QCoreApplication::processEvents();
-        return {seconds(start, applied), seconds(applied, Clock::now())};
+        const Spent applied = measure([&] {
+            store.applyBackendTick(store.sessionGeneration(), sample.bundle, sample.digest.byPID,
+                                   sample.digest.topCPU, sample.digest.topMemory, std::nullopt);
+        });
+        const Spent refreshed = measure([] { QCoreApplication::processEvents(); });
+        return {applied, refreshed};
     }
 
-    double repaint()
+    Spent repaint()
     {
-        const auto start = Clock::now();
-        image.fill(Qt::transparent);
-        view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return seconds(start, Clock::now());
+        return measure([this] {
+            image.fill(Qt::transparent);
+            view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
     }
 };
 
 void perSample(benchmark::State& state)
 {
     Page page(static_cast<int>(state.range(0)), static_cast<CPUMode>(state.range(1)));
-    double storeHandlers = 0;
-    double pageHandlers = 0;
-    double repaint = 0;
+    Spent storeHandlers;
+    Spent pageHandlers;
+    Spent repaint;
     for (auto _ : state) {
         const auto [applied, refreshed] = page.tick();
-        const double painted = page.repaint();
-        storeHandlers += applied;
-        pageHandlers += refreshed;
-        repaint += painted;
-        state.SetIterationTime(refreshed + painted);
+        const Spent painted = page.repaint();
+        storeHandlers.wall += applied.wall;
+        storeHandlers.cpu += applied.cpu;
+        pageHandlers.wall += refreshed.wall;
+        pageHandlers.cpu += refreshed.cpu;
+        repaint.wall += painted.wall;
+        repaint.cpu += painted.cpu;
+        state.SetIterationTime(refreshed.wall + painted.wall);
     }
-    state.counters["store_ms"] = 1000 * storeHandlers / double(state.iterations());
-    state.counters["page_ms"] = 1000 * pageHandlers / double(state.iterations());
-    state.counters["repaint_ms"] = 1000 * repaint / double(state.iterations());
+    const double perIteration = 1000 / double(state.iterations());
+    state.counters["store_ms"] = storeHandlers.wall * perIteration;
+    state.counters["store_cpu_ms"] = storeHandlers.cpu * perIteration;
+    state.counters["page_ms"] = pageHandlers.wall * perIteration;
+    state.counters["page_cpu_ms"] = pageHandlers.cpu * perIteration;
+    state.counters["repaint_ms"] = repaint.wall * perIteration;
+    state.counters["repaint_cpu_ms"] = repaint.cpu * perIteration;
     state.SetLabel(std::to_string(state.range(0)) + " cores, " + std::string(localizedTitle(static_cast<CPUMode>(state.range(1)), ResolvedLanguage::en)));
 }
 BENCHMARK(perSample)
@@ -125,13 +156,17 @@ void pageOpen(benchmark::State& state)
 {
     Page page(256, CPUMode::split);
     page.view.reset();
+    double cpu = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        page.view = page.open(CPUMode::split);
-        page.repaint();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        const Spent spent = measure([&] {
+            page.view = page.open(CPUMode::split);
+            page.repaint();
+        });
+        state.SetIterationTime(spent.wall);
+        cpu += spent.cpu;
         page.view.reset();
     }
+    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
 }
 BENCHMARK(pageOpen)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -141,13 +176,17 @@ void modeSwitch(benchmark::State& state)
     Page page(256, CPUMode::split);
     const CPUMode cycle[] = {CPUMode::allCores, CPUMode::heatmap, CPUMode::overall, CPUMode::split};
     std::size_t step = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        page.view->setMode(cycle[step++ % 4]);
-        QCoreApplication::processEvents();
-        page.repaint();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        const Spent spent = measure([&] {
+            page.view->setMode(cycle[step++ % 4]);
+            QCoreApplication::processEvents();
+            page.repaint();
+        });
+        state.SetIterationTime(spent.wall);
+        cpu += spent.cpu;
     }
+    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
 }
 BENCHMARK(modeSwitch)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

@@ -148,6 +148,9 @@ void BM_ExpandEnvironment(benchmark::State& state)
 {
     Page page;
     page.inspect();
+    // The panel's slide-in is over before a user could reach the toggle.
+    while (page.view->isMoving())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     DeveloperContextSection* section = page.view->inspector()->contextSection();
     // The first expansion loads the monospaced font once for the whole program.
     QElapsedTimer first;

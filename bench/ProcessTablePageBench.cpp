@@ -17,6 +17,8 @@
 
 #include <fstream>
 
+#include <malloc.h>
+
 using namespace orvantis;
 
 namespace {
@@ -105,8 +107,10 @@ void BM_Keystroke(benchmark::State& state)
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
 
+// Resident memory once the allocator has handed its free pages back, so that what is counted is held.
 long residentKiB()
 {
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
@@ -115,13 +119,17 @@ long residentKiB()
     return 0;
 }
 
-// Memory after 3,600 samples against after 300, the table updated each time and painted now and then.
+// Memory after 3,600 samples against after 300, the table updated each time and painted now and then;
+// the figure after 1,800 samples shows whether what grows has stopped growing. The flight
+// recorder fills its ring (argument 1, as the program runs) or records nothing (argument 0).
 void BM_ResidentGrowth(benchmark::State& state)
 {
     for (auto _ : state) {
         Table page;
+        page.table.store->setRecordFlightInBackground(state.range(0) != 0);
         QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
         long after300 = 0;
+        long after1800 = 0;
         for (int sample = 0; sample < 3600; ++sample) {
             page.nextSample();
             page.content->view()->doItemsLayout();
@@ -129,10 +137,14 @@ void BM_ResidentGrowth(benchmark::State& state)
                 paint(*page.content, image);
             if (sample == 299)
                 after300 = residentKiB();
+            if (sample == 1799)
+                after1800 = residentKiB();
         }
-        state.counters["rss_growth_kib"] = static_cast<double>(residentKiB() - after300);
+        const long after3600 = residentKiB();
+        state.counters["rss_growth_kib"] = static_cast<double>(after3600 - after300);
+        state.counters["rss_growth_after_1800_kib"] = static_cast<double>(after3600 - after1800);
     }
 }
-BENCHMARK(BM_ResidentGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ResidentGrowth)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }

@@ -1,5 +1,7 @@
 #include "app/State/BackgroundThreads.hpp"
 
+#include "core/Services/CurrentJobStop.hpp"
+
 #include <atomic>
 #include <list>
 #include <memory>
@@ -43,7 +45,10 @@ public:
         });
         Worker& worker = workers_.emplace_back();
         worker.thread = std::jthread([work = std::move(work), finished = worker.finished](std::stop_token stop) mutable {
-            work(stop);
+            {
+                const CurrentJobStopScope scope(stop);
+                work(stop);
+            }
             // What the work held (a backend, say) is released before the thread counts as finished.
             work = nullptr;
             finished->store(true);

@@ -1,6 +1,7 @@
 #include "core/Remote/SSHOneShot.hpp"
 
 #include "core/Remote/SSHChildProcess.hpp"
+#include "core/Services/CurrentJobStop.hpp"
 
 #include <cerrno>
 #include <poll.h>
@@ -27,6 +28,9 @@ SSHOneShotOutcome runSSHOneShot(const SSHOneShotRun& run)
         return outcome;
     }
     auto& [child, pipes] = *started;
+    // Ending the child closes its pipes, which ends the loop below.
+    const std::stop_token stop = run.stop.stop_possible() ? run.stop : currentJobStopToken();
+    const std::stop_callback end(stop, [child] { child->terminate(); });
     struct Source {
         int fd;
         std::string* sink;
@@ -72,6 +76,11 @@ SSHOneShotOutcome runSSHOneShot(const SSHOneShotRun& run)
     }
     for (const auto& source : open) {
         ::close(source.fd);
+    }
+    if (stop.stop_requested()) {
+        outcome.stopped = true;
+        child->terminate();
+        return outcome;
     }
     if (!outcome.timedOut) {
         if (const auto status = child->waitForExit(deadline)) {

@@ -152,6 +152,7 @@ std::optional<SSHOneShotOutcome> SSHRemoteTelemetryBackend::runOneShot(
         .captureOutput = capture,
         .captureError = !capture,
         .deadline = options_.oneShotDeadline,
+        .stop = {}, // the background job's
     };
     std::optional<std::filesystem::path> helper;
     if (passwordLogin) {
@@ -189,6 +190,9 @@ ProcessActionResult SSHRemoteTelemetryBackend::runRemoteShellAction(
     const auto& outcome = *run;
     if (outcome.startError) {
         return std::unexpected(ProcessActionError::systemError(-1, *outcome.startError));
+    }
+    if (outcome.stopped) {
+        return std::unexpected(ProcessActionError::systemError(-1, "SSH command stopped."));
     }
     if (outcome.timedOut) {
         return std::unexpected(ProcessActionError::systemError(

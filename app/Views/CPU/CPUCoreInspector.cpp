@@ -70,6 +70,8 @@ public:
     }
     void setStat(const CPUPageModel::Stat& stat)
     {
+        if (stat.title == stat_.title && stat.value == stat_.value && stat.color == stat_.color)
+            return;
         stat_ = stat;
         setAccessibleName(stat.title);
         setAccessibleDescription(stat.value);

@@ -108,15 +108,33 @@ void CPUHeader::refresh(const TelemetryStore& store)
 {
     const ResolvedLanguage language = store.lang();
     const HardwareInfo& hardware = store.hardware();
-    title_ = CPUPageModel::pageTitle(language);
-    topology_ = OutsideText::plain(hardware.topologySummary(language));
-    temperature_ = CPUPageModel::temperatureText(store.currentThermal(), language);
-    temperatureColor_ = temperature_ ? Theme::thermalColor(*store.currentThermal()->cpuAverageCelsius) : QColor();
-    brand_ = CPUPageModel::brandLine(hardware);
-    load_ = CPUPageModel::loadFigures(store.currentCPU(), language);
+    QString title = CPUPageModel::pageTitle(language);
+    QString topology = OutsideText::plain(hardware.topologySummary(language));
+    std::optional<QString> temperature = CPUPageModel::temperatureText(store.currentThermal(), language);
+    const QColor temperatureColor =
+        temperature ? Theme::thermalColor(*store.currentThermal()->cpuAverageCelsius) : QColor();
+    QString brand = CPUPageModel::brandLine(hardware);
+    CPUPageModel::LoadFigures load = CPUPageModel::loadFigures(store.currentCPU(), language);
+    const bool textsSame = title == title_ && topology == topology_ && temperature == temperature_ &&
+                           temperatureColor == temperatureColor_ && brand == brand_;
+    const bool loadSame = load.total == load_.total && load.user == load_.user && load.system == load_.system &&
+                          load.totalColor == load_.totalColor;
+    if (textsSame && loadSame)
+        return;
+    const QRectF oldBox = loadBoxRect();
+    title_ = std::move(title);
+    topology_ = std::move(topology);
+    temperature_ = std::move(temperature);
+    temperatureColor_ = temperatureColor;
+    brand_ = std::move(brand);
+    load_ = std::move(load);
     setAccessibleName(title_);
     setAccessibleDescription(brand_ + QStringLiteral(" · ") + load_.total);
-    update();
+    // A new load figure of the same width repaints the box alone; a wider one moves the title row's room.
+    if (textsSame && loadBoxRect() == oldBox)
+        update(oldBox.toAlignedRect().adjusted(-1, -1, 1, 1));
+    else
+        update();
 }
 
 void CPUHeader::paintEvent(QPaintEvent*)

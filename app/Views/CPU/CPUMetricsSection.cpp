@@ -95,13 +95,17 @@ QSize CPUProcessRow::minimumSizeHint() const { return {120, sizeHint().height()}
 
 void CPUProcessRow::setProcess(const ProcessEntry& entry, const CPUPageModel::ProcessFigure& figure)
 {
-    pid_ = entry.pid;
     const QString iconKey = QString::fromStdString(entry.executablePath) + (entry.isGUIApp ? u'1' : u'0');
+    QString name = OutsideText::plain(entry.name);
+    if (entry.pid == pid_ && name == name_ && figure.text == figure_.text && figure.color == figure_.color &&
+        iconKey == iconKey_)
+        return;
+    pid_ = entry.pid;
     if (iconKey != iconKey_) {
         iconKey_ = iconKey;
         icon_ = AppIconCache::shared().icon(QString::fromStdString(entry.executablePath), entry.isGUIApp);
     }
-    name_ = OutsideText::plain(entry.name);
+    name_ = std::move(name);
     figure_ = figure;
     setAccessibleName(name_);
     setAccessibleDescription(QStringLiteral("PID ") + QString::number(pid_) + QStringLiteral(" · ") + figure_.text);

@@ -5,7 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -115,29 +114,36 @@ void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping)
     painter.drawLine(QPointF(x, plotInset), QPointF(x, mapping.baseline()));
 }
 
-void paintSeries(QPainter& painter, const std::vector<QPointF>& points, double baseline, const QBrush& area,
-                 const QPen& line)
+void GuideStrips::paint(QPainter& painter, const std::vector<double>& ys, double width, const QPen& pen)
 {
-    if (points.size() < 2)
-        return;
-    QPolygonF outline;
-    outline.reserve(static_cast<qsizetype>(points.size()) + 2);
-    outline << QPointF(points.front().x(), baseline);
-    for (const QPointF& point : points)
-        outline << point;
-    outline << QPointF(points.back().x(), baseline);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(area);
-    painter.drawPolygon(outline);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen pen = line;
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        painter.drawLine(points[i - 1], points[i]);
-    painter.restore();
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (ys != ys_ || width != width_ || pen != pen_ || ratio != ratio_) {
+        ys_ = ys;
+        width_ = width;
+        pen_ = pen;
+        ratio_ = ratio;
+        strips_.clear();
+        // Each strip starts on a whole point above its line, so the line keeps its place within a pixel.
+        const double reach = std::ceil(pen.widthF() / 2) + 1;
+        for (const double y : ys) {
+            const double top = std::floor(y) - reach;
+            const QSizeF size(std::max(width, 1.0), 2 * reach + 1);
+            QPixmap strip((size * ratio).toSize());
+            strip.setDevicePixelRatio(ratio);
+            strip.fill(Qt::transparent);
+            QPainter stripPainter(&strip);
+            stripPainter.setRenderHint(QPainter::Antialiasing);
+            stripPainter.translate(0, -top);
+            QPainterPath line;
+            line.moveTo(0, y);
+            line.lineTo(width, y);
+            stripPainter.strokePath(line, pen);
+            stripPainter.end();
+            strips_.emplace_back(top, std::move(strip));
+        }
+    }
+    for (const auto& [top, strip] : strips_)
+        painter.drawPixmap(QPointF(0, top), strip);
 }
 
 QStringList tickLabels(const std::vector<double>& ticks, const std::function<QString(double)>& formatter)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPen>
 #include <QRectF>
 #include <QStringList>
@@ -57,11 +58,21 @@ QRectF plotRect(double widgetWidth, double widgetHeight, const QStringList& labe
 void paintLabels(QPainter& painter, const QRectF& plot, const QStringList& labels);
 // The dashed vertical hover cursor from the top inset to the baseline.
 void paintHoverLine(QPainter& painter, double x, const PlotMapping& mapping);
-// A series as a filled area down to `baseline` under a line through `points` (at least two). Antialiased
-// fills of a jagged outline are slow in the raster engine (milliseconds for sixty points), so the area is
-// filled without and the line, which covers its edge, is drawn antialiased segment by segment: round caps
-// of an opaque pen join like round joins.
-void paintSeries(QPainter& painter, const std::vector<QPointF>& points, double baseline, const QBrush& area,
-                 const QPen& line);
+
+// Horizontal guide lines kept as thin pixmap strips, one per line: antialiased dashes cost the
+// rasteriser on every paint (a 1,000 pt line holds over a hundred dashes), while the guides change
+// only with the plot's width, the lines' heights and the pen.
+class GuideStrips {
+public:
+    // Strokes a line from x 0 to `width` at each y with pen, in the painter's current coordinates.
+    void paint(QPainter& painter, const std::vector<double>& ys, double width, const QPen& pen);
+
+private:
+    std::vector<double> ys_;
+    double width_ = -1;
+    QPen pen_;
+    qreal ratio_ = 0;
+    std::vector<std::pair<double, QPixmap>> strips_;
+};
 
 }

@@ -4,6 +4,7 @@
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,25 +36,46 @@ CoreLoadBarChartView::CoreLoadBarChartView(double height, QWidget* parent)
 
 void CoreLoadBarChartView::setCores(std::vector<CoreCPUSample> cores, std::map<int, CoreTier> coreTiers)
 {
+    const auto sameLoad = [](const CoreCPUSample& a, const CoreCPUSample& b) {
+        return a.id == b.id && a.userPercent + a.systemPercent == b.userPercent + b.systemPercent;
+    };
+    const bool sameIds = std::ranges::equal(cores, cores_, {}, &CoreCPUSample::id, &CoreCPUSample::id);
+    if (sameIds && coreTiers == coreTiers_ && std::ranges::equal(cores, cores_, sameLoad))
+        return;
+    const bool remeasure = !sameIds || coreTiers != coreTiers_;
     cores_ = std::move(cores);
     coreTiers_ = std::move(coreTiers);
+    if (remeasure)
+        measureLabels();
     update();
 }
 
-double CoreLoadBarChartView::labelRowHeight() const
+void CoreLoadBarChartView::measureLabels()
 {
-    if (cores_.empty())
-        return 0;
-    double tallest = QFontMetricsF(coreNumberFont()).height();
+    const QFontMetricsF metrics(coreNumberFont());
+    widestLabel_ = 0;
+    bool lettered = false;
     for (const CoreCPUSample& core : cores_) {
+        widestLabel_ = std::max(widestLabel_, metrics.horizontalAdvance(QStringLiteral("C%1").arg(core.id)));
         const auto tier = coreTiers_.find(core.id);
-        if (tier != coreTiers_.end() && !shortBadge(tier->second).empty()) {
-            tallest += 1 + QFontMetricsF(tierLetterFont()).height();
-            break;
-        }
+        lettered = lettered || (tier != coreTiers_.end() && !shortBadge(tier->second).empty());
     }
-    return std::ceil(tallest);
+    labelRowHeight_ = cores_.empty()
+                          ? 0.0
+                          : std::ceil(metrics.height() + (lettered ? 1 + QFontMetricsF(tierLetterFont()).height() : 0.0));
 }
+
+void CoreLoadBarChartView::changeEvent(QEvent* event)
+{
+    // The labels' fonts follow the application's.
+    if (event->type() == QEvent::FontChange) {
+        measureLabels();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+double CoreLoadBarChartView::labelRowHeight() const { return labelRowHeight_; }
 
 QRectF CoreLoadBarChartView::barPlotRect() const
 {
@@ -84,11 +106,7 @@ std::size_t CoreLoadBarChartView::currentLabelStep() const
 {
     if (cores_.empty())
         return 1;
-    const QFontMetricsF metrics(coreNumberFont());
-    double widest = 0;
-    for (const CoreCPUSample& core : cores_)
-        widest = std::max(widest, metrics.horizontalAdvance(QStringLiteral("C%1").arg(core.id)));
-    return labelStep(barPlotRect().width() / static_cast<double>(cores_.size()), widest);
+    return labelStep(barPlotRect().width() / static_cast<double>(cores_.size()), widestLabel_);
 }
 
 void CoreLoadBarChartView::paintEvent(QPaintEvent*)
@@ -134,12 +152,8 @@ void CoreLoadBarChartView::paintEvent(QPaintEvent*)
     if (w <= 8 || h <= 8)
         return;
     painter.translate(plot.topLeft());
-    QPainterPath grid;
-    for (double level : {1.0, 0.75, 0.5, 0.25, 0.0}) {
-        grid.moveTo(0, h * level);
-        grid.lineTo(w, h * level);
-    }
-    painter.strokePath(grid, ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.10), 0.6));
+    guides_.paint(painter, {h, h * 0.75, h * 0.5, h * 0.25, 0.0}, w,
+                  ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.10), 0.6));
     painter.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < count; ++i) {
         const double load = cores_[i].userPercent + cores_[i].systemPercent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Components/ChartGeometry.hpp"
 #include "core/Models/CoreTopology.hpp"
 #include "core/Models/TelemetryModels.hpp"
 
@@ -31,12 +32,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     double labelRowHeight() const;
+    void measureLabels();
 
     std::vector<CoreCPUSample> cores_;
     std::map<int, CoreTier> coreTiers_;
+    // Measured when the cores or their tiers change, not per paint.
+    double widestLabel_ = 0;
+    double labelRowHeight_ = 0;
+    ChartGeometry::GuideStrips guides_;
 };
 
 }

@@ -8,11 +8,13 @@
 #include "app/Views/Components/SparklineCanvas.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QLinearGradient>
 #include <QPainter>
+#include <QStaticText>
 #include <QToolTip>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ namespace {
 constexpr double padding = 10;
 constexpr double stackSpacing = 6;
 constexpr double cornerRadius = 12;
-// Chrome pixmaps are few (a handful of colours and tints per size); past this the cache starts over.
+// Chrome pixmaps are few (two layers per heat colour and size); past this the cache starts over.
 constexpr int chromeCacheLimit = 64;
 
 // Detailed tiles and heat cells.
@@ -37,26 +39,130 @@ constexpr double heatPaddingX = 8;
 constexpr double heatPaddingY = 14;
 constexpr double heatSpacing = 6;
 
-QFont labelFont() { return TextStyles::caption2(QFont::DemiBold); }
-QFont valueFont() { return TextStyles::caption(QFont::Bold); }
-QFont detailedLabelFont() { return TextStyles::caption(QFont::DemiBold); }
-QFont detailedValueFont() { return TextStyles::subheadline(QFont::Bold); }
-QFont heatValueFont() { return TextStyles::system(17, QFont::Bold); }
-QFont heatDetailFont() { return TextStyles::caption2(); }
+// Texts of one font laid out once per string: the tiles show a few hundred distinct figures at most,
+// so a repaint draws glyphs without shaping them again.
+class TextCache {
+public:
+    explicit TextCache(QFont font)
+        : font_(std::move(font))
+        , metrics_(font_)
+    {
+    }
 
-double headerHeight()
+    const QFont& font() const { return font_; }
+    const QFontMetricsF& metrics() const { return metrics_; }
+
+    const QStaticText& text(const QString& string)
+    {
+        const auto found = texts_.constFind(string);
+        if (found != texts_.constEnd())
+            return *found;
+        if (texts_.size() >= limit)
+            texts_.clear();
+        QStaticText text(string);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font_);
+        return *texts_.insert(string, text);
+    }
+
+    double advance(const QString& string) { return text(string).size().width(); }
+
+    // Draws the string vertically centred in rect, at its left or right edge or centred.
+    void draw(QPainter& painter, const QRectF& rect, Qt::Alignment horizontal, const QString& string)
+    {
+        if (string.isEmpty())
+            return;
+        const QStaticText& shown = text(string);
+        const double width = shown.size().width();
+        double x = rect.left();
+        if (horizontal & Qt::AlignRight)
+            x = rect.right() - width;
+        else if (horizontal & Qt::AlignHCenter)
+            x = rect.left() + (rect.width() - width) / 2;
+        painter.setFont(font_);
+        painter.drawStaticText(QPointF(x, rect.top() + (rect.height() - metrics_.height()) / 2), shown);
+    }
+
+    // Draws the string at the left of rect, elided to its width.
+    void drawElided(QPainter& painter, const QRectF& rect, Qt::Alignment horizontal, const QString& string)
+    {
+        if (advance(string) <= rect.width())
+            draw(painter, rect, horizontal, string);
+        else
+            draw(painter, rect, horizontal, metrics_.elidedText(string, Qt::ElideRight, rect.width()));
+    }
+
+private:
+    static constexpr qsizetype limit = 1024;
+    QFont font_;
+    QFontMetricsF metrics_;
+    QHash<QString, QStaticText> texts_;
+};
+
+struct ChromeKey {
+    QSize size;
+    QRgb color = 0;
+    int layer = 0;
+    bool dark = false;
+    qreal ratio = 1;
+    bool selected = false;
+
+    bool operator==(const ChromeKey&) const = default;
+};
+
+std::size_t qHash(const ChromeKey& key, std::size_t seed = 0) noexcept
 {
-    return std::max({QFontMetricsF(labelFont()).height(), QFontMetricsF(valueFont()).height(),
-                     static_cast<double>(CoreTierBadge::badgeSize(CoreTier::performance, CoreTierBadge::Style::micro).height())});
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.color, key.layer, key.dark, key.ratio,
+                      key.selected);
 }
 
-double detailedHeaderHeight()
+// Whether two tiles draw the same (the tooltip is not drawn).
+bool drawsSame(const CoreTileGrid::Tile& a, const CoreTileGrid::Tile& b)
 {
-    return std::max({QFontMetricsF(detailedLabelFont()).height(), QFontMetricsF(detailedValueFont()).height(),
-                     static_cast<double>(CoreTierBadge::badgeSize(CoreTier::performance, CoreTierBadge::Style::compact).height())});
+    return a.coreId == b.coreId && a.label == b.label && a.value == b.value && a.color == b.color &&
+           a.tintOpacity == b.tintOpacity && a.badge == b.badge && a.sparkMax == b.sparkMax &&
+           a.barFraction == b.barFraction && a.selected == b.selected && a.detail == b.detail && a.spark == b.spark;
 }
 
 }
+
+struct CoreTileGrid::Caches {
+    TextCache label{TextStyles::caption2(QFont::DemiBold)};
+    TextCache value{TextStyles::caption(QFont::Bold)};
+    TextCache detailedLabel{TextStyles::caption(QFont::DemiBold)};
+    TextCache detailedValue{TextStyles::subheadline(QFont::Bold)};
+    TextCache heatValue{TextStyles::system(17, QFont::Bold)};
+    TextCache heatDetail{TextStyles::caption2()};
+    double headerHeight = 0;
+    double detailedHeaderHeight = 0;
+    double tileHeight = 0;
+    QHash<ChromeKey, QPixmap> chrome;
+
+    explicit Caches(const Geometry& geometry)
+    {
+        headerHeight = std::max({label.metrics().height(), value.metrics().height(),
+                                 static_cast<double>(CoreTierBadge::badgeSize(CoreTier::performance,
+                                                                              CoreTierBadge::Style::micro)
+                                                         .height())});
+        detailedHeaderHeight =
+            std::max({detailedLabel.metrics().height(), detailedValue.metrics().height(),
+                      static_cast<double>(
+                          CoreTierBadge::badgeSize(CoreTier::performance, CoreTierBadge::Style::compact).height())});
+        switch (geometry.style) {
+        case Style::compact:
+            tileHeight = std::ceil(2 * padding + headerHeight + stackSpacing + geometry.sparkHeight);
+            break;
+        case Style::detailed:
+            tileHeight = std::ceil(2 * detailedPadding + detailedHeaderHeight + 2 * detailedSpacing +
+                                   geometry.sparkHeight + barHeight);
+            break;
+        case Style::heat:
+            tileHeight = std::ceil(2 * heatPaddingY + headerHeight + heatValue.metrics().height() +
+                                   heatDetail.metrics().height() + 2 * heatSpacing);
+            break;
+        }
+    }
+};
 
 TileFlow TileFlow::compute(double width, double minimumWidth, double maximumWidth, double spacing)
 {
@@ -85,37 +191,49 @@ CoreTileGrid::CoreTileGrid(Geometry geometry, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+CoreTileGrid::~CoreTileGrid() = default;
+
+CoreTileGrid::Caches& CoreTileGrid::caches() const
+{
+    if (!caches_)
+        caches_ = std::make_unique<Caches>(geometry_);
+    return *caches_;
+}
+
 void CoreTileGrid::setTiles(std::vector<Tile> tiles)
 {
-    const bool countChanged = tiles.size() != tiles_.size();
-    tiles_ = std::move(tiles);
-    if (countChanged)
+    if (tiles.size() != tiles_.size()) {
+        tiles_ = std::move(tiles);
         updateGeometry();
-    update();
+        update();
+        return;
+    }
+    // Only the tiles that look different are painted again; past a few, one update (the window paints
+    // only what is on screen) is cheaper than a region of many rectangles.
+    constexpr std::size_t separateUpdates = 16;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < tiles.size() && changed.size() <= separateUpdates; ++i)
+        if (!drawsSame(tiles[i], tiles_[i]))
+            changed.push_back(i);
+    tiles_ = std::move(tiles);
+    if (changed.size() > separateUpdates) {
+        update();
+        return;
+    }
+    const TileFlow current = flow();
+    for (const std::size_t index : changed)
+        update(tileRect(index, current).toAlignedRect());
 }
 
 void CoreTileGrid::setTileGeometry(Geometry geometry)
 {
     geometry_ = geometry;
-    chromeCache_.clear();
+    caches_.reset();
     updateGeometry();
     update();
 }
 
-double CoreTileGrid::tileHeight() const
-{
-    switch (geometry_.style) {
-    case Style::compact:
-        break;
-    case Style::detailed:
-        return std::ceil(2 * detailedPadding + detailedHeaderHeight() + 2 * detailedSpacing + geometry_.sparkHeight +
-                         barHeight);
-    case Style::heat:
-        return std::ceil(2 * heatPaddingY + headerHeight() + QFontMetricsF(heatValueFont()).height() +
-                         QFontMetricsF(heatDetailFont()).height() + 2 * heatSpacing);
-    }
-    return std::ceil(2 * padding + headerHeight() + stackSpacing + geometry_.sparkHeight);
-}
+double CoreTileGrid::tileHeight() const { return caches().tileHeight; }
 
 int CoreTileGrid::heightForWidth(int width) const
 {
@@ -135,24 +253,32 @@ QSize CoreTileGrid::sizeHint() const
 
 QSize CoreTileGrid::minimumSizeHint() const { return {static_cast<int>(geometry_.minimumTileWidth), 0}; }
 
+TileFlow CoreTileGrid::flow() const
+{
+    return TileFlow::compute(width(), geometry_.minimumTileWidth, geometry_.maximumTileWidth, geometry_.spacing);
+}
+
+QRectF CoreTileGrid::tileRect(std::size_t index, const TileFlow& flow) const
+{
+    const auto columns = static_cast<std::size_t>(flow.columns);
+    const double height = tileHeight();
+    const double x = flow.leftInset + static_cast<double>(index % columns) * (flow.tileWidth + geometry_.spacing);
+    const double y = static_cast<double>(index / columns) * (height + geometry_.spacing);
+    return {x, y, flow.tileWidth, height};
+}
+
 QRectF CoreTileGrid::tileRect(std::size_t index) const
 {
     if (index >= tiles_.size())
         return {};
-    const TileFlow flow = TileFlow::compute(width(), geometry_.minimumTileWidth, geometry_.maximumTileWidth,
-                                            geometry_.spacing);
-    const auto columns = static_cast<std::size_t>(flow.columns);
-    const double x = flow.leftInset + static_cast<double>(index % columns) * (flow.tileWidth + geometry_.spacing);
-    const double y = static_cast<double>(index / columns) * (tileHeight() + geometry_.spacing);
-    return {x, y, flow.tileWidth, tileHeight()};
+    return tileRect(index, flow());
 }
 
 std::optional<std::size_t> CoreTileGrid::tileAt(const QPointF& point) const
 {
     if (tiles_.empty())
         return std::nullopt;
-    const TileFlow flow = TileFlow::compute(width(), geometry_.minimumTileWidth, geometry_.maximumTileWidth,
-                                            geometry_.spacing);
+    const TileFlow flow = this->flow();
     const double pitchX = flow.tileWidth + geometry_.spacing;
     const double pitchY = tileHeight() + geometry_.spacing;
     if (point.x() < flow.leftInset || point.y() < 0 || pitchX <= 0)
@@ -162,28 +288,23 @@ std::optional<std::size_t> CoreTileGrid::tileAt(const QPointF& point) const
     if (column >= static_cast<std::size_t>(flow.columns))
         return std::nullopt;
     const std::size_t index = row * static_cast<std::size_t>(flow.columns) + column;
-    if (index >= tiles_.size() || !tileRect(index).contains(point))
+    if (index >= tiles_.size() || !tileRect(index, flow).contains(point))
         return std::nullopt;
     return index;
 }
 
-const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, double tintOpacity, bool selected)
+const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, bool selected, ChromeLayer layer)
 {
+    Caches& cached = caches();
     const bool dark = Theme::isDarkScheme();
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2:%3:%4:%5:%6:%7")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(color.rgba())
-                            .arg(tintOpacity)
-                            .arg(dark)
-                            .arg(ratio)
-                            .arg(selected);
-    auto found = chromeCache_.find(key);
-    if (found != chromeCache_.end())
+    const ChromeKey key{(size * 100).toSize(), color.rgba(), static_cast<int>(layer), dark, ratio,
+                        layer == ChromeLayer::glass && selected};
+    const auto found = cached.chrome.constFind(key);
+    if (found != cached.chrome.constEnd())
         return *found;
-    if (chromeCache_.size() >= chromeCacheLimit)
-        chromeCache_.clear();
+    if (cached.chrome.size() >= chromeCacheLimit)
+        cached.chrome.clear();
     QPixmap pixmap((size * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -192,37 +313,63 @@ const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, dou
     const QRectF bounds(QPointF(0, 0), size);
     const double radius = geometry_.style == Style::compact ? cornerRadius : detailedRadius;
     const QPainterPath shape = Glass::roundedRect(bounds, radius);
-    painter.fillPath(shape, Theme::withOpacity(color, tintOpacity));
+    if (layer == ChromeLayer::tint) {
+        // Opaque: the tile's tint is this layer drawn at the tint's opacity.
+        painter.fillPath(shape, color);
+        painter.end();
+        return *cached.chrome.insert(key, pixmap);
+    }
     Glass::paintMaterial(painter, shape);
     switch (geometry_.style) {
     case Style::compact:
         Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(Theme::primaryLabel(), 0.09), 0.8);
         break;
-    case Style::detailed:
+    case Style::detailed: {
         if (selected)
             Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(color, 0.8), 1.5);
         else
             Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(Theme::primaryLabel(), 0.1), 0.8);
+        // What every tile of this size draws the same: the sparkline's guides and the load bar's track.
+        const QRectF inner = bounds.adjusted(detailedPadding, detailedPadding, -detailedPadding, -detailedPadding);
+        const QRectF spark(inner.left(), inner.top() + cached.detailedHeaderHeight + detailedSpacing, inner.width(),
+                           geometry_.sparkHeight);
+        SparklineCanvas::paintGrid(painter, spark);
+        const QRectF track(inner.left(), spark.bottom() + detailedSpacing, inner.width(), barHeight);
+        painter.fillPath(Glass::capsule(track), Theme::withOpacity(Theme::primaryLabel(), 0.08));
         break;
+    }
     case Style::heat:
         Glass::strokeInside(painter, bounds, radius, Theme::withOpacity(color, 0.25), 0.9);
         break;
     }
     painter.end();
-    return *chromeCache_.insert(key, pixmap);
+    return *cached.chrome.insert(key, pixmap);
 }
 
 void CoreTileGrid::paintEvent(QPaintEvent* event)
 {
+    if (tiles_.empty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect dirty = event->rect();
-    for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        const QRectF bounds = tileRect(i);
-        if (!dirty.intersects(bounds.toAlignedRect()))
+    const TileFlow flow = this->flow();
+    // Only the rows the paint region crosses.
+    const double pitchY = tileHeight() + geometry_.spacing;
+    const auto columns = static_cast<std::size_t>(flow.columns);
+    const auto firstRow = static_cast<std::size_t>(std::max(0.0, std::floor(dirty.top() / pitchY)));
+    const auto lastRow = static_cast<std::size_t>(std::max(0.0, std::floor((dirty.bottom() + 1) / pitchY)));
+    const std::size_t end = std::min(tiles_.size(), (lastRow + 1) * columns);
+    for (std::size_t i = firstRow * columns; i < end; ++i) {
+        const QRectF bounds = tileRect(i, flow);
+        if (!event->region().intersects(bounds.toAlignedRect()))
             continue;
         const Tile& tile = tiles_[i];
-        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.tintOpacity, tile.selected));
+        // The tint (a heat cell's follows its load) under the glass, both kept as pixmaps per colour.
+        painter.setOpacity(std::clamp(tile.tintOpacity, 0.0, 1.0));
+        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::tint));
+        painter.setOpacity(1);
+        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::glass));
         switch (geometry_.style) {
         case Style::compact:
             paintCompact(painter, bounds, tile);
@@ -239,24 +386,19 @@ void CoreTileGrid::paintEvent(QPaintEvent* event)
 
 void CoreTileGrid::paintCompact(QPainter& painter, const QRectF& bounds, const Tile& tile) const
 {
-    const QFontMetricsF labelMetrics(labelFont());
-    const QFontMetricsF valueMetrics(valueFont());
+    Caches& cached = caches();
     const QRectF inner = bounds.adjusted(padding, padding, -padding, -padding);
-    const QRectF row(inner.left(), inner.top(), inner.width(), headerHeight());
+    const QRectF row(inner.left(), inner.top(), inner.width(), cached.headerHeight);
 
-    const double valueWidth = valueMetrics.horizontalAdvance(tile.value) + 1;
-    painter.setFont(valueFont());
+    const double valueWidth = cached.value.advance(tile.value) + 1;
     painter.setPen(tile.color);
-    painter.drawText(QRectF(row.right() - valueWidth, row.top(), valueWidth, row.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, tile.value);
+    cached.value.draw(painter, row, Qt::AlignRight, tile.value);
 
     double x = row.left();
     const double labelRoom = std::max(row.width() - valueWidth - 2, 0.0);
-    const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1, labelRoom);
-    painter.setFont(labelFont());
+    const double labelWidth = std::min(cached.label.advance(tile.label) + 1, labelRoom);
     painter.setPen(Theme::secondaryLabel());
-    painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
+    cached.label.drawElided(painter, QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft, tile.label);
     x += labelWidth + 4;
     if (tile.badge && *tile.badge != CoreTier::standard) {
         const QSize badge = CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::micro);
@@ -270,24 +412,20 @@ void CoreTileGrid::paintCompact(QPainter& painter, const QRectF& bounds, const T
 
 void CoreTileGrid::paintDetailed(QPainter& painter, const QRectF& bounds, const Tile& tile) const
 {
-    const QFontMetricsF labelMetrics(detailedLabelFont());
-    const QFontMetricsF valueMetrics(detailedValueFont());
+    Caches& cached = caches();
     const QRectF inner = bounds.adjusted(detailedPadding, detailedPadding, -detailedPadding, -detailedPadding);
-    const QRectF row(inner.left(), inner.top(), inner.width(), detailedHeaderHeight());
+    const QRectF row(inner.left(), inner.top(), inner.width(), cached.detailedHeaderHeight);
 
-    const double valueWidth = valueMetrics.horizontalAdvance(tile.value) + 1;
-    painter.setFont(detailedValueFont());
+    const double valueWidth = cached.detailedValue.advance(tile.value) + 1;
     painter.setPen(tile.color);
-    painter.drawText(QRectF(row.right() - valueWidth, row.top(), valueWidth, row.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, tile.value);
+    cached.detailedValue.draw(painter, row, Qt::AlignRight, tile.value);
 
     double x = row.left();
     const double labelRoom = std::max(row.width() - valueWidth - 5, 0.0);
-    const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1, labelRoom);
-    painter.setFont(detailedLabelFont());
+    const double labelWidth = std::min(cached.detailedLabel.advance(tile.label) + 1, labelRoom);
     painter.setPen(Theme::secondaryLabel());
-    painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
+    cached.detailedLabel.drawElided(painter, QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft,
+                                    tile.label);
     x += labelWidth + 5;
     if (tile.badge && *tile.badge != CoreTier::standard) {
         const QSize badge = CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::compact);
@@ -295,11 +433,11 @@ void CoreTileGrid::paintDetailed(QPainter& painter, const QRectF& bounds, const 
             CoreTierBadge::paint(painter, QPointF(x, row.center().y() - badge.height() / 2.0), *tile.badge,
                                  CoreTierBadge::Style::compact);
     }
+    // The guides and the bar's track are in the chrome.
     const QRectF spark(inner.left(), row.bottom() + detailedSpacing, inner.width(), geometry_.sparkHeight);
-    SparklineCanvas::paint(painter, spark, tile.spark, {tile.sparkMax, tile.color, true, true, 1.65});
+    SparklineCanvas::paint(painter, spark, tile.spark, {tile.sparkMax, tile.color, false, true, 1.65});
 
     const QRectF track(inner.left(), spark.bottom() + detailedSpacing, inner.width(), barHeight);
-    painter.fillPath(Glass::capsule(track), Theme::withOpacity(Theme::primaryLabel(), 0.08));
     const double share = std::clamp(std::isnan(tile.barFraction) ? 0.0 : tile.barFraction, 0.0, 1.0);
     if (share > 0) {
         const QRectF filled(track.left(), track.top(), track.width() * share, barHeight);
@@ -312,37 +450,32 @@ void CoreTileGrid::paintDetailed(QPainter& painter, const QRectF& bounds, const 
 
 void CoreTileGrid::paintHeat(QPainter& painter, const QRectF& bounds, const Tile& tile) const
 {
-    const QFontMetricsF labelMetrics(labelFont());
-    const QFontMetricsF valueMetrics(heatValueFont());
-    const QFontMetricsF detailMetrics(heatDetailFont());
+    Caches& cached = caches();
     const QRectF inner = bounds.adjusted(heatPaddingX, heatPaddingY, -heatPaddingX, -heatPaddingY);
 
     // Name and badge, centred together.
     const bool hasBadge = tile.badge && *tile.badge != CoreTier::standard;
     const QSize badge = hasBadge ? CoreTierBadge::badgeSize(*tile.badge, CoreTierBadge::Style::micro) : QSize();
     const double badgeRoom = hasBadge ? badge.width() + 4.0 : 0.0;
-    const double labelWidth = std::min(labelMetrics.horizontalAdvance(tile.label) + 1,
-                                       std::max(inner.width() - badgeRoom, 0.0));
+    const double labelWidth =
+        std::min(cached.label.advance(tile.label) + 1, std::max(inner.width() - badgeRoom, 0.0));
     const double rowWidth = labelWidth + badgeRoom;
-    double x = inner.left() + (inner.width() - rowWidth) / 2;
-    const QRectF row(inner.left(), inner.top(), inner.width(), headerHeight());
-    painter.setFont(labelFont());
+    const double x = inner.left() + (inner.width() - rowWidth) / 2;
+    const QRectF row(inner.left(), inner.top(), inner.width(), cached.headerHeight);
     painter.setPen(Theme::secondaryLabel());
-    painter.drawText(QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     labelMetrics.elidedText(tile.label, Qt::ElideRight, labelWidth));
+    cached.label.drawElided(painter, QRectF(x, row.top(), labelWidth, row.height()), Qt::AlignLeft, tile.label);
     if (hasBadge)
         CoreTierBadge::paint(painter, QPointF(x + labelWidth + 4, row.center().y() - badge.height() / 2.0),
                              *tile.badge, CoreTierBadge::Style::micro);
 
-    const QRectF value(inner.left(), row.bottom() + heatSpacing, inner.width(), valueMetrics.height());
-    painter.setFont(heatValueFont());
+    const QRectF value(inner.left(), row.bottom() + heatSpacing, inner.width(), cached.heatValue.metrics().height());
     painter.setPen(tile.color);
-    painter.drawText(value, Qt::AlignCenter, tile.value);
+    cached.heatValue.draw(painter, value, Qt::AlignHCenter, tile.value);
 
-    const QRectF detail(inner.left(), value.bottom() + heatSpacing, inner.width(), detailMetrics.height());
-    painter.setFont(heatDetailFont());
+    const QRectF detail(inner.left(), value.bottom() + heatSpacing, inner.width(),
+                        cached.heatDetail.metrics().height());
     painter.setPen(Theme::secondaryLabel());
-    painter.drawText(detail, Qt::AlignCenter, detailMetrics.elidedText(tile.detail, Qt::ElideRight, detail.width()));
+    cached.heatDetail.drawElided(painter, detail, Qt::AlignHCenter, tile.detail);
 }
 
 void CoreTileGrid::mousePressEvent(QMouseEvent* event)
@@ -363,7 +496,8 @@ void CoreTileGrid::mouseReleaseEvent(QMouseEvent* event)
 
 bool CoreTileGrid::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
+    switch (event->type()) {
+    case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto index = tileAt(help->pos());
         if (index && !tiles_[*index].tooltip.isEmpty())
@@ -372,6 +506,16 @@ bool CoreTileGrid::event(QEvent* event)
         else
             QToolTip::hideText();
         return true;
+    }
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+        // The tile styles read the application's font.
+        caches_.reset();
+        updateGeometry();
+        update();
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }

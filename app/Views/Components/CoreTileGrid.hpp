@@ -3,10 +3,10 @@
 #include "core/Models/CoreTopology.hpp"
 
 #include <QColor>
-#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,7 +27,8 @@ struct TileFlow {
 // A grid of core tiles drawn by one widget: each tile shows a label, an optional tier badge, a figure
 // in the tile's colour and a sparkline, over tinted glass whose chrome is kept as pixmaps per size,
 // colour and scheme. Only the tiles inside the paint region are drawn. A click on a tile emits
-// tileClicked with its core id; the tooltip is the tile's own (none when empty).
+// tileClicked with its core id; the tooltip is the tile's own (none when empty). New tiles repaint only
+// the tiles whose look changed, and texts are laid out once per distinct string.
 //
 // Three looks share the flow: the compact preview tile, the detailed tile (larger figure, sparkline
 // with grid and live dot, a load bar, a selection border) and the heat cell (centred name, a large
@@ -64,6 +65,7 @@ public:
     };
 
     explicit CoreTileGrid(Geometry geometry, QWidget* parent = nullptr);
+    ~CoreTileGrid() override;
 
     void setTiles(std::vector<Tile> tiles);
     // Another width range and sparkline height (a page's layout modes share one grid).
@@ -90,7 +92,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    const QPixmap& chrome(const QSizeF& size, const QColor& color, double tintOpacity, bool selected);
+    struct Caches;
+    // A tile's background: its colour's shape, drawn at the tile's tint opacity, under the glass.
+    enum class ChromeLayer { tint, glass };
+
+    Caches& caches() const;
+    TileFlow flow() const;
+    QRectF tileRect(std::size_t index, const TileFlow& flow) const;
+    const QPixmap& chrome(const QSizeF& size, const QColor& color, bool selected, ChromeLayer layer);
     void paintCompact(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
     void paintDetailed(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
     void paintHeat(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
@@ -98,7 +107,9 @@ private:
     Geometry geometry_;
     std::vector<Tile> tiles_;
     std::optional<std::size_t> pressed_;
-    QHash<QString, QPixmap> chromeCache_;
+    // Fonts, their laid-out texts, the tile height and the chrome pixmaps; dropped after a font or
+    // geometry change.
+    mutable std::unique_ptr<Caches> caches_;
 };
 
 }

@@ -3,7 +3,6 @@
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
 
-#include <QHashFunctions>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -77,28 +76,24 @@ QRectF LiveAreaChartView::plotRect() const
 void LiveAreaChartView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
-    const QStringList labels = this->labels();
+    ChartGeometry::paintLabels(painter, plot, labels());
+
     const ChartGeometry::PlotMapping mapping{plot.width(), plot.height()};
-    // Labels and the dashed grid change with the scale alone: kept as a pixmap, so a new sample or a hover
-    // draws only the series and the cursor over them.
-    const std::size_t key = qHashMulti(qHashRange(ticks_.begin(), ticks_.end()), labels, maxValue_, Theme::isDarkScheme(),
-                                       Theme::primaryLabel().rgba(), plot.left(), plot.width(), plot.height());
-    grid_.paint(painter, rect(), key, [&](QPainter& surface, const QRectF&) {
-        surface.setRenderHint(QPainter::Antialiasing);
-        ChartGeometry::paintLabels(surface, plot, labels);
-        if (!mapping.drawable())
-            return;
-        surface.translate(plot.topLeft());
-        surface.strokePath(ChartGeometry::gridPath(ticks_, mapping, maxValue_),
-                           ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
-    });
+    if (!mapping.drawable())
+        return;
+    painter.translate(plot.topLeft());
+    std::vector<double> guideYs;
+    guideYs.reserve(ticks_.size());
+    for (const double tick : ticks_)
+        guideYs.push_back(mapping.y(tick, maxValue_));
+    guides_.paint(painter, guideYs, mapping.width,
+                  ChartGeometry::dashedPen(Theme::withOpacity(Theme::primaryLabel(), 0.12), 0.6));
 
     const std::size_t n = values_.size();
-    if (!mapping.drawable() || n == 0)
+    if (n == 0)
         return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(plot.topLeft());
     if (n == 1) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
@@ -106,24 +101,54 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
         return;
     }
 
-    const double baseline = mapping.baseline();
     std::vector<QPointF> points;
     points.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         points.emplace_back(mapping.x(i, n), mapping.y(values_[i], maxValue_));
+    const double baseline = mapping.baseline();
+    QPainterPath area;
+    area.moveTo(points.front().x(), baseline);
+    for (const QPointF& point : points)
+        area.lineTo(point);
+    area.lineTo(points.back().x(), baseline);
+    area.closeSubpath();
+
     QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
     gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
     gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
-    ChartGeometry::paintSeries(painter, points, baseline, gradient, QPen(color_, 2.2));
+    // The area's only slanted edge lies under the line, so it is filled without antialiasing: an
+    // antialiased fill of a plot-sized shape costs the rasteriser several times more.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillPath(area, gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPen pen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (color_.alpha() < 255) {
+        QPainterPath line;
+        line.moveTo(points.front());
+        for (const QPointF& point : points)
+            line.lineTo(point);
+        painter.strokePath(line, pen);
+    } else {
+        // The rasteriser's cost grows with the cells a row holds, so a line across the whole plot is
+        // stroked in at most 16 pieces; their round caps meet as the round joins would.
+        const std::size_t piece = std::max<std::size_t>(6, (n + 15) / 16);
+        for (std::size_t start = 0; start + 1 < n; start += piece) {
+            QPainterPath part;
+            part.moveTo(points[start]);
+            for (std::size_t i = start + 1; i <= std::min(start + piece, n - 1); ++i)
+                part.lineTo(points[i]);
+            painter.strokePath(part, pen);
+        }
+    }
 
     if (const auto hovered = hoveredPoint(n)) {
-        const QPointF point(mapping.x(*hovered, n), mapping.y(values_[*hovered], maxValue_));
+        const QPointF point = points[*hovered];
         ChartGeometry::paintHoverLine(painter, point.x(), mapping);
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(color_);
         painter.drawEllipse(point, 4.5, 4.5);
     } else {
-        const QPointF last(mapping.x(n - 1, n), mapping.y(values_.back(), maxValue_));
+        const QPointF last = points.back();
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::withOpacity(color_, 0.28));
         painter.drawEllipse(last, 5.5, 5.5);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Design/CachedSurface.hpp"
+#include "app/Views/Components/ChartGeometry.hpp"
 #include "app/Views/Components/HoverableChartView.hpp"
 
 #include <QColor>
@@ -41,7 +41,7 @@ private:
     QColor color_;
     std::vector<double> ticks_;
     LabelFormatter formatter_;
-    CachedSurface grid_;
+    ChartGeometry::GuideStrips guides_;
 };
 
 }

@@ -3,7 +3,9 @@
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
 
+#include <QLineF>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,12 +24,18 @@ void paintSeries(QPainter& painter, const std::vector<double>& values, const QCo
     if (n < 2)
         return;
     QPainterPath line;
+    QList<QLineF> segments;
+    segments.reserve(static_cast<qsizetype>(n - 1));
+    QPointF previous;
     for (std::size_t i = 0; i < n; ++i) {
         const QPointF point(mapping.x(i, n), mapping.y(values[i], scale));
-        if (i == 0)
+        if (i == 0) {
             line.moveTo(point);
-        else
+        } else {
             line.lineTo(point);
+            segments.append(QLineF(previous, point));
+        }
+        previous = point;
     }
     QPainterPath area = line;
     area.lineTo(mapping.x(n - 1, n), mapping.baseline());
@@ -37,7 +45,11 @@ void paintSeries(QPainter& painter, const std::vector<double>& values, const QCo
     gradient.setColorAt(0, Theme::withOpacity(color, 0.28));
     gradient.setColorAt(1, Theme::withOpacity(color, 0.02));
     painter.fillPath(area, gradient);
-    painter.strokePath(line, QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Separate segments with square caps: the raster engine draws them as lines, where a stroked path
+    // with round joins goes through the general stroker and costs a third of the page's repaint. The
+    // colour is opaque, so the overlaps at the joints do not show.
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawLines(segments);
 }
 
 }

@@ -1,7 +1,6 @@
 #include "app/Views/Components/SparklineCanvas.hpp"
 
 #include "app/Design/Theme.hpp"
-#include "app/Views/Components/ChartGeometry.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -52,19 +51,8 @@ void SparklineCanvas::paint(QPainter& painter, const QRectF& rect, const std::ve
     painter.setRenderHint(QPainter::Antialiasing);
     const double maxValue = storedMaxValue(style.maxValue);
 
-    if (style.showGrid) {
-        QPainterPath grid;
-        for (double level : {0.75, 0.5, 0.25}) {
-            grid.moveTo(0, h * level);
-            grid.lineTo(w, h * level);
-        }
-        const double width = 0.5;
-        QPen pen(Theme::withOpacity(Theme::primaryLabel(), 0.08), width, Qt::CustomDashLine, Qt::FlatCap,
-                 Qt::MiterJoin);
-        // Qt measures dashes in pen widths.
-        pen.setDashPattern({3 / width, 3 / width});
-        painter.strokePath(grid, pen);
-    }
+    if (style.showGrid)
+        paintGrid(painter, QRectF(0, 0, w, h));
 
     const std::size_t n = values.size();
     if (n == 1) {
@@ -79,10 +67,27 @@ void SparklineCanvas::paint(QPainter& painter, const QRectF& rect, const std::ve
             points.emplace_back(w * static_cast<double>(i) / static_cast<double>(n - 1),
                                 yFor(values[i], maxValue, h));
 
+        QPainterPath fill;
+        fill.moveTo(points.front().x(), h);
+        QPainterPath line;
+        line.moveTo(points.front());
+        for (const QPointF& point : points) {
+            fill.lineTo(point);
+            line.lineTo(point);
+        }
+        fill.lineTo(points.back().x(), h);
+        fill.closeSubpath();
+
         QLinearGradient gradient(0, 0, 0, h);
         gradient.setColorAt(0, Theme::withOpacity(style.primaryColor, 0.36));
         gradient.setColorAt(1, Theme::withOpacity(style.primaryColor, 0.04));
-        ChartGeometry::paintSeries(painter, points, h, gradient, QPen(style.primaryColor, style.lineWidth));
+        // The fill's slanted edge lies under the line: filled without antialiasing, which costs less.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillPath(fill, gradient);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(style.primaryColor, style.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(line, pen);
 
         if (style.showLiveDot) {
             const QPointF last = points.back();
@@ -93,6 +98,27 @@ void SparklineCanvas::paint(QPainter& painter, const QRectF& rect, const std::ve
             painter.drawEllipse(QRectF(last.x() - 2.3, last.y() - 2.3, 4.6, 4.6));
         }
     }
+    painter.restore();
+}
+
+void SparklineCanvas::paintGrid(QPainter& painter, const QRectF& rect)
+{
+    const double w = rect.width();
+    const double h = rect.height();
+    if (w <= 4 || h <= 4)
+        return;
+    QPainterPath grid;
+    for (double level : {0.75, 0.5, 0.25}) {
+        grid.moveTo(rect.left(), rect.top() + h * level);
+        grid.lineTo(rect.left() + w, rect.top() + h * level);
+    }
+    const double width = 0.5;
+    QPen pen(Theme::withOpacity(Theme::primaryLabel(), 0.08), width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    // Qt measures dashes in pen widths.
+    pen.setDashPattern({3 / width, 3 / width});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(grid, pen);
     painter.restore();
 }
 

@@ -30,6 +30,8 @@ public:
 
     // Draws a sparkline into rect; shared with the views that draw one inside their own painting.
     static void paint(QPainter& painter, const QRectF& rect, const std::vector<double>& values, const Style& style);
+    // The dashed guides alone (what showGrid adds), for views that keep them in a cached background.
+    static void paintGrid(QPainter& painter, const QRectF& rect);
     static double storedMaxValue(double maxValue);
     // The y of a value inside a drawing area of height h (y grows downwards).
     static double yFor(double value, double maxValue, double height);

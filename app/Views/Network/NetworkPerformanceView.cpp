@@ -37,6 +37,9 @@ NetworkPerformanceView::NetworkPerformanceView(TelemetryStore& store, QWidget* p
     frame.stack->addWidget(ports_);
     frame.stack->addStretch(1);
     setScrolledColumn(scroll_, frame.column);
+    // A search or filter changes the column's height; the column paints nothing itself, so only what moves
+    // is repainted, not the whole page above the port table.
+    frame.column->setAttribute(Qt::WA_StaticContents);
     connect(ports_, &ListeningPortsCard::killRequested, this, &NetworkPerformanceView::requestPortKill);
 
     refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });

@@ -82,7 +82,7 @@ ProcessTableContent::ProcessTableContent(TelemetryStore& store, QWidget* parent)
 
     connect(&store_, &TelemetryStore::displayedRowNodesChanged, this, [this] {
         if (isShown())
-            rowsChanged();
+            rowsChanged(true);
         else
             stale_ = true;
     });
@@ -132,11 +132,30 @@ void ProcessTableContent::syncNow()
     rowsChanged();
 }
 
-void ProcessTableContent::rowsChanged()
+void ProcessTableContent::rowsChanged(bool animated)
 {
     stale_ = false;
     const bool wasEmpty = model_->rowCount() == 0;
-    model_->sync();
+    // Groups opening or closing move the rows; a sample only updates them in place.
+    const std::set<std::int32_t>& expanded = store_.expandedProcessIDs();
+    if (expanded != expandedSeen_) {
+        std::size_t changed = 0;
+        for (const std::int32_t pid : expanded)
+            changed += expandedSeen_.contains(pid) ? 0 : 1;
+        for (const std::int32_t pid : expandedSeen_)
+            changed += expanded.contains(pid) ? 0 : 1;
+        expandedSeen_ = expanded;
+        if (animated && !wasEmpty) {
+            std::vector<int> previousRow;
+            model_->sync(&previousRow);
+            // One group: the disclosure's quicker spring; several at once: expand or collapse all.
+            view_->animateRowMoves(std::move(previousRow), changed == 1 ? 0.18 : 0.2);
+        } else {
+            model_->sync();
+        }
+    } else {
+        model_->sync();
+    }
     const bool isEmpty = model_->rowCount() == 0;
     empty_->setVisible(isEmpty);
     followSelection();
@@ -169,7 +188,7 @@ void ProcessTableContent::scrollToSelectedIfNeeded()
             rowsChanged();
         const int row = model_->rowOf(pid);
         if (row >= 0)
-            view_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+            view_->centreRow(row, true);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 
 
@@ -57,7 +58,8 @@ protected:
 
 private:
     bool isShown() const;
-    void rowsChanged();
+    // `animated`: a change of the expanded groups moves the rows to their new places.
+    void rowsChanged(bool animated = false);
     void followSelection();
     void refreshTexts();
 
@@ -69,6 +71,7 @@ private:
     std::optional<ProcessesView::RowTap> ownRowTap_;
     std::optional<ProcessesView::RowTap>* rowTap_ = &ownRowTap_;
     bool stale_ = true;
+    std::set<std::int32_t> expandedSeen_;
 };
 
 }

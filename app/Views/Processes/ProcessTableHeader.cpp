@@ -9,6 +9,7 @@
 #include "app/Views/Processes/ProcessTableModel.hpp"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,8 +61,35 @@ QString ProcessTableHeader::chevronSymbol(int section) const
 QSize ProcessTableHeader::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();
-    size.setHeight(headerHeight);
+    size.setHeight(headerHeight + listTopInset);
     return size;
+}
+
+void ProcessTableHeader::mousePressEvent(QMouseEvent* event)
+{
+    if (event->position().y() >= headerHeight) {
+        event->ignore();
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void ProcessTableHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->position().y() >= headerHeight) {
+        event->ignore();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void ProcessTableHeader::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->position().y() >= headerHeight) {
+        event->ignore();
+        return;
+    }
+    QHeaderView::mouseDoubleClickEvent(event);
 }
 
 void ProcessTableHeader::paintEvent(QPaintEvent* event)
@@ -69,7 +97,7 @@ void ProcessTableHeader::paintEvent(QPaintEvent* event)
     {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area(viewport()->rect());
+        const QRectF area(QRectF(viewport()->rect()).adjusted(0, 0, 0, -listTopInset));
         // Rounded top corners that follow the card's, square bottom ones.
         QPainterPath shape;
         shape.addRoundedRect(area.adjusted(0, 0, 0, 20), 20, 20);
@@ -87,7 +115,7 @@ void ProcessTableHeader::paintSection(QPainter* painter, const QRect& rect, int 
         return;
     const ProcessSortColumn column = ProcessTableModel::columnAt(logicalIndex);
     const bool active = column == store_.sortColumn();
-    const QRectF content = ProcessRowDelegate::contentRect(column, QRectF(rect));
+    const QRectF content = ProcessRowDelegate::contentRect(column, QRectF(rect).adjusted(0, 0, 0, -listTopInset));
     const QFont font = TextStyles::caption(active ? QFont::Bold : QFont::DemiBold);
     const QString title = ProcessTableCells::headerTitle(column, store_.lang());
     const double chevron = active ? 4 + 9 : 0;

@@ -12,6 +12,9 @@ class ProcessTableHeader : public QHeaderView {
     Q_OBJECT
 public:
     static constexpr int headerHeight = 36;
+    // Clear space under the divider before the first row: the list's top inset. It belongs to the
+    // header, so the rows scroll out of sight below it.
+    static constexpr int listTopInset = 6;
 
     explicit ProcessTableHeader(TelemetryStore& store, QWidget* parent = nullptr);
 
@@ -25,6 +28,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // The inset below the divider is not a button.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     TelemetryStore& store_;

@@ -25,13 +25,23 @@ bool ProcessTableModel::synced() const
     return store_.displayedRowNodes().size() == ids_.size();
 }
 
-void ProcessTableModel::sync()
+void ProcessTableModel::sync(std::vector<int>* previousRow)
 {
     const std::vector<ProcessRowNode>& rows = store_.displayedRowNodes();
     std::vector<std::string> ids;
     ids.reserve(rows.size());
     for (const ProcessRowNode& row : rows)
         ids.push_back(row.id);
+    if (previousRow != nullptr) {
+        std::unordered_map<std::string_view, int> oldRowOf;
+        oldRowOf.reserve(ids_.size());
+        for (std::size_t row = 0; row < ids_.size(); ++row)
+            oldRowOf.emplace(ids_[row], static_cast<int>(row));
+        previousRow->assign(ids.size(), -1);
+        for (std::size_t row = 0; row < ids.size(); ++row)
+            if (const auto found = oldRowOf.find(ids[row]); found != oldRowOf.end())
+                (*previousRow)[row] = found->second;
+    }
 
     if (!filled_) {
         beginResetModel();

@@ -24,7 +24,8 @@ public:
     explicit ProcessTableModel(TelemetryStore& store, QObject* parent = nullptr);
 
     // Takes the store's rows now.
-    void sync();
+    // With `previousRow`, also gives for each row after the update the row its id had before, or -1.
+    void sync(std::vector<int>* previousRow = nullptr);
     // The node shown at a row, null when out of range or not yet synced.
     const ProcessRowNode* node(int row) const;
     // The row of a pid, -1 when it is not listed.

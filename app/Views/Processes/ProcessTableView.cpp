@@ -1,6 +1,7 @@
 #include "app/Views/Processes/ProcessTableView.hpp"
 
 #include "app/Design/Glass.hpp"
+#include "app/Design/SpringAnimation.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Processes/ProcessRowDelegate.hpp"
@@ -8,10 +9,16 @@
 #include "app/Views/Processes/ProcessTableModel.hpp"
 
 #include <QContextMenuEvent>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace orvantis {
 
@@ -50,6 +57,97 @@ ProcessTableView::ProcessTableView(TelemetryStore& store, ProcessTableModel& mod
     viewport()->setAutoFillBackground(false);
     setMouseTracking(false);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ProcessTableView::extendScrollRange);
+
+    scrollMotion_ = new SpringAnimation(0.25, 0.85, this);
+    connect(scrollMotion_, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { verticalScrollBar()->setValue(static_cast<int>(std::lround(value.toDouble()))); });
+    // The user's own scrolling takes over at once.
+    connect(verticalScrollBar(), &QScrollBar::sliderPressed, scrollMotion_, &QAbstractAnimation::stop);
+    rowMotion_ = new SpringAnimation(0.18, 0.85, this);
+    connect(rowMotion_, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(rowMotion_, &QAbstractAnimation::finished, this, [this] {
+        previousRow_.clear();
+        previousRow_.shrink_to_fit();
+        viewport()->update();
+    });
+}
+
+void ProcessTableView::centreRow(int row, bool animated)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int target = std::clamp(row * ProcessRowDelegate::rowHeight + ProcessRowDelegate::rowHeight / 2 - viewport()->height() / 2,
+        bar->minimum(), bar->maximum());
+    if (!animated || !isVisible()) {
+        scrollMotion_->stop();
+        bar->setValue(target);
+        return;
+    }
+    scrollMotion_->moveTo(bar->value(), target);
+}
+
+void ProcessTableView::animateRowMoves(std::vector<int> previousRow, double response)
+{
+    if (!isVisible())
+        return;
+    previousRow_ = std::move(previousRow);
+    rowMotion_->stop();
+    rowMotion_->setResponse(response);
+    rowMotion_->moveTo(0, 1);
+}
+
+bool ProcessTableView::isMoving() const
+{
+    return scrollMotion_->state() == QAbstractAnimation::Running || rowMotion_->state() == QAbstractAnimation::Running;
+}
+
+void ProcessTableView::wheelEvent(QWheelEvent* event)
+{
+    scrollMotion_->stop();
+    QTreeView::wheelEvent(event);
+}
+
+// Rows fade out under a scrolled edge instead of being cut: the edge bands are drawn into a small
+// picture, masked by a gradient, and put in place; the middle is drawn directly.
+void ProcessTableView::paintEvent(QPaintEvent* event)
+{
+    executeDelayedItemsLayout();
+    const QScrollBar* bar = verticalScrollBar();
+    const QRect all = viewport()->rect();
+    const int top = bar->value() > bar->minimum() ? edgeFade : 0;
+    const int bottom = bar->value() < bar->maximum() ? edgeFade : 0;
+    QPainter painter(viewport());
+    const QRect middle = all.adjusted(0, top, 0, -bottom);
+    const QRegion middleRegion = event->region() & middle;
+    if (!middleRegion.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(middleRegion);
+        drawTree(&painter, middleRegion);
+        painter.restore();
+    }
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const auto fadedBand = [&](const QRect& band, bool fadesUp) {
+        if (band.isEmpty() || !event->region().intersects(band))
+            return;
+        QImage picture((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter bandPainter(&picture);
+            bandPainter.translate(0, -band.top());
+            bandPainter.setClipRect(band);
+            drawTree(&bandPainter, QRegion(band));
+            bandPainter.resetTransform();
+            bandPainter.setClipping(false);
+            QLinearGradient mask(0, 0, 0, band.height());
+            mask.setColorAt(fadesUp ? 0 : 1, QColor(0, 0, 0, 0));
+            mask.setColorAt(fadesUp ? 1 : 0, QColor(0, 0, 0, 255));
+            bandPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            bandPainter.fillRect(QRect(QPoint(0, 0), band.size()), mask);
+        }
+        painter.drawImage(band.topLeft(), picture);
+    };
+    fadedBand(QRect(all.left(), all.top(), all.width(), top), true);
+    fadedBand(QRect(all.left(), all.bottom() + 1 - bottom, all.width(), bottom), false);
 }
 
 void ProcessTableView::setBottomSpace(int points)
@@ -64,7 +162,7 @@ void ProcessTableView::extendScrollRange()
 {
     // The list's own range plus the closing space; computed from the uniform rows, so setting it
     // here does not call back into a different value.
-    const int contents = model_.rowCount() * ProcessRowDelegate::rowHeight + bottomSpace_;
+    const int contents = model_.rowCount() * ProcessRowDelegate::rowHeight + listBottomInset + bottomSpace_;
     const int wanted = std::max(0, contents - viewport()->height());
     QScrollBar* bar = verticalScrollBar();
     if (bar->maximum() != wanted)
@@ -92,6 +190,20 @@ void ProcessTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& op
     const ProcessRowNode* node = model_.node(index.row());
     if (node == nullptr)
         return;
+    // While rows move after an expansion, each is drawn on its way from its old place; a new one fades in.
+    const bool moving = !previousRow_.empty() && rowMotion_->state() == QAbstractAnimation::Running;
+    const bool restore = moving;
+    if (moving) {
+        const double progress = rowMotion_->currentNumber();
+        const int was = index.row() < static_cast<int>(previousRow_.size()) ? previousRow_[static_cast<std::size_t>(index.row())] : -1;
+        painter->save();
+        if (was < 0) {
+            painter->setOpacity(std::clamp(progress, 0.0, 1.0));
+            painter->translate(0, -(1 - progress) * ProcessRowDelegate::rowHeight / 2);
+        } else {
+            painter->translate(0, (was - index.row()) * ProcessRowDelegate::rowHeight * (1 - progress));
+        }
+    }
     const QRectF row(0, option.rect.top(), viewport()->width(), option.rect.height());
     if (store_.selectedProcessID() == node->entry.pid) {
         painter->save();
@@ -108,6 +220,8 @@ void ProcessTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& op
             option.rect.height());
         delegate_->paint(painter, cell, model_.index(index.row(), column));
     }
+    if (restore)
+        painter->restore();
 }
 
 void ProcessTableView::press(QMouseEvent* event)
@@ -211,6 +325,7 @@ void ProcessTableView::keyPressEvent(QKeyEvent* event)
     target = std::clamp(target, 0, rows - 1);
     if (const ProcessRowNode* node = model_.node(target)) {
         store_.setSelectedProcessID(node->entry.pid);
+        scrollMotion_->stop();
         scrollTo(model_.index(target, 0));
     }
 }

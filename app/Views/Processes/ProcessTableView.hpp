@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <vector>
 
 namespace orvantis {
 
@@ -10,6 +11,7 @@ class TelemetryStore;
 class ProcessTableModel;
 class ProcessTableHeader;
 class ProcessRowDelegate;
+class SpringAnimation;
 
 // The rows of the process table: one flat level drawn by the row delegate, never a widget per row.
 // Clicks, keys and the context menu are handed to the card through the callbacks; the view itself
@@ -26,10 +28,23 @@ public:
     // The disclosure chevron of a row in viewport coordinates; empty when the row has none.
     QRect disclosureRect(int row) const;
 
+    // Scrolls so that the row sits in the middle, moving there like a spring when `animated`.
+    void centreRow(int row, bool animated);
+    // Rows drawn from where they were towards where they are now, new ones fading in: `previousRow`
+    // holds, per current row, the row it had before, or -1 for a row that was not listed.
+    void animateRowMoves(std::vector<int> previousRow, double response);
+    bool isMoving() const;
+    // Height of the soft fade at a scrolled edge.
+    static constexpr int edgeFade = 14;
+    // Clear space after the last row, before the closing space.
+    static constexpr int listBottomInset = 6;
+
     std::function<void(int row)> onRowClicked;
     std::function<void(int row, QPoint globalPos)> onRowMenu;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -48,6 +63,9 @@ private:
     ProcessTableHeader* header_ = nullptr;
     ProcessRowDelegate* delegate_ = nullptr;
     int bottomSpace_ = 12;
+    SpringAnimation* scrollMotion_ = nullptr;
+    SpringAnimation* rowMotion_ = nullptr;
+    std::vector<int> previousRow_;
 };
 
 }

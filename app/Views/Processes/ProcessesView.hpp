@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace orvantis {
@@ -19,6 +20,7 @@ class ProcessKpiStrip;
 class TerminationToast;
 class ProcessInspectorView;
 class PageRefresh;
+class SpringAnimation;
 
 // The process page: a column (key figures, filter bar, termination toast, process table card, and the
 // action dock floating over its bottom) beside the inspector panel. Made by the main window for each
@@ -62,12 +64,15 @@ public:
     // Present while the store has a banner / an inspected process of the list.
     TerminationToast* toast() const { return toast_; }
     ProcessInspectorView* inspector() const { return inspector_; }
+    // True while the inspector, the dock or the toast is still moving in or out.
+    bool isMoving() const;
     // Refreshes run so far, and the pending one run now (tests, benchmarks).
     int refreshCount() const;
     void refreshNow();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,12 +83,30 @@ private:
     void placeDock();
     void updateToast();
     void updateInspector();
+    void inspectorMoved(double shown);
+    void inspectorSettled();
+    void dockMoved(double shown);
+    void toastMoved(double shown);
+    void toastSettled();
+    void placeToast();
+    // Animations run only on a page that is on screen; elsewhere the end state is set at once.
+    bool animates() const;
 
     TelemetryStore& store_;
     QWidget* column_ = nullptr;
     ProcessKpiStrip* kpiStrip_ = nullptr;
-    QVBoxLayout* toastSlot_ = nullptr;
+    QWidget* toastHolder_ = nullptr;
     TerminationToast* toast_ = nullptr;
+    // What stays on screen of a toast or an inspector while it leaves: a picture of it, nothing live.
+    QLabel* leavingToast_ = nullptr;
+    QLabel* leavingInspector_ = nullptr;
+    SpringAnimation* inspectorMotion_ = nullptr;
+    SpringAnimation* dockMotion_ = nullptr;
+    SpringAnimation* toastMotion_ = nullptr;
+    bool dockWanted_ = false;
+    // How far the dock and the toast are in, 0 to 1 (a spring passes 1 a little).
+    double dockShown_ = 1;
+    double toastShown_ = 1;
     ProcessInspectorView* inspector_ = nullptr;
     PageRefresh* refresh_ = nullptr;
     QVBoxLayout* filterSlot_ = nullptr;
@@ -91,7 +114,6 @@ private:
     ProcessTableCard* tableCard_ = nullptr;
     QWidget* dock_ = nullptr;
     QWidget* inspectorPlace_ = nullptr;
-    QVBoxLayout* inspectorSlot_ = nullptr;
     ProcessPageAlerts* alerts_ = nullptr;
     std::optional<RowTap> lastRowTap_;
 };

@@ -1,5 +1,7 @@
 #include "core/Platform/linux/AdministratorPrompt.hpp"
 
+#include "core/Services/CurrentJobStop.hpp"
+
 #include "core/Platform/linux/ChildSpawn.hpp"
 
 #include <cerrno>
@@ -39,6 +41,9 @@ void setToolPathForTesting(std::filesystem::path path)
 
 std::expected<Outcome, std::string> run(const std::vector<std::string>& programAndArguments, std::stop_token stop)
 {
+    if (!stop.stop_possible()) {
+        stop = currentJobStopToken();
+    }
     const auto tool = toolPath();
     std::vector<std::string> arguments { tool.string(), "--disable-internal-agent" };
     arguments.insert(arguments.end(), programAndArguments.begin(), programAndArguments.end());

@@ -20,7 +20,8 @@ struct Outcome {
 // authorisation prompt stays open. Standard input is inherited, standard output goes to the null device.
 // The error output is drained while waiting: reading it only after the exit could leave the child
 // blocked on a full pipe. The error value is the text of a start failure. A stop request ends the child
-// (SIGTERM by its pid), which then reports as a dismissed prompt would.
+// (SIGTERM by its pid), which then reports as a dismissed prompt would. Without a token of its own it
+// takes the current background job's.
 std::expected<Outcome, std::string> run(const std::vector<std::string>& programAndArguments, std::stop_token stop = {});
 
 // "/usr/bin/pkexec" unless a test has put a stand-in in its place.

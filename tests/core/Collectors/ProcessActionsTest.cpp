@@ -1,6 +1,7 @@
 #include "core/Collectors/ProcessCollector.hpp"
 #include "core/Platform/linux/AdministratorPrompt.hpp"
 #include "core/Platform/linux/ThreadPriorityScript.hpp"
+#include "core/Services/CurrentJobStop.hpp"
 
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -324,6 +325,23 @@ TEST_F(ProcessActions, AStopRequestEndsAPromptLeftOpen)
     AdministratorPrompt::setToolPathForTesting(script);
     std::stop_source stop;
     auto prompt = std::async(std::launch::async, [&] { return ProcessCollector::terminateWithAdminPrivileges(4321, false, stop.get_token()); });
+    EXPECT_EQ(prompt.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop.request_stop();
+    ASSERT_EQ(prompt.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(prompt.get());
+}
+
+TEST_F(ProcessActions, TheJobsStopRequestEndsAPriorityPromptLeftOpen)
+{
+    // The priority change takes no token of its own: it runs inside a background job.
+    const auto script = temp.write("open-prompt", "#!/bin/sh\nexec sleep 300\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    AdministratorPrompt::setToolPathForTesting(script);
+    std::stop_source stop;
+    auto prompt = std::async(std::launch::async, [&] {
+        const CurrentJobStopScope scope(stop.get_token());
+        return ProcessCollector::setPriorityWithAdminPrivileges(4321, ProcessPriorityTier::low);
+    });
     EXPECT_EQ(prompt.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     stop.request_stop();
     ASSERT_EQ(prompt.wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -3,6 +3,7 @@
 #include "app/Design/Theme.hpp"
 #include "tests/app/support/WidgetTestSupport.hpp"
 
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +67,65 @@ TEST(CoreTileGridTest, HitTestingHeightAndTooltips)
     EXPECT_TRUE(test::anyPaintedPixel(image, grid.tileRect(0).toAlignedRect().adjusted(4, 4, -4, -4)));
     EXPECT_FALSE(test::anyPaintedPixel(image, grid.tileRect(1).toAlignedRect()));
     test::saveImage(test::renderOnBackdrop(grid, true), QStringLiteral("CoreTileGrid"));
+}
+
+// New tiles repaint the tiles whose look changed and no other: a tick that changes one core's figure
+// must not repaint the whole grid, nor skip that core.
+TEST(CoreTileGridTest, RepaintsOnlyChangedTiles)
+{
+    test::widgetApp();
+    struct PaintWatcher : QObject {
+        QRegion painted;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(event)->region();
+                ++paints;
+            }
+            return false;
+        }
+    };
+    CoreTileGrid grid({118, 158, 10, 28, CoreTileGrid::Style::heat});
+    std::vector<CoreTileGrid::Tile> tiles;
+    for (int i = 0; i < 6; ++i)
+        tiles.push_back({i, QStringLiteral("Core %1").arg(i), "5%", Theme::cpuUser(), 0.1, std::nullopt, {}, 100,
+                         QString(), 0, false, QStringLiteral("U 3% · S 2%")});
+    grid.setTiles(tiles);
+    grid.resize(1000, grid.heightForWidth(1000));
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+    PaintWatcher watcher;
+    grid.installEventFilter(&watcher);
+
+    struct Case {
+        const char* what;
+        void (*change)(CoreTileGrid::Tile&);
+    };
+    const Case cases[] = {
+        {"figure", [](CoreTileGrid::Tile& tile) { tile.value = QStringLiteral("97%"); }},
+        {"colour", [](CoreTileGrid::Tile& tile) { tile.color = Theme::criticalCoral(); }},
+        {"detail line", [](CoreTileGrid::Tile& tile) { tile.detail = QStringLiteral("U 90% · S 7%"); }},
+    };
+    for (const Case& item : cases) {
+        watcher.painted = QRegion();
+        item.change(tiles[4]);
+        grid.setTiles(tiles);
+        QTRY_VERIFY(!watcher.painted.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(watcher.painted.contains(grid.tileRect(4).toAlignedRect().center())) << item.what;
+        for (const std::size_t other : {0U, 1U, 3U, 5U})
+            EXPECT_FALSE(watcher.painted.intersects(grid.tileRect(other).toAlignedRect()))
+                << item.what << ": tile " << other;
+    }
+
+    // The same tiles again (a tooltip is not drawn): nothing to paint.
+    watcher.paints = 0;
+    tiles[2].tooltip = QStringLiteral("Performance · Cluster 1");
+    grid.setTiles(tiles);
+    QTest::qWait(50);
+    EXPECT_EQ(watcher.paints, 0);
 }
 
 }

@@ -17,7 +17,9 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,72 @@ TEST_F(NetworkPerformanceViewTest, ANewerRequestReplacesThePendingOneAndEscapeCa
         return !page->pendingPortKill();
     }));
     EXPECT_FALSE(store().actionErrorMessage().has_value());
+}
+
+// Pixels of the window's backing store (what is on screen) that differ from a fresh paint of the page.
+int stalePixels(QWidget& page)
+{
+    const QImage shown = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage fresh = page.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (shown.size() != fresh.size())
+        return shown.width() * shown.height();
+    int stale = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = fresh.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 || std::abs(qBlue(a) - qBlue(b)) > 8 ||
+                std::abs(qAlpha(a) - qAlpha(b)) > 8)
+                ++stale;
+        }
+    }
+    return stale;
+}
+
+// A search only repaints what it moves; what it leaves on screen must still match a fresh paint, also
+// where the shrinking table uncovers the page and where the scroll position has to follow it.
+TEST_F(NetworkPerformanceViewTest, WhatASearchLeavesOnScreenMatchesAFreshPaint)
+{
+    std::vector<ListeningPortEntry> ports;
+    for (int i = 0; i < 120; ++i)
+        ports.emplace_back(1000 + i, static_cast<std::uint16_t>(20000 + i), i % 3 != 0, false, "127.0.0.1",
+                           i % 2 ? "node" : "postgres", "", false);
+    store().setListeningPorts(ports);
+    page->hide();
+    // The page in an opaque window, as in the main window: the translucent page alone never clears what
+    // the offscreen screen kept.
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::darkCyan);
+    window.setPalette(palette);
+    auto* shownPage = new NetworkPerformanceView(store(), &window);
+    window.resize(1094, 900);
+    shownPage->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    ListeningPortsCard* card = shownPage->portsCard();
+    QScrollArea* scroll = shownPage->scrollArea();
+    // The search field near the top of the view, rows below it.
+    scroll->verticalScrollBar()->setValue(card->searchField()->mapTo(scroll->widget(), QPoint()).y() - 40);
+    settle();
+    const auto typeAndCompare = [&](const QString& text, const char* where) {
+        card->searchField()->setText(text);
+        settle();
+        QTest::qWait(20);
+        settle();
+        EXPECT_EQ(stalePixels(window), 0) << where << ": \"" << text.toStdString() << '"';
+    };
+    for (const QString& text : {QStringLiteral("node"), QStringLiteral(":20001"), QStringLiteral("zzz"), QString(),
+                                QStringLiteral("post")})
+        typeAndCompare(text, "below the search field");
+    // Scrolled to the end, where the column's shrinking moves the view.
+    typeAndCompare(QString(), "back to all");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    for (const QString& text : {QStringLiteral("20119"), QString()})
+        typeAndCompare(text, "at the end");
 }
 
 TEST_F(NetworkPerformanceViewTest, ALongTableMakesOnlyTheRowsInViewAndKeepsThemAcrossSamples)

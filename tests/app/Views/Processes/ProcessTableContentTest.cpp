@@ -1,11 +1,14 @@
 #include "app/Views/Processes/ProcessTableContent.hpp"
 
 #include "app/Views/Processes/ProcessTableHeader.hpp"
+#include "app/Views/Processes/ProcessRowDelegate.hpp"
 #include "app/Views/Processes/ProcessTableModel.hpp"
 #include "app/Views/Processes/ProcessTableView.hpp"
 #include "tests/app/Views/Processes/ProcessTableTestSupport.hpp"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QWheelEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -20,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::waitUntil;
 
 class ProcessTableContentTest : public ::testing::Test {
 protected:
@@ -275,5 +279,117 @@ TEST(ProcessTableSurvival, HiddenItDoesNothingAndCatchesUpWhenShown)
     EXPECT_EQ(layouts.count(), 1);
 }
 
+
+// The colour the table draws at a point of its rows, without the card behind them.
+QColor pixelOfRows(ProcessTableView& view, QPoint at)
+{
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(at);
+}
+
+TEST(ProcessTableMotion, AJumpGlidesTheProcessToTheMiddleAndTheUsersWheelTakesOver)
+{
+    test::TableStore table;
+    const std::vector<ProcessEntry> base = test::manyProcesses();
+    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
+    table.apply(test::reorderedSample(base, 0));
+    TelemetryStore& store = *table.store;
+    ProcessTableContent content(store);
+    content.resize(1360, 860);
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ProcessTableView& view = *content.view();
+    QScrollBar& bar = *view.verticalScrollBar();
+    ASSERT_EQ(bar.value(), 0);
+
+    const int far = content.model()->rowCount() - 300;
+    const std::int32_t pid = store.displayedRowNodes()[static_cast<std::size_t>(far)].entry.pid;
+    QSignalSpy frames(&bar, &QScrollBar::valueChanged);
+    store.jumpToProcess(pid);
+    ASSERT_TRUE(waitUntil([&] { return !view.isMoving() && bar.value() > 0; }));
+    const QRect row = view.visualRect(content.model()->index(content.model()->rowOf(pid), 0));
+    EXPECT_NEAR(row.center().y(), view.viewport()->height() / 2, 1) << "the row ends in the middle";
+    EXPECT_GE(frames.count(), 3) << "it glides over several frames instead of jumping";
+
+    // Back to the top, and a turn of the wheel on the way stops the glide where it is.
+    store.jumpToProcess(store.displayedRowNodes()[3].entry.pid);
+    ASSERT_TRUE(waitUntil([&] { return view.isMoving(); }));
+    QWheelEvent wheel(QPointF(100, 100), view.viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_FALSE(view.isMoving());
+    const int stopped = bar.value();
+    QTest::qWait(100);
+    EXPECT_EQ(bar.value(), stopped);
+}
+
+TEST(ProcessTableMotion, RowsFadeUnderAScrolledEdgeOnly)
+{
+    test::TableStore table;
+    const std::vector<ProcessEntry> base = test::manyProcesses();
+    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
+    table.apply(test::reorderedSample(base, 0));
+    TelemetryStore& store = *table.store;
+    ProcessTableContent content(store);
+    content.resize(1360, 860);
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ProcessTableView& view = *content.view();
+    const int x = view.viewport()->width() / 2;
+    const int rowHeight = ProcessRowDelegate::rowHeight;
+
+    // The selected row's tint, right under the top edge and in its middle: at the top of the list the
+    // edge is crisp.
+    store.setSelectedProcessID(store.displayedRowNodes()[0].entry.pid);
+    view.verticalScrollBar()->setValue(0);
+    const int crisp = pixelOfRows(view, {x, 2}).alpha();
+    ASSERT_GT(crisp, 10);
+    EXPECT_NEAR(pixelOfRows(view, {x, rowHeight / 2}).alpha(), crisp, 3);
+
+    // Scrolled so that a selected row starts at the top edge, its top fades out.
+    const int middle = 500;
+    store.setSelectedProcessID(store.displayedRowNodes()[middle].entry.pid);
+    view.verticalScrollBar()->setValue(middle * rowHeight);
+    ASSERT_EQ(view.visualRect(content.model()->index(middle, 0)).top(), 0);
+    EXPECT_LT(pixelOfRows(view, {x, 2}).alpha(), crisp / 3);
+    EXPECT_NEAR(pixelOfRows(view, {x, ProcessTableView::edgeFade + 4}).alpha(), crisp, 3);
+
+    // The same at the bottom edge while there is more below.
+    const int bottomRow = middle + view.viewport()->height() / rowHeight;
+    store.setSelectedProcessID(store.displayedRowNodes()[static_cast<std::size_t>(bottomRow)].entry.pid);
+    const QRect last = view.visualRect(content.model()->index(bottomRow, 0));
+    if (last.bottom() >= view.viewport()->height() - 3) {
+        EXPECT_LT(pixelOfRows(view, {x, view.viewport()->height() - 2}).alpha(), crisp / 2);
+    }
+}
+
+TEST(ProcessTableMotion, OpeningAGroupMovesTheRowsAndSettles)
+{
+    test::TableStore table;
+    table.apply(test::smallTree());
+    TelemetryStore& store = *table.store;
+    store.collapseAllProcesses();
+    ProcessTableContent content(store);
+    content.resize(1100, 600);
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ProcessTableView& view = *content.view();
+    const int rowsBefore = content.model()->rowCount();
+
+    store.toggleProcessExpanded(500);
+    EXPECT_GT(content.model()->rowCount(), rowsBefore) << "the rows are there at once";
+    EXPECT_TRUE(view.isMoving());
+    EXPECT_TRUE(waitUntil([&] { return !view.isMoving(); }));
+
+    // A sample that keeps the groups as they were moves nothing.
+    table.apply(test::smallTree());
+    EXPECT_FALSE(view.isMoving());
+    store.collapseAllProcesses();
+    EXPECT_EQ(content.model()->rowCount(), rowsBefore);
+    EXPECT_TRUE(view.isMoving());
+    EXPECT_TRUE(waitUntil([&] { return !view.isMoving(); }));
+}
 }
 }

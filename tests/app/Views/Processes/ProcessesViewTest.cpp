@@ -1,8 +1,15 @@
+#include "app/Views/Processes/ProcessInspectorView.hpp"
 #include "tests/app/Views/Processes/ProcessPageTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsEffect>
 #include <QKeyEvent>
+#include <QLabel>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -107,14 +114,14 @@ TEST(ProcessPageFrame, TheDockFloatsOverTheColumnWhileARowIsSelectedAndTheInspec
 
     const int fullWidth = page.view->column()->width();
     page.store->setSelectedProcessID(::getpid());
-    ASSERT_TRUE(waitUntil([&] { return dock->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return dock->isVisible() && !page.view->isMoving(); }));
     EXPECT_EQ(dock->parentWidget(), page.view->column());
     EXPECT_EQ(dock->geometry().bottom() + 1, page.view->column()->height() - 10);
     EXPECT_NEAR(dock->geometry().center().x(), page.view->column()->width() / 2, 1);
 
     page.store->setInspectedProcessID(::getpid());
     ASSERT_TRUE(waitUntil([&] { return page.view->inspector() != nullptr && page.view->inspectorPlace()->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return page.view->column()->width() < fullWidth; }));
+    ASSERT_TRUE(waitUntil([&] { return page.view->column()->width() < fullWidth && !page.view->isMoving(); }));
     EXPECT_EQ(page.view->inspectorPlace()->width(), ProcessesView::inspectorWidth);
     EXPECT_NEAR(dock->geometry().center().x(), page.view->column()->width() / 2, 1) << "the dock follows the column";
 
@@ -122,6 +129,84 @@ TEST(ProcessPageFrame, TheDockFloatsOverTheColumnWhileARowIsSelectedAndTheInspec
     EXPECT_TRUE(waitUntil([&] { return !dock->isVisible(); }));
     page.store->setInspectedProcessID(std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return page.view->inspector() == nullptr && !page.view->inspectorPlace()->isVisible(); }));
+}
+
+// Samples of the dock's bottom edge, the inspector place's width and whether either is faded, taken on
+// every turn of the event loop until the page stands still.
+struct Motion {
+    std::vector<int> dockBottoms;
+    std::vector<int> inspectorWidths;
+    bool faded = false;
+};
+
+Motion watchUntilStill(ProcessPage& page, QWidget& dock)
+{
+    Motion motion;
+    waitUntil([&] {
+        if (dock.isVisible())
+            motion.dockBottoms.push_back(dock.geometry().bottom());
+        if (page.view->inspectorPlace()->isVisible())
+            motion.inspectorWidths.push_back(page.view->inspectorPlace()->width());
+        motion.faded = motion.faded || dock.graphicsEffect() || page.view->inspectorPlace()->graphicsEffect();
+        return !page.view->isMoving();
+    });
+    return motion;
+}
+
+TEST(ProcessPageFrame, TheDockRisesAndTheInspectorSlidesInThenNothingIsLeftRunning)
+{
+    ProcessPage page;
+    auto* dock = new QWidget;
+    dock->setMinimumSize(300, 44);
+    page.view->setActionDock(dock);
+
+    page.store->setSelectedProcessID(::getpid());
+    page.view->refreshNow();
+    EXPECT_TRUE(page.view->isMoving());
+    EXPECT_GE(dock->geometry().top(), page.view->column()->height()) << "it starts below the column's edge";
+    const Motion rise = watchUntilStill(page, *dock);
+    ASSERT_GE(rise.dockBottoms.size(), 3u) << "it moves over several frames";
+    const int restingBottom = page.view->column()->height() - 10 - 1;
+    EXPECT_EQ(rise.dockBottoms.back(), restingBottom);
+    EXPECT_TRUE(rise.faded);
+    EXPECT_EQ(dock->graphicsEffect(), nullptr) << "no fade left once it stands";
+
+    // Another row only swaps the contents: the dock does not move.
+    ChildProcess other = ChildProcess::spawn({"/bin/sleep", "300"});
+    page.entry(other.pid());
+    page.store->setSelectedProcessID(other.pid());
+    page.view->refreshNow();
+    EXPECT_FALSE(page.view->isMoving());
+    EXPECT_EQ(dock->geometry().bottom(), restingBottom);
+
+    page.store->setInspectedProcessID(::getpid());
+    page.view->refreshNow();
+    const Motion slide = watchUntilStill(page, *dock);
+    ASSERT_GE(slide.inspectorWidths.size(), 3u);
+    EXPECT_LT(slide.inspectorWidths.front(), ProcessesView::inspectorWidth / 2) << "it comes in from the trailing edge";
+    EXPECT_TRUE(std::ranges::is_sorted(slide.inspectorWidths));
+    EXPECT_EQ(page.view->inspectorPlace()->width(), ProcessesView::inspectorWidth);
+    EXPECT_EQ(page.view->inspector()->width(), ProcessesView::inspectorWidth) << "the panel keeps its width as it moves";
+    EXPECT_EQ(page.view->inspectorPlace()->graphicsEffect(), nullptr);
+
+    // Leaving: the panel goes at once, a picture of it slides out.
+    page.store->setInspectedProcessID(std::nullopt);
+    page.view->refreshNow();
+    EXPECT_EQ(page.view->inspector(), nullptr);
+    const Motion out = watchUntilStill(page, *dock);
+    ASSERT_FALSE(out.inspectorWidths.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(out.inspectorWidths, std::greater<>()));
+    EXPECT_FALSE(page.view->inspectorPlace()->isVisible());
+    EXPECT_TRUE(page.view->inspectorPlace()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).isEmpty()) << "the picture is gone too";
+
+    // Off screen nothing moves: the end state is set at once.
+    page.view->hide();
+    page.store->setSelectedProcessID(std::nullopt);
+    page.store->setInspectedProcessID(::getpid());
+    page.view->refreshNow();
+    EXPECT_FALSE(page.view->isMoving());
+    EXPECT_FALSE(dock->isVisibleTo(page.view.get()));
+    EXPECT_EQ(page.view->inspectorPlace()->width(), ProcessesView::inspectorWidth);
 }
 
 }
