@@ -7,6 +7,11 @@
 #include "app/Views/Components/FlightSnapshotPanel.hpp"
 #include "app/Views/Components/GlassSegmentedControl.hpp"
 #include "app/Views/Components/LiveAreaChartView.hpp"
+#include "app/Views/Overview/OverviewChartsRow.hpp"
+#include "app/Views/Overview/OverviewCoresPreview.hpp"
+#include "app/Views/Overview/OverviewHeader.hpp"
+#include "app/Views/Overview/OverviewKpiStrip.hpp"
+#include "app/Views/Overview/OverviewTopProcesses.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
 #include "core/Services/FlightRecorderStore.hpp"
@@ -24,12 +29,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 using namespace orvantis;
 using bench::app;
@@ -159,20 +166,38 @@ void BM_SampleRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_SampleRefresh)->Unit(benchmark::kMillisecond);
 
-void BM_VisiblePageRepaint(benchmark::State& state)
+// Each iteration: a new sample refreshed untimed, then `widget` repainted whole into an image of `size`.
+void repaintEverySample(benchmark::State& state, Page& page, QWidget& widget, QSize size)
 {
-    Page page;
-    QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     int tick = 60;
     for (auto _ : state) {
         state.PauseTiming();
         publishSample(*page.store, tick++, page.random);
         page.view->refreshNow();
         state.ResumeTiming();
-        repaint(*page.view, image);
+        repaint(widget, image);
     }
 }
+
+void BM_VisiblePageRepaint(benchmark::State& state)
+{
+    Page page;
+    repaintEverySample(state, page, *page.view, QSize(1360, 860));
+}
 BENCHMARK(BM_VisiblePageRepaint)->Unit(benchmark::kMillisecond);
+
+// The same repaint region by region (top to bottom), to see where it goes.
+void BM_RegionRepaint(benchmark::State& state)
+{
+    Page page;
+    const std::array<QWidget*, 8> regions{page.view->header(), page.view->kpiStrip(), page.view->secondaryKpiStrip(),
+                                          page.view->flightRecorderCard(), page.view->chartsRow(),
+                                          page.view->coresPreview(), page.view->topCPUCard(), page.view->topMemoryCard()};
+    QWidget* region = regions.at(static_cast<std::size_t>(state.range(0)));
+    repaintEverySample(state, page, *region, region->size());
+}
+BENCHMARK(BM_RegionRepaint)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void BM_PageOpen(benchmark::State& state)
 {
@@ -203,16 +228,21 @@ void BM_HoverRepaint(benchmark::State& state)
     page.store->setFlightRecorderRevision(1);
     while (!card->frames() || card->frames()->empty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    QCoreApplication::processEvents();
     LiveAreaChartView* chart = card->chart();
     const QRectF plot = chart->plotRect();
-    int step = 0;
+    // One frame further per move (the list holds 160 of the quarter hour's 900), so every move shows
+    // another frame: the handlers and the repaint of what the move changed, as the window system asks
+    // for it.
+    const double step = plot.width() / 159.0;
+    int index = 0;
     for (auto _ : state) {
-        const QPointF at(plot.left() + 1 + (step++ % 150), plot.center().y());
-        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        // The hover layer is the chart's first child; it reports the index the card shows.
+        const QPointF at(plot.left() + step * (index++ % 150) + 0.5, plot.center().y());
+        const QPointF local = at - plot.topLeft();
+        QMouseEvent move(QEvent::MouseMove, local, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        // The hover layer lies on the plot; it reports the index the card shows.
         QCoreApplication::sendEvent(chart->childAt(at.toPoint()), &move);
-        repaint(*card, image);
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_HoverRepaint)->Unit(benchmark::kMillisecond);

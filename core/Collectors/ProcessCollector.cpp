@@ -85,15 +85,31 @@ ProcessCollector::Sample ProcessCollector::sample(
     }
     previousPackageEnergyMicrojoules_ = energy;
 
+    // A process started after the last sample was read has spent all its counters since then: it starts
+    // from zero at that time, so one that lives less than two samples still shows what it used.
+    const std::optional<std::uint64_t> lastSampleNanos = lastSampleNanos_;
+    lastSampleNanos_ = now;
+    PreviousSample bornSince;
+    const auto baselineOf = [&](const ProcessKey& key) -> const PreviousSample* {
+        if (const auto found = previousSamples_.find(key); found != previousSamples_.end()) {
+            return &found->second;
+        }
+        const std::uint64_t startNanos = ticksToNanos(key.startTicks);
+        if (lastSampleNanos && startNanos >= *lastSampleNanos && startNanos <= now) {
+            bornSince.wallNanos = *lastSampleNanos;
+            return &bornSince;
+        }
+        return nullptr;
+    };
+
     cpuTotals_.resize(records_.size());
     std::uint64_t intervalCpuNanos = 0;
     for (std::size_t index = 0; index < records_.size(); ++index) {
         const auto& record = records_[index];
         cpuTotals_[index] = ticksToNanos(record.userTicks) + ticksToNanos(record.systemTicks);
-        const auto previous = previousSamples_.find({ record.pid, record.startTicks });
-        if (previous != previousSamples_.end() && now > previous->second.wallNanos
-            && cpuTotals_[index] >= previous->second.cpuNanos) {
-            intervalCpuNanos += cpuTotals_[index] - previous->second.cpuNanos;
+        const PreviousSample* before = baselineOf({ record.pid, record.startTicks });
+        if (before != nullptr && now > before->wallNanos && cpuTotals_[index] >= before->cpuNanos) {
+            intervalCpuNanos += cpuTotals_[index] - before->cpuNanos;
         }
     }
 
@@ -127,12 +143,12 @@ ProcessCollector::Sample ProcessCollector::sample(
         std::uint64_t writeRate = 0;
         double watts = 0;
         std::uint64_t energyTotal = 0;
-        const auto previous = previousSamples_.find(key);
-        if (previous != previousSamples_.end()) {
-            energyTotal = previous->second.energyNJ;
+        const PreviousSample* baseline = baselineOf(key);
+        if (baseline != nullptr) {
+            energyTotal = baseline->energyNJ;
         }
-        if (previous != previousSamples_.end() && now > previous->second.wallNanos) {
-            const auto& before = previous->second;
+        if (baseline != nullptr && now > baseline->wallNanos) {
+            const auto& before = *baseline;
             const std::uint64_t elapsed = now - before.wallNanos;
             if (cpuTotal >= before.cpuNanos) {
                 cpuPercentRaw

@@ -109,6 +109,8 @@ private:
     int sampleTickCount_ = 0;
     int logicalCores_ = 1;
     std::optional<std::uint64_t> previousPackageEnergyMicrojoules_;
+    // The reader's clock at the last sample.
+    std::optional<std::uint64_t> lastSampleNanos_;
 };
 
 }

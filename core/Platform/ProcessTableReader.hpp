@@ -41,6 +41,7 @@ public:
     // The executable's path as the kernel gives it (" (deleted)" kept), or none when unreadable.
     virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
     virtual std::optional<std::string> userName(std::uint32_t uid) = 0;
+    // Nanoseconds since boot, on the clock of `RawProcessRecord::startTicks` (suspend included).
     virtual std::uint64_t monotonicNanos() = 0;
     // Cumulative package energy, or none when the machine does not publish it to this user.
     virtual std::optional<std::uint64_t> packageEnergyMicrojoules() = 0;

@@ -134,12 +134,13 @@ void StatTileView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF bounds(rect());
     const std::size_t key = qHashMulti(0, accent_.has_value(), accent_.value_or(QColor()).rgba(), Theme::primaryLabel().rgba());
-    background_.draw(painter, bounds, key, [&](QPainter& canvas) {
+    chrome_.paint(painter, bounds, key, [&](QPainter& canvas, const QRectF& surface) {
+        canvas.setRenderHint(QPainter::Antialiasing);
         if (accent_) {
-            canvas.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(*accent_, 0.07));
-            Glass::strokeInside(canvas, bounds, 12, Theme::withOpacity(*accent_, 0.16), 0.8);
+            canvas.fillPath(Glass::roundedRect(surface, 12), Theme::withOpacity(*accent_, 0.07));
+            Glass::strokeInside(canvas, surface, 12, Theme::withOpacity(*accent_, 0.16), 0.8);
         } else {
-            canvas.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(Theme::primaryLabel(), 0.04));
+            canvas.fillPath(Glass::roundedRect(surface, 12), Theme::withOpacity(Theme::primaryLabel(), 0.04));
         }
     });
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Design/PaintedBackground.hpp"
+#include "app/Design/CachedSurface.hpp"
 
 #include <QColor>
 #include <QString>
@@ -60,7 +60,7 @@ private:
     std::optional<QColor> accent_;
     QString title_;
     QString value_;
-    PaintedBackground background_;
+    CachedSurface chrome_;
 };
 
 }

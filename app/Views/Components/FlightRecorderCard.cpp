@@ -83,6 +83,8 @@ FlightRecorderCard::FlightRecorderCard(TelemetryStore& store, QWidget* parent, F
     , feed_(new FlightFrameFeed(store, this, std::move(runner)))
 {
     setObjectName(QStringLiteral("flightRecorderCard"));
+    // Two pickers share the header: a long title wraps rather than widen the page past a narrow window.
+    setTitleWraps(true);
 
     auto* pickers = new QWidget(this);
     auto* row = new QHBoxLayout(pickers);

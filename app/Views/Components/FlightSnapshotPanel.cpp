@@ -10,7 +10,7 @@
 #include "app/Views/Components/GlassButton.hpp"
 
 #include <QFontMetricsF>
-#include <QHash>
+#include <QHashFunctions>
 #include <QPainter>
 
 #include <algorithm>
@@ -163,11 +163,14 @@ void FlightSnapshotPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF bounds(rect());
-    background_.draw(painter, bounds, qHashMulti(0, content_.accent.rgba(), content_.isPinned), [&](QPainter& canvas) {
-        canvas.fillPath(Glass::roundedRect(bounds, 12), Theme::withOpacity(content_.accent, 0.08));
-        Glass::strokeInside(canvas, bounds, 12, Theme::withOpacity(content_.accent, content_.isPinned ? 0.45 : 0.25),
-                            content_.isPinned ? 1.1 : 0.9);
-    });
+    const bool pinned = content_.isPinned;
+    chrome_.paint(painter, bounds, qHashMulti(0, content_.accent.rgba(), pinned),
+                  [&](QPainter& surface, const QRectF& area) {
+                      surface.setRenderHint(QPainter::Antialiasing);
+                      surface.fillPath(Glass::roundedRect(area, 12), Theme::withOpacity(content_.accent, 0.08));
+                      Glass::strokeInside(surface, area, 12,
+                                          Theme::withOpacity(content_.accent, pinned ? 0.45 : 0.25), pinned ? 1.1 : 0.9);
+                  });
     painter.setRenderHint(QPainter::Antialiasing);
     const ResolvedLanguage language = store_.lang();
     const QRectF inner = bounds.adjusted(paddingX, paddingY, -paddingX, -paddingY);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Design/PaintedBackground.hpp"
+#include "app/Design/CachedSurface.hpp"
 #include "core/Models/FlightFrame.hpp"
 
 #include <QAbstractButton>
@@ -66,7 +66,7 @@ private:
     std::array<FlightProcessChip*, chipCount> chips_{};
     GlassButton* unpin_ = nullptr;
     int shownChips_ = 0;
-    PaintedBackground background_;
+    CachedSurface chrome_;
 };
 
 // One process of a snapshot: name, an "exit" badge once it has ended, and its value.

@@ -7,6 +7,7 @@
 #include "app/Views/Components/SparklineCanvas.hpp"
 
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -50,8 +51,11 @@ GlassKPIPill::GlassKPIPill(Content content, std::function<void()> action, QWidge
 
 void GlassKPIPill::setContent(Content content)
 {
+    const bool hadSparkline = showsSparkline();
     content_ = std::move(content);
-    updateGeometry();
+    // Only the sparkline changes the height: new figures alone lay nothing out again.
+    if (showsSparkline() != hadSparkline)
+        updateGeometry();
     update();
 }
 
@@ -66,6 +70,14 @@ QSize GlassKPIPill::minimumSizeHint() const { return {static_cast<int>(2 * paddi
 QRectF GlassKPIPill::iconTileRect() const
 {
     return {paddingX, (height() - iconSize) / 2, iconSize, iconSize};
+}
+
+int GlassKPIPill::wholeTextWidth() const
+{
+    const double text = std::max({QFontMetricsF(titleFont()).horizontalAdvance(content_.title),
+                                  QFontMetricsF(valueFont()).horizontalAdvance(content_.value),
+                                  QFontMetricsF(subtitleFont()).horizontalAdvance(content_.subtitle)});
+    return static_cast<int>(std::ceil(paddingX + iconSize + stackSpacing + text + paddingX)) + 1;
 }
 
 bool GlassKPIPill::drawsSparkline() const
@@ -91,17 +103,20 @@ void GlassKPIPill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
     Glass::Interaction interaction = Glass::Interaction::none;
     if (isInteractive())
         interaction = pressed_ ? Glass::Interaction::pressed
                                : (hovered_ ? Glass::Interaction::hovered : Glass::Interaction::idle);
-    Glass::paintGlass(painter, Glass::roundedRect(bounds, cornerRadius), content_.accent,
-                      isInteractive() ? 0.08 : 0.06, interaction);
-
     const QRectF tile = iconTileRect();
-    painter.fillPath(Glass::roundedRect(tile, 12), Theme::withOpacity(content_.accent, 0.18));
-    Symbols::paint(painter, tile, content_.systemImage, content_.accent, 17);
+    const std::size_t key = qHashMulti(0, Theme::isDarkScheme(), content_.accent.rgba(), content_.systemImage,
+                                       static_cast<int>(interaction));
+    chrome_.paint(painter, rect(), key, [&](QPainter& surface, const QRectF& bounds) {
+        surface.setRenderHint(QPainter::Antialiasing);
+        Glass::paintGlass(surface, Glass::roundedRect(bounds, cornerRadius), content_.accent,
+                          isInteractive() ? 0.08 : 0.06, interaction);
+        surface.fillPath(Glass::roundedRect(tile, 12), Theme::withOpacity(content_.accent, 0.18));
+        Symbols::paint(surface, tile, content_.systemImage, content_.accent, 17);
+    });
 
     const double textLeft = tile.right() + stackSpacing;
     double textRight = width() - paddingX;

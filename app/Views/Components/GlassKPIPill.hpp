@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
+
 #include <QColor>
 #include <QWidget>
 
@@ -34,6 +36,8 @@ public:
     // figures whole and drops the sparkline.
     QRectF sparklineRect() const;
     QRectF iconTileRect() const;
+    // The narrowest width that shows every text whole (without the sparkline).
+    int wholeTextWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -51,6 +55,7 @@ private:
     std::function<void()> action_;
     bool hovered_ = false;
     bool pressed_ = false;
+    CachedSurface chrome_;
 };
 
 }

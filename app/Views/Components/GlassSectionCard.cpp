@@ -6,7 +6,7 @@
 #include "app/Design/Theme.hpp"
 
 #include <QEvent>
-#include <QHash>
+#include <QHashFunctions>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -154,16 +154,16 @@ void GlassSectionCard::paintEvent(QPaintEvent*)
 {
     applyColours();
     QPainter painter(this);
-    const QRectF bounds(rect());
     const QRect tile = iconTile_ != nullptr ? iconTile_->geometry() : QRect();
-    const std::size_t key = qHashMulti(0, Theme::isDarkScheme(), Theme::primaryLabel().rgba(), accent_.rgba(),
-                                       systemImage_, tile.x(), tile.y(), tile.width(), tile.height());
-    background_.draw(painter, bounds, key, [&](QPainter& canvas) {
-        Glass::paintMaterial(canvas, Glass::roundedRect(bounds, cornerRadius));
-        Glass::strokeInside(canvas, bounds, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
-        if (iconTile_ != nullptr) {
-            canvas.fillPath(Glass::roundedRect(QRectF(tile), 8), Theme::withOpacity(accent_, 0.14));
-            Symbols::paint(canvas, QRectF(tile), systemImage_, accent_, 14);
+    const std::size_t key = qHashMulti(0, Theme::isDarkScheme(), Theme::primaryLabel().rgba(), accent_.rgba(), systemImage_,
+                                       tile.x(), tile.y(), tile.width(), tile.height());
+    chrome_.paint(painter, rect(), key, [&](QPainter& surface, const QRectF& bounds) {
+        surface.setRenderHint(QPainter::Antialiasing);
+        Glass::paintMaterial(surface, Glass::roundedRect(bounds, cornerRadius));
+        Glass::strokeInside(surface, bounds, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+        if (!tile.isNull()) {
+            surface.fillPath(Glass::roundedRect(QRectF(tile), 8), Theme::withOpacity(accent_, 0.14));
+            Symbols::paint(surface, QRectF(tile), systemImage_, accent_, 14);
         }
     });
 }

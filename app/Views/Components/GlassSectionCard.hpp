@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Design/PaintedBackground.hpp"
+#include "app/Design/CachedSurface.hpp"
 
 #include <QColor>
 #include <QWidget>
@@ -55,7 +55,7 @@ private:
     QBoxLayout* trailingSlot_ = nullptr;
     QWidget* trailing_ = nullptr;
     QVBoxLayout* content_ = nullptr;
-    PaintedBackground background_;
+    CachedSurface chrome_;
 };
 
 }

@@ -3,7 +3,6 @@
 #include "app/Views/Components/ChartHoverLayer.hpp"
 
 #include <QMouseEvent>
-#include <QRegion>
 
 #include <utility>
 
@@ -18,36 +17,17 @@ HoverableChartView::HoverableChartView(double height, QWidget* parent)
     connect(hoverLayer_, &ChartHoverLayer::hoveredIndexWritten, this, &HoverableChartView::writeHover);
 }
 
-namespace {
-// How far from a point's x the hover cursor, its dot and the live end's dot reach.
-constexpr double hoverReach = 9;
-}
+void HoverableChartView::setHoveredIndex(std::optional<int> index) { moveHover(index); }
 
-void HoverableChartView::setHoveredIndex(std::optional<int> index)
+QRegion HoverableChartView::hoverRegion(std::optional<int>) const { return rect(); }
+
+void HoverableChartView::moveHover(std::optional<int> index)
 {
     if (index == hoveredIndex_)
         return;
-    const std::optional<int> before = std::exchange(hoveredIndex_, index);
-    updateHoverColumns(before, index);
-}
-
-void HoverableChartView::updateHoverColumns(std::optional<int> before, std::optional<int> after)
-{
-    // Only the columns around the old and the new cursor change (or the live end's dot, drawn while
-    // nothing is hovered); the whole plot is a far larger repaint.
-    const std::size_t count = pointCount();
-    const QRectF plot = plotRect();
-    if (count < 2 || plot.width() <= 8) {
-        update();
-        return;
-    }
-    const auto column = [&](std::optional<int> index) {
-        const bool named = index && *index >= 0 && static_cast<std::size_t>(*index) < count;
-        const std::size_t point = named ? static_cast<std::size_t>(*index) : count - 1;
-        const double x = plot.left() + plot.width() * (static_cast<double>(point) / static_cast<double>(count - 1));
-        return QRectF(x - hoverReach, 0, 2 * hoverReach, height()).toAlignedRect();
-    };
-    update(QRegion(column(before)) | QRegion(column(after)));
+    const QRegion dirty = hoverRegion(hoveredIndex_) + hoverRegion(index);
+    hoveredIndex_ = index;
+    update(dirty);
 }
 
 std::optional<std::size_t> HoverableChartView::hoveredPoint(std::size_t count) const
@@ -92,10 +72,7 @@ void HoverableChartView::mouseReleaseEvent(QMouseEvent* event)
 
 void HoverableChartView::writeHover(std::optional<int> index)
 {
-    if (index != hoveredIndex_) {
-        const std::optional<int> before = std::exchange(hoveredIndex_, index);
-        updateHoverColumns(before, index);
-    }
+    moveHover(index);
     emit hoveredIndexWritten(index);
 }
 

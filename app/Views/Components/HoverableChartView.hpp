@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -14,7 +15,7 @@ class ChartHoverLayer;
 class HoverableChartView : public QWidget {
     Q_OBJECT
 public:
-    // The owner's write: redraws what the change moves, never emits.
+    // The owner's write: redraws, never emits.
     void setHoveredIndex(std::optional<int> index);
     std::optional<int> hoveredIndex() const { return hoveredIndex_; }
     // Off: the pointer is not followed and no cursor is drawn (a chart without hover).
@@ -31,6 +32,8 @@ protected:
     HoverableChartView(double height, QWidget* parent);
 
     virtual std::size_t pointCount() const = 0;
+    // What a hover at `index` (none: no hover) draws, so a hover change repaints only that much.
+    virtual QRegion hoverRegion(std::optional<int> index) const;
     // The hovered index when it names one of `count` points.
     std::optional<std::size_t> hoveredPoint(std::size_t count) const;
     // Called when the plot rectangle may have moved.
@@ -41,7 +44,7 @@ protected:
 
 private:
     void writeHover(std::optional<int> index);
-    void updateHoverColumns(std::optional<int> before, std::optional<int> after);
+    void moveHover(std::optional<int> index);
 
     std::optional<int> hoveredIndex_;
     bool pressed_ = false;

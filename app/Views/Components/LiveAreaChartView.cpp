@@ -26,6 +26,7 @@ LiveAreaChartView::LiveAreaChartView(QColor color, std::vector<double> yAxisTick
 void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
 {
     maxValue = std::max(maxValue, 0.001);
+    // A hover or a pin writes the same series again: the drawn series stays.
     if (values == values_ && maxValue == maxValue_)
         return;
     values_ = std::move(values);
@@ -35,12 +36,34 @@ void LiveAreaChartView::setValues(std::vector<double> values, double maxValue)
 
 void LiveAreaChartView::setStyle(QColor color, std::vector<double> yAxisTicks, LabelFormatter yLabelFormatter)
 {
+    if (color == color_ && yAxisTicks == ticks_ && ChartGeometry::tickLabels(yAxisTicks, yLabelFormatter) == labels())
+        return;
     color_ = std::move(color);
     ticks_ = std::move(yAxisTicks);
     formatter_ = std::move(yLabelFormatter);
     // The label column's width may change with the labels.
     placeHoverLayer();
     update();
+}
+
+QRegion LiveAreaChartView::hoverRegion(std::optional<int> index) const
+{
+    const QRectF plot = plotRect();
+    const std::size_t n = values_.size();
+    const ChartGeometry::PlotMapping mapping{plot.width(), plot.height()};
+    if (n < 2 || !mapping.drawable())
+        return rect();
+    // The hover line spans the plot; the hovered dot (4.5 + its ring) or the newest point's halo (5.5) may
+    // stand past it.
+    const auto around = [&](std::size_t i, double radius) {
+        const QPointF point = plot.topLeft() + QPointF(mapping.x(i, n), mapping.y(values_[i], maxValue_));
+        const QRectF dot(point.x() - radius, point.y() - radius, 2 * radius, 2 * radius);
+        const QRectF line(point.x() - radius, plot.top(), 2 * radius, plot.height());
+        return dot.united(line).adjusted(-1, -1, 1, 1).toAlignedRect();
+    };
+    if (index && *index >= 0 && static_cast<std::size_t>(*index) < n)
+        return around(static_cast<std::size_t>(*index), 6.5);
+    return around(n - 1, 6.5);
 }
 
 QStringList LiveAreaChartView::labels() const { return ChartGeometry::tickLabels(ticks_, formatter_); }
@@ -93,16 +116,29 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     QLinearGradient gradient(0, ChartGeometry::plotInset, 0, baseline);
     gradient.setColorAt(0, Theme::withOpacity(color_, 0.42));
     gradient.setColorAt(1, Theme::withOpacity(color_, 0.03));
-    ChartGeometry::fillUnderSeries(painter, area, gradient);
+    // The area's only slanted edge lies under the line, so it is filled without antialiasing: an
+    // antialiased fill of a plot-sized shape costs the rasteriser several times more.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillPath(area, gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPen pen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     if (color_.alpha() < 255) {
-        // Segments overlap at each point, which would darken a translucent line there.
         QPainterPath line;
         line.moveTo(points.front());
         for (const QPointF& point : points)
             line.lineTo(point);
-        painter.strokePath(line, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(line, pen);
     } else {
-        ChartGeometry::strokeSeries(painter, points, color_, 2.2);
+        // The rasteriser's cost grows with the cells a row holds, so a line across the whole plot is
+        // stroked in at most 16 pieces; their round caps meet as the round joins would.
+        const std::size_t piece = std::max<std::size_t>(6, (n + 15) / 16);
+        for (std::size_t start = 0; start + 1 < n; start += piece) {
+            QPainterPath part;
+            part.moveTo(points[start]);
+            for (std::size_t i = start + 1; i <= std::min(start + piece, n - 1); ++i)
+                part.lineTo(points[i]);
+            painter.strokePath(part, pen);
+        }
     }
 
     if (const auto hovered = hoveredPoint(n)) {

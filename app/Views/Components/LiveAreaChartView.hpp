@@ -31,6 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     std::size_t pointCount() const override { return values_.size(); }
+    QRegion hoverRegion(std::optional<int> index) const override;
 
 private:
     QStringList labels() const;

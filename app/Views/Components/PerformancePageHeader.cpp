@@ -188,9 +188,11 @@ void PerformancePageHeader::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(0, top + titleRow + 4, leftRoom, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      lineMetrics.elidedText(content_.line, Qt::ElideRight, leftRoom));
 
-    boxBackground_.draw(painter, box, qHashMulti(0, Theme::isDarkScheme(), content_.boxTint.rgba()), [&](QPainter& canvas) {
-        Glass::paintGlass(canvas, Glass::roundedRect(box, 18), content_.boxTint, 0.12);
-    });
+    boxChrome_.paint(painter, box, qHashMulti(0, Theme::isDarkScheme(), content_.boxTint.rgba()),
+        [&](QPainter& canvas, const QRectF& bounds) {
+            canvas.setRenderHint(QPainter::Antialiasing);
+            Glass::paintGlass(canvas, Glass::roundedRect(bounds, 18), content_.boxTint, 0.12);
+        });
     const QFontMetricsF figureMetrics(figureFont(content_.figureSize));
     painter.setFont(figureFont(content_.figureSize));
     painter.setPen(content_.figureColor);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Design/PaintedBackground.hpp"
+#include "app/Design/CachedSurface.hpp"
 
 #include <QColor>
 #include <QString>
@@ -60,7 +60,7 @@ private:
     double leftHeight() const;
 
     Content content_;
-    PaintedBackground boxBackground_;
+    CachedSurface boxChrome_;
 };
 
 // A capsule track filled from the leading edge to `fraction` of its width with the colour's gradient.

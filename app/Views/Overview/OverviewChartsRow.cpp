@@ -31,6 +31,9 @@ OverviewChartsRow::OverviewChartsRow(TelemetryStore& store, QWidget* parent)
     const auto makeCard = [&](const char* symbol, const QColor& accent, LiveAreaChartView*& chart, GlassButton*& details,
                               const ChartSeries& axis, NavSection target) {
         auto* card = new GlassSectionCard(QString(), QString(), QString::fromLatin1(symbol), accent, this);
+        // Half the page wide beside its button: a long title ("Wykorzystanie CPU w czasie rzeczywistym")
+        // wraps rather than widen the page past a narrow window.
+        card->setTitleWraps(true);
         details = new GlassButton(QString(), TextStyles::caption(QFont::DemiBold), card);
         connect(details, &GlassButton::clicked, this, [this, target] { store_.setSelectedSection(target); });
         card->setHeaderTrailing(details);

@@ -16,6 +16,7 @@ OverviewCoresPreview::OverviewCoresPreview(TelemetryStore& store, QWidget* paren
     , store_(store)
 {
     setObjectName(QStringLiteral("overviewCoresCard"));
+    setTitleWraps(true);
     open_ = new GlassButton(QString(), TextStyles::caption(QFont::DemiBold), this);
     connect(open_, &GlassButton::clicked, this, [this] { store_.setSelectedSection(NavSection::cpu); });
     setHeaderTrailing(open_);

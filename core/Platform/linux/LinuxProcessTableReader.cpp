@@ -426,8 +426,9 @@ std::optional<std::string> LinuxProcessTableReader::userName(std::uint32_t uid)
 
 std::uint64_t LinuxProcessTableReader::monotonicNanos()
 {
+    // The clock the kernel's process start times count on: a start time compares with it.
     timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL
         + static_cast<std::uint64_t>(now.tv_nsec);
 }

@@ -318,6 +318,21 @@ struct StoreFixture {
         widgetApp();
         return std::make_unique<TelemetryStore>(testHardware(cores), environment(persistence));
     }
+
+    // The real store over this machine: its hardware and profile, sampled by `backends` (this machine's own
+    // backend unless given) on the boot-time clock, in English.
+    std::unique_ptr<TelemetryStore> makeMachineStore(bool persistence,
+        std::shared_ptr<TelemetryBackendFactory> backends = standardTelemetryBackendFactory()) const
+    {
+        widgetApp();
+        TelemetryStoreEnvironment machine = environment(persistence);
+        machine.backends = std::move(backends);
+        machine.clock = bootTimeSessionClock();
+        machine.collectSystemProfile = [] { return SystemProfile::collect(); };
+        auto store = std::make_unique<TelemetryStore>(HardwareInfo::detect(), std::move(machine));
+        store->setLanguageSetting(AppLanguage::english);
+        return store;
+    }
 };
 
 }

@@ -236,6 +236,32 @@ TEST(ProcessCollector, RatesComeFromTheSecondSample)
     EXPECT_EQ(find(same, 400).diskReadBytesPerSec, 0u);
 }
 
+// A process that starts between two samples has used its counters since then only: it shows them at its
+// first listing, so one living shorter than two samples is not lost. One that started before the last
+// sample but was not listed then (or a first sample) shows nothing yet.
+TEST(ProcessCollector, AProcessStartedSinceTheLastSampleShowsWhatItUsedAtOnce)
+{
+    FakeProc proc;
+    proc.put({ .pid = 400, .startTicks = 500 });
+    Harness harness(proc, 8);
+    harness.at(10 * second);
+    // 100 ticks a second: started at 10.5 s and 9.5 s, 1 s of CPU and 2,000 bytes read each.
+    proc.put({ .pid = 410, .state = 'R', .userTicks = 60, .systemTicks = 40, .startTicks = 1050, .io = { { 2'000, 0 } } });
+    proc.put({ .pid = 411, .state = 'R', .userTicks = 100, .startTicks = 950, .io = { { 2'000, 0 } } });
+    const auto sample = harness.at(12 * second);
+    const auto& born = find(sample, 410);
+    EXPECT_DOUBLE_EQ(born.cpuPercentRaw, 50.0) << "1 s of CPU in the 2 s since the last sample";
+    EXPECT_DOUBLE_EQ(born.cpuPercentNormalized, 6.25);
+    EXPECT_EQ(born.diskReadBytesPerSec, 1000u);
+    EXPECT_EQ(born.status, ProcessStatus::running);
+    EXPECT_EQ(find(sample, 411).cpuPercentRaw, 0) << "its counters hold time from before the last sample";
+    EXPECT_EQ(find(sample, 411).diskReadBytesPerSec, 0u);
+
+    // Listed again: measured from its first listing as usual.
+    proc.put({ .pid = 410, .state = 'R', .userTicks = 160, .systemTicks = 40, .startTicks = 1050, .io = { { 2'000, 0 } } });
+    EXPECT_DOUBLE_EQ(find(harness.at(14 * second), 410).cpuPercentRaw, 50.0);
+}
+
 TEST(ProcessCollector, NormalisedCpuIsShareOfTheMachineCapped)
 {
     const struct {

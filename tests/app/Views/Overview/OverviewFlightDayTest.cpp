@@ -9,30 +9,19 @@
 #include "app/Views/Components/LiveAreaChartView.hpp"
 #include "app/Views/Overview/OverviewView.hpp"
 #include "core/Services/FlightRecorderSQLiteStore.hpp"
+#include "tests/app/State/StoreTestSupport.hpp"
 #include "tests/app/support/WidgetTestSupport.hpp"
 #include "tests/support/FlightFrameSamples.hpp"
 #include "tests/support/TestSupport.hpp"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace orvantis {
 namespace {
-
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 constexpr int frameCount = 86'400;
 constexpr std::int32_t spikePid = 31337;
@@ -82,7 +71,7 @@ TEST(OverviewFlightDayTest, TheSpikeOfTwentyHoursAgoShowsItsProcessAndTheHoverRu
     QTest::mouseClick(card->windowPicker(), Qt::LeftButton, {}, card->windowPicker()->segmentRect(3).center().toPoint());
     ASSERT_EQ(card->selectedWindow(), FlightTimeWindow::twentyFourHours);
     // A day decoded row by row under the sanitizers takes a while when the index is not built yet.
-    ASSERT_TRUE(eventually([&] { return card->frames() && !card->frames()->empty(); }, 240000));
+    ASSERT_TRUE(test::waitUntil([&] { return card->frames() && !card->frames()->empty(); }, 240s));
     ASSERT_EQ(card->frames()->size(), 160U);
 
     const auto& frames = *card->frames();
@@ -102,16 +91,16 @@ TEST(OverviewFlightDayTest, TheSpikeOfTwentyHoursAgoShowsItsProcessAndTheHoverRu
     };
 
     QTest::mouseMove(chart, onSpike);
-    ASSERT_TRUE(eventually(showsSpike)) << card->panel()->headerText().toStdString();
+    ASSERT_TRUE(test::waitUntil(showsSpike, 20s)) << card->panel()->headerText().toStdString();
 
     // Off the chart onto the card's header: kept for 0.22 s, then live.
     QTest::mouseMove(card, QPoint(card->width() / 2, 10));
     EXPECT_TRUE(showsSpike()) << "the sticky frame stays right after leaving";
-    EXPECT_TRUE(eventually([&] { return card->panel()->headerText().startsWith("Live ("); }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return card->panel()->headerText().startsWith("Live ("); }, 2s));
 
     // Onto the panel within the delay: kept as long as the pointer stays there.
     QTest::mouseMove(chart, onSpike);
-    ASSERT_TRUE(eventually(showsSpike));
+    ASSERT_TRUE(test::waitUntil(showsSpike, 20s));
     QTest::mouseMove(card->panel(), QPoint(card->panel()->width() - 40, card->panel()->height() / 2));
     QTest::qWait(400);
     EXPECT_TRUE(showsSpike()) << "kept while over the panel";

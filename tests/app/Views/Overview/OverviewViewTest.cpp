@@ -7,6 +7,7 @@
 #include "app/Views/Components/GlassKPIPill.hpp"
 #include "app/Views/Components/GlassSectionCard.hpp"
 #include "app/Views/Components/LiveAreaChartView.hpp"
+#include "app/Views/MainWindowView.hpp"
 #include "app/Views/Overview/OverviewChartsRow.hpp"
 #include "app/Views/Overview/OverviewCoresPreview.hpp"
 #include "app/Views/Overview/OverviewHeader.hpp"
@@ -126,6 +127,44 @@ TEST_F(OverviewViewTest, HostileNamesStayPlainOnOneLineWithoutChangingTheLayout)
     EXPECT_EQ(row->detail(), "PID 66 · <i>u</i>");
     EXPECT_EQ(row->height(), rowHeight);
     EXPECT_EQ(page->topCPUCard()->minimumSizeHint().width(), minimumWidth);
+}
+
+// In the window at its narrowest, four pills in a row would cut the longer figures: they flow into two rows
+// then, and back into one on a wide page.
+TEST_F(OverviewViewTest, AtTheNarrowestWindowEveryPillShowsItsTextsWholeInBothLanguages)
+{
+    test::fillOverviewStore(store());
+    MemorySnapshot memory = *store().currentMemory();
+    memory.totalBytes = 24ULL << 30;
+    memory.usedBytes = 13'600ULL << 20;
+    store().setCurrentMemory(memory);
+    page.reset();
+    store().setSelectedSection(NavSection::overview);
+    MainWindowView window(store(), [] { });
+    window.resize(MainWindowView::minimumContentSize);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* overview = window.findChild<OverviewView*>();
+    ASSERT_NE(overview, nullptr);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::polish}) {
+        store().setLanguageSetting(language);
+        settle();
+        QScrollArea* scroll = overview->scrollArea();
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "nothing runs past the right edge";
+        for (OverviewKpiStrip* strip : {overview->kpiStrip(), overview->secondaryKpiStrip()}) {
+            EXPECT_LT(strip->columnCount(), 4) << "four would not fit";
+            for (std::size_t i = 0; i < 4; ++i) {
+                const GlassKPIPill* pill = strip->pill(i);
+                EXPECT_LE(pill->wholeTextWidth(), pill->width())
+                    << pill->content().title.toStdString() << ": " << pill->content().value.toStdString() << " / "
+                    << pill->content().subtitle.toStdString();
+            }
+        }
+    }
+    window.resize(1800, 900);
+    settle();
+    EXPECT_EQ(overview->kpiStrip()->columnCount(), 4);
+    EXPECT_EQ(overview->kpiStrip()->pill(3)->geometry().top(), overview->kpiStrip()->pill(0)->geometry().top());
 }
 
 TEST_F(OverviewViewTest, GalleryPictures)
