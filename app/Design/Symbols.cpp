@@ -198,7 +198,28 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, const QCol
 {
     const QRectF target(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
     if (SymbolShapes::has(name)) {
-        SymbolShapes::paint(painter, target, name, color);
+        // Stroking a drawn shape costs far more than copying it: each is drawn once per size and colour.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const int pixels = static_cast<int>(std::ceil(size * ratio));
+        static QHash<QString, QImage> drawn;
+        const QString key = QStringLiteral("%1/%2/%3").arg(name).arg(pixels).arg(color.rgba64().toArgb32(), 0, 16);
+        auto cached = drawn.constFind(key);
+        if (cached == drawn.constEnd()) {
+            QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter shape(&image);
+            shape.setRenderHint(QPainter::Antialiasing);
+            SymbolShapes::paint(shape, QRectF(0, 0, pixels / ratio, pixels / ratio), name, color);
+            shape.end();
+            if (drawn.size() > 512)
+                drawn.clear();
+            cached = drawn.insert(key, image);
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, cached.value());
+        painter.restore();
         return;
     }
     const QString icon = themeNames().value(name);

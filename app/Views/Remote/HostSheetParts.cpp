@@ -156,7 +156,8 @@ QSize LinesLabel::sizeHint() const
 
 QSize LinesLabel::minimumSizeHint() const
 {
-    return QSize(0, fontMetrics().lineSpacing());
+    // Never shorter than the lines it shows: a squeezed row would cut its last line in half.
+    return QSize(0, std::max(shownLines_, 1) * fontMetrics().lineSpacing());
 }
 
 void LinesLabel::resizeEvent(QResizeEvent* event)
@@ -167,7 +168,12 @@ void LinesLabel::resizeEvent(QResizeEvent* event)
 
 void LinesLabel::fit()
 {
-    setText(fitted(width()).first);
+    const auto [text, lines] = fitted(width());
+    setText(text);
+    if (lines != shownLines_) {
+        shownLines_ = lines;
+        updateGeometry();
+    }
 }
 
 QIcon rowSymbolIcon(const QString& symbol, const QColor& color, int size)

@@ -81,6 +81,7 @@ private:
     // The text that fits `width` in the allowed lines, and the number of lines it takes.
     std::pair<QString, int> fitted(int width) const;
     int lines_;
+    int shownLines_ = 0;
     QString full_;
 };
 
