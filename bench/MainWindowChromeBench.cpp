@@ -123,7 +123,7 @@ BENCHMARK(perSample)->ArgName("page")->Arg(1)->Arg(0)->UseManualTime()->Unit(ben
 void residentGrowth(benchmark::State& state)
 {
     for (auto _ : state) {
-        Chrome chrome(true);
+        Chrome chrome(state.range(0) != 0);
         for (int i = 0; i < 300; ++i)
             chrome.tick();
         const double after300 = residentMiB();
@@ -141,6 +141,7 @@ void residentGrowth(benchmark::State& state)
         state.counters["growth_after_ring_MiB"] = after3600 - after1800;
     }
 }
-BENCHMARK(residentGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+// 1: the window with its overview page; 0: the chrome alone.
+BENCHMARK(residentGrowth)->ArgName("page")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }
