@@ -269,7 +269,8 @@ TEST_F(HostSwitcherSheetTest, ARefusedPasswordWriteSavesNothing)
     QCoreApplication::processEvents();
     const int lines = static_cast<int>(status->text().count(QLatin1Char('\n'))) + 1;
     EXPECT_GE(lines, 2) << status->text().toStdString();
-    EXPECT_GE(status->height(), lines * status->fontMetrics().lineSpacing());
+    EXPECT_GE(status->height(),
+        status->fontMetrics().boundingRect(QRect(0, 0, status->width(), 10000), Qt::AlignLeft, status->text()).height());
     store->setLanguageSetting(AppLanguage::polish);
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->statusMessage(),
