@@ -1,5 +1,6 @@
 // Opening the SSH host sheet with 50 saved hosts and a 200-host ~/.ssh/config, offscreen: building it,
 // reading the configuration text and laying out and painting the first frame. Target: at most 50 ms.
+// Wall time, and the main thread's CPU time as a counter: other programs share the machine.
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
 
 using namespace orvantis;
@@ -29,6 +31,13 @@ std::string sshConfigText(int hosts)
             i, i / 250, i % 250, 2200 + i);
     }
     return text;
+}
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 void BM_OpenHostSheet(benchmark::State& state)
@@ -57,16 +66,20 @@ void BM_OpenHostSheet(benchmark::State& state)
         store.addOrUpdateRemoteHost(host);
     }
     SSHKeychainStore passwords(std::make_unique<test::MemoryVault>());
+    double cpu = 0;
     for (auto _ : state) {
+        const double started = threadSeconds();
         auto* sheet = new HostSwitcherSheet(store, passwords);
         sheet->show();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(sheet->grab());
+        cpu += threadSeconds() - started;
         state.PauseTiming();
         delete sheet;
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
 }
 BENCHMARK(BM_OpenHostSheet)->Unit(benchmark::kMillisecond);
 

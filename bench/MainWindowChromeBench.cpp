@@ -1,6 +1,8 @@
 // The main window's chrome under a stream of samples, offscreen, over this machine's recording widened
 // to 2,000 processes: the main thread's work per sample (the store's handlers and the repaint they
-// schedule), and the resident memory after 3,600 samples against that after 300.
+// schedule), and the resident memory after 3,600 samples against that after 300. Each figure is given
+// for the window as it opens, on the overview page, and for the chrome alone (the page hidden, so that
+// only the sidebar, toolbar and banner follow the samples). Wall time and the main thread's CPU time.
 #include "app/State/SamplingSession.hpp"
 #include "app/Views/MainWindowView.hpp"
 #include "tests/app/support/RecordedStore.hpp"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 
@@ -31,6 +34,13 @@ std::vector<PreparedSample> preparedSamples(const test::Recording& recording)
     return samples;
 }
 
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double residentMiB()
 {
     std::ifstream statm("/proc/self/statm");
@@ -46,7 +56,7 @@ struct Chrome {
     std::vector<PreparedSample> samples;
     std::size_t next = 0;
 
-    Chrome()
+    explicit Chrome(bool pageShown)
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         const test::Recording wide = test::withProcessCount(test::recordedTelemetry(), 2000);
@@ -55,58 +65,83 @@ struct Chrome {
         (*recorded)->setLanguageSetting(AppLanguage::english);
         window = std::make_unique<MainWindowView>(**recorded, [] { });
         window->show();
+        if (!pageShown)
+            window->page()->hide();
         QCoreApplication::processEvents();
     }
 
+    struct Times {
+        double applied;
+        double painted;
+        double appliedCPU;
+        double paintedCPU;
+    };
+
     // One sample applied as the program applies it, and the repaint it schedules; the seconds each took.
-    std::pair<double, double> tick()
+    Times tick()
     {
         TelemetryStore& store = **recorded;
-        const PreparedSample& sample = samples[next++ % samples.size()];
+        // The program moves the sample over from the sampling thread: the copy is made before timing.
+        PreparedSample sample = samples[next++ % samples.size()];
+        const double startCPU = threadSeconds();
         const auto start = std::chrono::steady_clock::now();
-        store.applyBackendTick(store.sessionGeneration(), sample.bundle, sample.digest.byPID, sample.digest.topCPU,
-            sample.digest.topMemory, std::nullopt);
+        store.applyBackendTick(store.sessionGeneration(), std::move(sample.bundle), std::move(sample.digest.byPID),
+            std::move(sample.digest.topCPU), std::move(sample.digest.topMemory), std::nullopt);
         const auto applied = std::chrono::steady_clock::now();
+        const double appliedCPU = threadSeconds();
         QCoreApplication::processEvents();
         const auto painted = std::chrono::steady_clock::now();
+        const double paintedCPU = threadSeconds();
         return {std::chrono::duration<double>(applied - start).count(),
-            std::chrono::duration<double>(painted - applied).count()};
+            std::chrono::duration<double>(painted - applied).count(), appliedCPU - startCPU, paintedCPU - appliedCPU};
     }
 };
 
 void perSample(benchmark::State& state)
 {
-    Chrome chrome;
+    Chrome chrome(state.range(0) != 0);
     for (int i = 0; i < 5; ++i)
         chrome.tick();
     double handlers = 0;
     double repaint = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        const auto [applied, painted] = chrome.tick();
-        handlers += applied;
-        repaint += painted;
-        state.SetIterationTime(applied + painted);
+        const Chrome::Times times = chrome.tick();
+        handlers += times.applied;
+        repaint += times.painted;
+        cpu += times.appliedCPU + times.paintedCPU;
+        state.SetIterationTime(times.applied + times.painted);
     }
-    state.counters["handlers_ms"] = 1000 * handlers / double(state.iterations());
-    state.counters["repaint_ms"] = 1000 * repaint / double(state.iterations());
+    const double count = double(state.iterations());
+    state.counters["handlers_ms"] = 1000 * handlers / count;
+    state.counters["repaint_ms"] = 1000 * repaint / count;
+    state.counters["cpu_ms"] = 1000 * cpu / count;
 }
-BENCHMARK(perSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+// 1: the window with its overview page; 0: the chrome alone.
+BENCHMARK(perSample)->ArgName("page")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void residentGrowth(benchmark::State& state)
 {
     for (auto _ : state) {
-        Chrome chrome;
+        Chrome chrome(state.range(0) != 0);
         for (int i = 0; i < 300; ++i)
             chrome.tick();
         const double after300 = residentMiB();
-        for (int i = 300; i < 3600; ++i)
+        for (int i = 300; i < 1800; ++i)
+            chrome.tick();
+        // The flight recorder's ring holds the last 1,800 frames: from here on nothing should grow.
+        const double after1800 = residentMiB();
+        for (int i = 1800; i < 3600; ++i)
             chrome.tick();
         const double after3600 = residentMiB();
         state.counters["rss_after_300_MiB"] = after300;
         state.counters["rss_after_3600_MiB"] = after3600;
+        state.counters["rss_after_1800_MiB"] = after1800;
         state.counters["growth_MiB"] = after3600 - after300;
+        state.counters["growth_after_ring_MiB"] = after3600 - after1800;
     }
 }
-BENCHMARK(residentGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+// 1: the window with its overview page; 0: the chrome alone.
+BENCHMARK(residentGrowth)->ArgName("page")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }

@@ -34,7 +34,7 @@ constexpr std::array fixedTitles {
     ItemTitle { "view.gpu", "GPU", "GPU" },
     ItemTitle { "view.disk", "Dysk i SMART", "Disk & SMART" },
     ItemTitle { "view.network", "Sieć i porty", "Network & Ports" },
-    ItemTitle { "view.liveDockIcon", "Animowana ikona w Docku (CPU / RAM)", "Live Dock Icon (CPU / RAM)" },
+    ItemTitle { "view.liveDockIcon", "Animowana ikona aplikacji (CPU / RAM)", "Live App Icon (CPU / RAM)" },
     ItemTitle { "view.quickZelkon", "Quick Zelkon (⌥Space)", "Quick Zelkon (⌥Space)" },
     ItemTitle { "view.floatingHud", "Pływający HUD PiP", "Floating HUD PiP" },
     ItemTitle { "view.hudClickThrough", "HUD Click-Through (przepuszczaj mysz)", "HUD Click-Through" },

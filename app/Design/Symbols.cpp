@@ -197,42 +197,46 @@ QStringList knownNames()
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color, double size)
 {
     const QRectF target(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
-    if (SymbolShapes::has(name)) {
-        SymbolShapes::paint(painter, target, name, color);
+    const bool drawnShape = SymbolShapes::has(name);
+    const QString icon = drawnShape ? QString() : themeNames().value(name);
+    if (!drawnShape && icon.isEmpty()) {
+        SymbolShapes::paintRing(painter, target, color);
         return;
     }
-    const QString icon = themeNames().value(name);
-    if (!icon.isEmpty()) {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const int pixels = static_cast<int>(std::ceil(size * ratio));
-        // Views repaint their symbols with every sample: each tinted icon is read and tinted once.
-        static QHash<QString, QImage> tinted;
-        const QString key = QStringLiteral("%1/%2/%3").arg(icon).arg(pixels).arg(color.rgba64().toArgb32(), 0, 16);
-        auto cached = tinted.constFind(key);
-        if (cached == tinted.constEnd()) {
-            QImage image = themeImage(icon, pixels);
-            if (!image.isNull()) {
-                // Tinted like a monochrome symbol: keep the icon's shape, take the colour.
-                image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                QPainter tint(&image);
-                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                tint.fillRect(image.rect(), color);
-                tint.end();
-            }
-            if (tinted.size() > 512)
-                tinted.clear();
-            cached = tinted.insert(key, image);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = static_cast<int>(std::ceil(size * ratio));
+    // Views repaint their symbols with every sample: each is read or drawn, and tinted, once per size and
+    // colour (stroking a drawn shape costs far more than copying it).
+    static QHash<QString, QImage> made;
+    const QString key = QStringLiteral("%1/%2/%3").arg(name).arg(pixels).arg(color.rgba64().toArgb32(), 0, 16);
+    auto cached = made.constFind(key);
+    if (cached == made.constEnd()) {
+        QImage image = drawnShape ? QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied) : themeImage(icon, pixels);
+        if (drawnShape) {
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter shape(&image);
+            shape.setRenderHint(QPainter::Antialiasing);
+            SymbolShapes::paint(shape, QRectF(0, 0, pixels / ratio, pixels / ratio), name, color);
+        } else if (!image.isNull()) {
+            // Tinted like a monochrome symbol: keep the icon's shape, take the colour.
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(image.rect(), color);
         }
-        const QImage& image = cached.value();
-        if (!image.isNull()) {
-            painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, image);
-            painter.restore();
-            return;
-        }
+        if (made.size() > 512)
+            made.clear();
+        cached = made.insert(key, image);
     }
-    SymbolShapes::paintRing(painter, target, color);
+    if (cached.value().isNull()) {
+        SymbolShapes::paintRing(painter, target, color);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, cached.value());
+    painter.restore();
 }
 
 }

@@ -49,22 +49,28 @@ public:
         return QSize(200, 3 * line + 4 * 10 + 2);
     }
 
+    // The store changed a figure the card may show: compose them again, and repaint only when the shown
+    // text changed. A hidden card only notes it.
+    void refresh()
+    {
+        stale_ = true;
+        if (isVisible() && recompose())
+            update();
+    }
+
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        stale_ = true;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
-        const FooterTexts texts = footerTexts(store_, std::chrono::system_clock::now());
+        recompose();
+        const FooterTexts& texts = shown_;
         const QColor pressure = Theme::pressureColor(texts.level);
-        const bool collapsed = store_.isSidebarCollapsed();
-        const QString help = qText(collapsed ? texts.tileHelp : texts.explanation);
-        if (toolTip() != help)
-            setToolTip(help);
-        // Readable by a screen reader as text: every figure the card shows.
-        const QString figures = qText(texts.tileHelp);
-        if (accessibleDescription() != figures)
-            setAccessibleDescription(figures);
-        const QString name = qText(store_.text("Obciążenie RAM:", "Memory Load:")) + QLatin1Char(' ') + qText(texts.word);
-        if (accessibleName() != name)
-            setAccessibleName(name);
+        const bool collapsed = collapsed_;
 
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -104,8 +110,7 @@ protected:
         paintGlowingDot(painter, QPointF(4, y + line / 2), 8, pressure);
         painter.setFont(label);
         painter.setPen(Theme::secondaryLabel());
-        painter.drawText(QRectF(16, y, width() - 16, line), Qt::AlignLeft | Qt::AlignVCenter,
-            qText(store_.text("Obciążenie RAM:", "Memory Load:")));
+        painter.drawText(QRectF(16, y, width() - 16, line), Qt::AlignLeft | Qt::AlignVCenter, loadTitle_);
         painter.setFont(value);
         painter.setPen(pressure);
         painter.drawText(QRectF(0, y, width(), line), Qt::AlignRight | Qt::AlignVCenter, qText(texts.word));
@@ -118,7 +123,39 @@ protected:
     }
 
 private:
+    // Composes the figures when stale; true when what the card shows changed.
+    bool recompose()
+    {
+        if (!stale_)
+            return false;
+        stale_ = false;
+        FooterTexts next = footerTexts(store_, std::chrono::system_clock::now());
+        const bool collapsed = store_.isSidebarCollapsed();
+        const QString loadTitle = qText(store_.text("Obciążenie RAM:", "Memory Load:"));
+        if (!loadTitle_.isEmpty() && next.tileHelp == shown_.tileHelp && next.level == shown_.level
+            && collapsed == collapsed_ && loadTitle == loadTitle_)
+            return false;
+        shown_ = std::move(next);
+        collapsed_ = collapsed;
+        loadTitle_ = loadTitle;
+        const QString help = qText(collapsed_ ? shown_.tileHelp : shown_.explanation);
+        if (toolTip() != help)
+            setToolTip(help);
+        // Readable by a screen reader as text: every figure the card shows.
+        const QString figures = qText(shown_.tileHelp);
+        if (accessibleDescription() != figures)
+            setAccessibleDescription(figures);
+        const QString name = loadTitle_ + QLatin1Char(' ') + qText(shown_.word);
+        if (accessibleName() != name)
+            setAccessibleName(name);
+        return true;
+    }
+
     TelemetryStore& store_;
+    FooterTexts shown_;
+    bool collapsed_ = false;
+    QString loadTitle_;
+    bool stale_ = true;
 };
 
 // The green update row; a click opens the update sheet.
@@ -271,12 +308,11 @@ SidebarFooterCard::SidebarFooterCard(TelemetryStore& store, QWidget* parent)
     maker_ = new MakerMark(store_, this);
     column->addWidget(maker_, 0, Qt::AlignHCenter);
 
-    const auto repaint = [this] { figures_->update(); };
+    const auto repaint = [this] { static_cast<FooterFigures*>(figures_)->refresh(); };
     connect(&store_, &TelemetryStore::currentMemoryChanged, this, repaint);
     connect(&store_, &TelemetryStore::hardwareChanged, this, repaint);
     connect(&store_, &TelemetryStore::languageSettingChanged, this, [this] {
         refresh();
-        figures_->update();
         update_->update();
         maker_->update();
     });
@@ -304,6 +340,7 @@ void SidebarFooterCard::refresh()
         + static_cast<UpdateRow*>(update_)->version());
     figures_->updateGeometry();
     maker_->updateGeometry();
+    static_cast<FooterFigures*>(figures_)->refresh();
     figures_->update();
     maker_->update();
     card_->update();

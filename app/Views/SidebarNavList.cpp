@@ -10,6 +10,7 @@
 #include "app/Views/ChromeAccessibility.hpp"
 #include "app/Views/ChromeTexts.hpp"
 #include "app/Views/Components/SparklineCanvas.hpp"
+#include "app/Views/Components/VisibleRefresh.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -66,21 +67,55 @@ bool SidebarNavRow::hitButton(const QPoint& position) const
     return Glass::roundedRect(labelRect(), radius).contains(position);
 }
 
+SidebarNavRow::Shown SidebarNavRow::compose() const
+{
+    Shown shown;
+    shown.title = qText(localizedTitle(section_, store_.lang()));
+    shown.subtitle = OutsideText::plain(sidebarSubtitle(section_, store_));
+    shown.selected = isSelected();
+    shown.collapsed = store_.isSidebarCollapsed();
+    // Each form composes only the figure it draws.
+    if (shown.collapsed)
+        shown.badge = compactBadge(section_, store_);
+    else if (auto spark = sidebarSparkValues(section_, store_))
+        shown.spark = std::move(*spark);
+    return shown;
+}
+
+bool SidebarNavRow::recompose()
+{
+    if (!stale_)
+        return false;
+    stale_ = false;
+    Shown next = compose();
+    if (next == shown_)
+        return false;
+    shown_ = std::move(next);
+    // The title is what a screen reader names the row; the figure is its description.
+    if (accessibleName() != shown_.title)
+        setAccessibleName(shown_.title);
+    if (accessibleDescription() != shown_.subtitle)
+        setAccessibleDescription(shown_.subtitle);
+    if (const QString help = OutsideText::toolTip(shown_.title + QStringLiteral(" — ") + shown_.subtitle);
+        toolTip() != help)
+        setToolTip(help);
+    return true;
+}
+
+void SidebarNavRow::refresh()
+{
+    if (recompose())
+        update();
+}
+
 void SidebarNavRow::paintEvent(QPaintEvent*)
 {
-    const ResolvedLanguage language = store_.lang();
-    const bool collapsed = store_.isSidebarCollapsed();
-    const bool selected = isSelected();
+    recompose();
+    const bool collapsed = shown_.collapsed;
+    const bool selected = shown_.selected;
     const QColor accent = sidebarAccent(section_);
-    const QString title = qText(localizedTitle(section_, language));
-    const QString subtitle = OutsideText::plain(sidebarSubtitle(section_, store_));
-    // The title is what a screen reader names the row; the figure is its description.
-    if (accessibleName() != title)
-        setAccessibleName(title);
-    if (accessibleDescription() != subtitle)
-        setAccessibleDescription(subtitle);
-    if (const QString help = OutsideText::toolTip(title + QStringLiteral(" — ") + subtitle); toolTip() != help)
-        setToolTip(help);
+    const QString& title = shown_.title;
+    const QString& subtitle = shown_.subtitle;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -94,7 +129,7 @@ void SidebarNavRow::paintEvent(QPaintEvent*)
     const QColor iconColor = selected ? accent : Theme::secondaryLabel();
 
     if (collapsed) {
-        const auto badge = compactBadge(section_, store_);
+        const auto& badge = shown_.badge;
         const QFont badgeFont = TextStyles::system(10, QFont::DemiBold);
         const double badgeHeight = badge ? QFontMetricsF(badgeFont).height() : 0;
         const double stack = 18 + (badge ? 3 + badgeHeight : 0);
@@ -111,9 +146,9 @@ void SidebarNavRow::paintEvent(QPaintEvent*)
     const QRectF row = label.adjusted(10, 9, -10, -9);
     Symbols::paint(painter, QRectF(row.left(), row.center().y() - 11, 22, 22), icon, iconColor, 16);
     double right = row.right();
-    if (const auto spark = sidebarSparkValues(section_, store_); spark && !spark->empty()) {
+    if (!shown_.spark.empty()) {
         const QRectF chart(row.right() - 38, row.center().y() - 11, 38, 22);
-        SparklineCanvas::paint(painter, chart, *spark, {100, accent, false, false, 1.4});
+        SparklineCanvas::paint(painter, chart, shown_.spark, {100, accent, false, false, 1.4});
         right = chart.left() - 4;
     }
     const double textLeft = row.left() + 22 + 10;
@@ -148,10 +183,15 @@ SidebarNavList::SidebarNavList(TelemetryStore& store, QWidget* parent)
         rows_.push_back(row);
         column->addWidget(row, 0, Qt::AlignHCenter);
     }
-    // Every change of what the rows show repaints the list once; the rows compose their texts then.
+    // A sample sends a dozen of these signals: they mark the rows stale and give one refresh after it.
+    refresh_ = new VisibleRefresh(*this, [this] {
+        for (SidebarNavRow* row : rows_)
+            row->refresh();
+    });
     const auto repaint = [this] {
         for (SidebarNavRow* row : rows_)
-            row->update();
+            row->markStale();
+        refresh_->request();
     };
     connect(&store_, &TelemetryStore::historyChanged, this, repaint);
     connect(&store_, &TelemetryStore::processCountChanged, this, repaint);
@@ -186,6 +226,7 @@ void SidebarNavList::applyCollapsed()
     for (SidebarNavRow* row : rows_) {
         column->setAlignment(row, collapsed ? Qt::AlignHCenter : Qt::Alignment());
         row->updateGeometry();
+        row->markStale();
         row->update();
     }
 }

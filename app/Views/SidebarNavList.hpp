@@ -7,14 +7,17 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace orvantis {
 
 class TelemetryStore;
+class VisibleRefresh;
 
 // One page's row of the page list: icon, title, live subtitle and sparkline, or the collapsed tile with
-// its badge. Composes its texts when it paints.
+// its badge. A sample marks it stale; it composes its figures once and repaints only when they changed.
 class SidebarNavRow final : public HoverButton {
     Q_OBJECT
 
@@ -29,17 +32,39 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     QRectF labelRect() const;
 
+    // The store changed something the row may show: compose it again before it is next drawn.
+    void markStale() { stale_ = true; }
+    // Composes a stale row and schedules its repaint when what it shows changed.
+    void refresh();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 
 private:
+    // What the row shows, in the form it has now.
+    struct Shown {
+        QString title;
+        QString subtitle;
+        std::optional<std::string> badge;
+        std::vector<double> spark;
+        bool selected = false;
+        bool collapsed = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown compose() const;
+    // Composes when stale; true when what is shown changed.
+    bool recompose();
+
     TelemetryStore& store_;
     NavSection section_;
+    Shown shown_;
+    bool stale_ = true;
 };
 
-// The sidebar's page list: a row per primary page; a click shows that page. A sample schedules one
-// repaint of the list; nothing is laid out again.
+// The sidebar's page list: a row per primary page; a click shows that page. The signals of one sample
+// give one refresh, in which only the rows whose figures changed repaint; nothing is laid out again, and
+// a hidden list does nothing until it is shown.
 class SidebarNavList final : public QWidget {
     Q_OBJECT
 
@@ -54,6 +79,7 @@ private:
 
     TelemetryStore& store_;
     std::vector<SidebarNavRow*> rows_;
+    VisibleRefresh* refresh_ = nullptr;
 };
 
 }

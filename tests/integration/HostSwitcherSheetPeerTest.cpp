@@ -2,6 +2,7 @@
 
 #include "app/Views/Remote/HostSwitcherSheet.hpp"
 #include "app/Views/Remote/HostSheetParts.hpp"
+#include "app/Views/SidebarNodeSelector.hpp"
 #include "core/Platform/linux/LibsecretVault.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 #include "tests/support/ProgramOutput.hpp"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -180,12 +182,20 @@ TEST_F(HostSheetOnPeers, SaveAndConnectShowsTheHostConnected)
     auto store = makeStore();
     HostSwitcherSheet* sheet = present(*store);
     QPointer<HostSwitcherSheet> watched(sheet);
+    SidebarNodeSelector selector(*store);
+    selector.show();
     fill(*sheet, peer.keyHost());
     sheet->displayNameField()->setText("peer");
     QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return watched.isNull(); }));
     EXPECT_FALSE(store->isHostSheetPresented());
     EXPECT_TRUE(waitUntil([&] { return test::isConnected(*store); }, 20s));
+    // The selector names the host and the latency of its last sample.
+    const QRegularExpression connected(QString::fromUtf8("^peer, SSH · [1-9][0-9]* ms$"));
+    EXPECT_TRUE(waitUntil([&] {
+        selector.grab();
+        return connected.match(selector.accessibleDescription()).hasMatch();
+    }, 20s)) << selector.accessibleDescription().toStdString();
     store->switchToLocal();
 }
 

@@ -144,9 +144,15 @@ std::pair<QString, int> LinesLabel::fitted(int width) const
     return { shown.join(QLatin1Char('\n')), std::max<int>(1, static_cast<int>(shown.size())) };
 }
 
+int LinesLabel::textHeight(const QString& text, int width) const
+{
+    // Measured as the label draws it: whole line spacings would cut the last line by a pixel or two.
+    return fontMetrics().boundingRect(QRect(0, 0, std::max(width, 20), 1 << 20), Qt::AlignLeft, text).height();
+}
+
 int LinesLabel::heightForWidth(int width) const
 {
-    return fitted(width).second * fontMetrics().lineSpacing();
+    return textHeight(fitted(width).first, width);
 }
 
 QSize LinesLabel::sizeHint() const
@@ -156,7 +162,8 @@ QSize LinesLabel::sizeHint() const
 
 QSize LinesLabel::minimumSizeHint() const
 {
-    return QSize(0, fontMetrics().lineSpacing());
+    // Never shorter than the lines it shows: a squeezed row would cut its last line in half.
+    return QSize(0, std::max(shownHeight_, fontMetrics().height()));
 }
 
 void LinesLabel::resizeEvent(QResizeEvent* event)
@@ -167,7 +174,12 @@ void LinesLabel::resizeEvent(QResizeEvent* event)
 
 void LinesLabel::fit()
 {
-    setText(fitted(width()).first);
+    const QString text = fitted(width()).first;
+    setText(text);
+    if (const int height = textHeight(text, width()); height != shownHeight_) {
+        shownHeight_ = height;
+        updateGeometry();
+    }
 }
 
 QIcon rowSymbolIcon(const QString& symbol, const QColor& color, int size)

@@ -80,7 +80,9 @@ private:
     void fit();
     // The text that fits `width` in the allowed lines, and the number of lines it takes.
     std::pair<QString, int> fitted(int width) const;
+    int textHeight(const QString& text, int width) const;
     int lines_;
+    int shownHeight_ = 0;
     QString full_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/Views/MainWindowToolbar.hpp"
 #include "app/Views/Remote/ConnectionTestRunner.hpp"
 #include "app/Views/Remote/HostSheetParts.hpp"
+#include "app/Views/Remote/LazyRowList.hpp"
 #include "core/Remote/SSHKeychainStore.hpp"
 
 #include <QHBoxLayout>
@@ -164,6 +165,7 @@ QWidget* HostSwitcherSheet::buildListColumn()
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(8);
     scroll->setWidget(listContent_);
+    rows_ = new LazyRowList(scroll, listLayout_);
     // The list takes the column's height up to its cap; what is left stays below it.
     layout->addWidget(scroll, 1);
     layout->addStretch(0);
@@ -433,32 +435,29 @@ void HostSwitcherSheet::applyTestResult(const ConnectionTestResult& result)
 
 void HostSwitcherSheet::rebuildList()
 {
-    // Later: the change being shown may come from a click inside one of these rows.
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    listLayout_->addWidget(localHostRow());
+    std::vector<LazyRowList::RowFactory> rows;
+    rows.emplace_back([this] { return localHostRow(); });
     for (const RemoteHostConfig& host : store_.savedRemoteHosts()) {
-        listLayout_->addWidget(remoteHostRow(host));
+        rows.emplace_back([this, host] { return remoteHostRow(host); });
     }
     if (!sshConfigEntries_.empty()) {
-        auto* divider = new QWidget(listContent_);
-        auto* dividerLayout = new QVBoxLayout(divider);
-        dividerLayout->setContentsMargins(0, 4, 0, 4);
-        dividerLayout->addWidget(new Divider(Qt::Horizontal, 0.25, divider));
-        listLayout_->addWidget(divider);
-        QLabel* heading = makeLabel(TextStyles::caption(QFont::DemiBold), Theme::secondaryLabel(), listContent_);
-        heading->setText(text("Szybki import z ~/.ssh/config", "Quick Import from ~/.ssh/config"));
-        listLayout_->addWidget(heading);
-        for (const SSHConfigEntry& entry : sshConfigEntries_) {
-            listLayout_->addWidget(sshConfigRow(entry));
+        rows.emplace_back([this] {
+            auto* divider = new QWidget(listContent_);
+            auto* dividerLayout = new QVBoxLayout(divider);
+            dividerLayout->setContentsMargins(0, 4, 0, 4);
+            dividerLayout->addWidget(new Divider(Qt::Horizontal, 0.25, divider));
+            return divider;
+        });
+        rows.emplace_back([this] {
+            QLabel* heading = makeLabel(TextStyles::caption(QFont::DemiBold), Theme::secondaryLabel(), listContent_);
+            heading->setText(text("Szybki import z ~/.ssh/config", "Quick Import from ~/.ssh/config"));
+            return heading;
+        });
+        for (std::size_t index = 0; index < sshConfigEntries_.size(); ++index) {
+            rows.emplace_back([this, index] { return sshConfigRow(sshConfigEntries_[index]); });
         }
     }
-    listLayout_->addStretch(1);
+    rows_->reset(std::move(rows));
 }
 
 QWidget* HostSwitcherSheet::localHostRow()

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace orvantis
 {
 
+class LazyRowList;
 class LinesLabel;
 class OneLineLabel;
 class RoundedPanel;
@@ -100,6 +101,7 @@ private:
     QLabel* listTitle_ = nullptr;
     QWidget* listContent_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
+    LazyRowList* rows_ = nullptr;
     QLabel* formHeading_ = nullptr;
     struct FieldLabel {
         QLabel* label;

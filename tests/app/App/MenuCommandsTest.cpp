@@ -77,7 +77,7 @@ std::vector<ItemCase> itemCases()
             [](TelemetryStore& s, int, int) { return s.isSidebarCollapsed(); } },
         { "view.pause", "Pause Sampling", "Wstrzymaj próbkowanie", QKeySequence("Ctrl+P"),
             [](TelemetryStore& s, int, int) { return s.isPaused(); } },
-        { "view.liveDockIcon", "Live Dock Icon (CPU / RAM)", "Animowana ikona w Docku (CPU / RAM)", {},
+        { "view.liveDockIcon", "Live App Icon (CPU / RAM)", "Animowana ikona aplikacji (CPU / RAM)", {},
             [](TelemetryStore& s, int, int) { return !s.liveDockIconEnabled(); } },
         { "view.quickZelkon", "Quick Zelkon (⌥Space)", "Quick Zelkon (⌥Space)", QKeySequence("Ctrl+Shift+Space"),
             [](TelemetryStore&, int, int palette) { return palette == 1; } },

@@ -1,5 +1,6 @@
 // Renders every registered gallery entry (see tests/app/support/Gallery.hpp) in Polish and English,
-// light and dark, and checks that each image shows something over the backdrop.
+// light and dark, and checks that each image shows something over the backdrop. ORVANTIS_GALLERY_ONLY
+// limits a run to the entries whose name contains it, for a quick look at one area.
 #include "tests/app/support/Gallery.hpp"
 
 #include "app/Design/AmbientBackdrop.hpp"
@@ -36,7 +37,10 @@ double paintedShare(const QImage& image, const QImage& backdrop)
 TEST(GalleryTest, EveryEntryRendersInBothLanguagesAndAppearances)
 {
     ASSERT_FALSE(galleryEntries().empty());
+    const QString only = qEnvironmentVariable("ORVANTIS_GALLERY_ONLY");
     for (const GalleryEntry& entry : galleryEntries()) {
+        if (!QString::fromStdString(entry.name).contains(only))
+            continue;
         for (const AppLanguage language : {AppLanguage::polish, AppLanguage::english}) {
             for (const bool dark : {false, true}) {
                 const QString file = QStringLiteral("%1/%2-%3-%4.png")

@@ -35,10 +35,14 @@ for language in en pl; do
   check "$language: the page list is a list of seven named rows" \
     "grep -q '^lists [1-9]' '$T/tree-$language.log' && [ \$(grep -c '^row [^|]' '$T/tree-$language.log') -ge 7 ]"
   if [ "$language" = en ]; then
+    check "en: the quit item reads Quit Orvantis" "grep -q '^item Quit Orvantis$' '$T/tree-$language.log'"
+    check "en: the live icon item names no Dock" "grep -q '^item Live App Icon (CPU / RAM)$' '$T/tree-$language.log'"
     check "en: the overview row reads the core count of nproc" "grep -q '^row Overview|$cores cores' '$T/tree-$language.log'"
     check "en: the memory row reads the total of free -b" "grep -qE '^row Memory\\|[0-9.]+ GB / $total_gb GB' '$T/tree-$language.log'"
     check "en: the footer reads the core count" "grep -q '^figures Memory Load: .* · Cores: $cores · Uptime: ' '$T/tree-$language.log'"
   else
+    check "pl: the quit item reads Zakończ Orvantis" "grep -q '^item Zakończ Orvantis$' '$T/tree-$language.log'"
+    check "pl: the live icon item names no Dock" "grep -q '^item Animowana ikona aplikacji (CPU / RAM)$' '$T/tree-$language.log'"
     check "pl: the overview row reads the core count of nproc" "grep -q '^row Przegląd|$cores rdzeni' '$T/tree-$language.log'"
     check "pl: the memory row reads the total of free -b" "grep -qE '^row Pamięć\\|[0-9,]+ GB / $total_gb GB' '$T/tree-$language.log'"
     check "pl: the footer reads the core count" "grep -q '^figures Obciążenie pamięci: .* · Rdzenie: $cores · Czas pracy: ' '$T/tree-$language.log'"

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reads the Orvantis window through AT-SPI, as a screen reader does, and prints what it finds.
 
-Output lines: "unnamed ROLE PATH" for a control without a name, "row NAME|DESCRIPTION" for each page
-list item, "figures DESCRIPTION" for the footer's figures, "controls N" for the number of controls.
+Output lines: "unnamed ROLE PATH" for a control without a name, "item NAME" for each menu item,
+"row NAME|DESCRIPTION" for each page list item, "figures DESCRIPTION" for the footer's figures, "controls N" for the number of controls.
 Exits 2 when the application does not appear on the accessibility bus in time.
 """
 import sys
@@ -49,6 +49,8 @@ def walk(node, path, found):
         found["controls"] += 1
         if not name.strip():
             print(f"unnamed {CONTROL_ROLES[role]} {path}")
+        elif CONTROL_ROLES[role] == "menu item":
+            print(f"item {name}")
     if role == pyatspi.ROLE_LIST_ITEM:
         print(f"row {name}|{description}")
     if role == pyatspi.ROLE_LIST:

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -261,6 +263,14 @@ TEST_F(HostSwitcherSheetTest, ARefusedPasswordWriteSavesNothing)
     EXPECT_EQ(sheet->statusMessage(),
         "The password could not be saved to the keyring (Secret Service); the host was not saved.");
     EXPECT_FALSE(sheet->statusSuccess());
+    // Every line the status row shows has its full height.
+    auto* status = sheet->findChild<QLabel*>("hostTestStatusText");
+    ASSERT_NE(status, nullptr);
+    QCoreApplication::processEvents();
+    const int lines = static_cast<int>(status->text().count(QLatin1Char('\n'))) + 1;
+    EXPECT_GE(lines, 2) << status->text().toStdString();
+    EXPECT_GE(status->height(),
+        status->fontMetrics().boundingRect(QRect(0, 0, status->width(), 10000), Qt::AlignLeft, status->text()).height());
     store->setLanguageSetting(AppLanguage::polish);
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->statusMessage(),
@@ -296,6 +306,43 @@ TEST_F(HostSwitcherSheetTest, ImportRowsOfferWhatIsNotSavedYet)
     configEntries.clear();
     sheet = present();
     EXPECT_FALSE(texts(sheet->hostList()).contains("Quick Import from ~/.ssh/config"));
+    closeSheet(sheet);
+}
+
+TEST_F(HostSwitcherSheetTest, ALongListMakesItsRowsAsTheyScrollIntoView)
+{
+    for (int i = 0; i < 40; ++i) {
+        store->addOrUpdateRemoteHost(savedHost(("Saved " + std::to_string(i)).c_str(), "10.0.0.1"));
+    }
+    for (int i = 0; i < 200; ++i) {
+        configEntries.push_back({ "node-" + std::to_string(i), "10.1.0." + std::to_string(i), "ops", 22, "" });
+    }
+    HostSwitcherSheet* sheet = present();
+    const auto made = [&] { return visible<QWidget>(sheet->hostList(), "sshConfigRow").size(); };
+    EXPECT_LT(visible<QWidget>(sheet->hostList(), "remoteHostRow").size(), 40) << "rows out of view wait";
+    EXPECT_EQ(made(), 0);
+    auto* scroll = sheet->findChild<QScrollArea*>("hostListScroll");
+    ASSERT_NE(scroll, nullptr);
+    const int firstRange = scroll->verticalScrollBar()->maximum();
+    EXPECT_GT(firstRange, 200 * 30) << "the scroll bar spans the rows not made yet";
+    // Scrolling to the end, as often as the end moves, reaches the last host.
+    for (int turn = 0; turn < 100 && made() < 200; ++turn) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(made(), 200);
+    EXPECT_EQ(visible<QWidget>(sheet->hostList(), "remoteHostRow").size(), 40);
+    const QStringList shown = texts(sheet->hostList());
+    EXPECT_TRUE(shown.contains("node-199"));
+    EXPECT_EQ(visible<QPushButton>(sheet->hostList(), "importHost").size(), 200);
+    EXPECT_EQ(visible<QPushButton>(sheet->hostList(), "importHost").back()->accessibleName(), "Import node-199");
+
+    // Importing the last host makes the list again down to where it was scrolled.
+    QTest::mouseClick(visible<QPushButton>(sheet->hostList(), "importHost").back(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->savedRemoteHosts().size(), 41U);
+    EXPECT_EQ(made(), 200);
+    EXPECT_EQ(texts(sheet->hostList(), "importedMark"), QStringList({ "Added" }));
     closeSheet(sheet);
 }
 
