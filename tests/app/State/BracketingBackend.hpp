@@ -106,6 +106,13 @@ public:
         return std::nullopt;
     }
 
+    // Every bracket so far, oldest first.
+    typename BracketingBackend<Reading>::Log brackets() const
+    {
+        const std::lock_guard lock(*mutex_);
+        return *log_;
+    }
+
 private:
     std::function<Reading()> read_;
     std::shared_ptr<TelemetryBackendFactory> inner_ = standardTelemetryBackendFactory();

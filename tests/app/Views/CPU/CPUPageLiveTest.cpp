@@ -12,6 +12,7 @@
 #include "app/Views/CPU/CPUPerformanceView.hpp"
 #include "app/Views/Components/CoreTileGrid.hpp"
 #include "core/Formatting/Formatters.hpp"
+#include "tests/app/State/BracketingBackend.hpp"
 #include "tests/app/State/StoreTestSupport.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/ProgramOutput.hpp"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -112,103 +114,31 @@ struct Reading {
     double time = 0;
 };
 
-struct Bracket {
-    Reading before;
-    Reading after;
-    Instant sampleTime;
-};
+using Bracket = test::Bracket<Reading>;
 
-// This machine's backend, with /proc read around each sample.
-class PassThroughBackend final : public TelemetryBackend {
+// This machine's backend, with /proc read around each sample; the watched process's ticks too.
+class ProcStatBrackets {
 public:
-    PassThroughBackend(std::shared_ptr<TelemetryBackend> inner, std::function<pid_t()> watched,
-                       std::shared_ptr<std::vector<Bracket>> log, std::shared_ptr<std::mutex> mutex)
-        : inner_(std::move(inner))
-        , watched_(std::move(watched))
-        , log_(std::move(log))
-        , mutex_(std::move(mutex))
-    {
-    }
-
-    std::pair<HardwareInfo, SystemProfile> connect(std::stop_token stop) override { return inner_->connect(stop); }
-    TelemetryTickBundle nextSample(bool processes, bool ports, bool slow, std::stop_token stop) override
-    {
-        Bracket bracket;
-        bracket.before = read();
-        TelemetryTickBundle bundle = inner_->nextSample(processes, ports, slow, stop);
-        bracket.after = read();
-        if (bundle.cpu) {
-            bracket.sampleTime = bundle.cpu->timestamp;
-            const std::lock_guard lock(*mutex_);
-            log_->push_back(std::move(bracket));
-        }
-        return bundle;
-    }
-    ProcessActionResult terminateProcess(std::int32_t pid, bool force, bool sudo) override
-    {
-        return inner_->terminateProcess(pid, force, sudo);
-    }
-    ProcessActionResult suspendProcess(std::int32_t pid, const std::string& name) override
-    {
-        return inner_->suspendProcess(pid, name);
-    }
-    ProcessActionResult resumeProcess(std::int32_t pid) override { return inner_->resumeProcess(pid); }
-    ProcessActionResult setProcessPriority(std::int32_t pid, ProcessPriorityTier tier, bool sudo) override
-    {
-        return inner_->setProcessPriority(pid, tier, sudo);
-    }
-    void disconnect() override { inner_->disconnect(); }
-
-private:
-    Reading read() const
-    {
-        Reading reading;
-        reading.time = seconds();
-        reading.cpus = readProcStat();
-        if (const pid_t pid = watched_(); pid > 0)
-            reading.processTicks = processTicks(pid);
-        return reading;
-    }
-
-    std::shared_ptr<TelemetryBackend> inner_;
-    std::function<pid_t()> watched_;
-    std::shared_ptr<std::vector<Bracket>> log_;
-    std::shared_ptr<std::mutex> mutex_;
-};
-
-class PassThroughFactory final : public TelemetryBackendFactory {
-public:
-    std::shared_ptr<TelemetryBackend> makeLocal(const HardwareInfo& hardware) override
-    {
-        return std::make_shared<PassThroughBackend>(inner->makeLocal(hardware), [this] { return watched.load(); },
-                                                    log, mutex);
-    }
-    void updateRunningApps(TelemetryBackend&, const RunningAppsMap&) override { }
-    std::shared_ptr<TelemetryBackend> makeRemote(const RemoteHostConfig& host) override { return inner->makeRemote(host); }
-    ConnectionTestResult testConnection(const RemoteHostConfig& host, std::optional<std::string> password,
-                                        std::stop_token stop) override
-    {
-        return inner->testConnection(host, std::move(password), stop);
-    }
-    bool isPermanentAuthOrConfigError(const std::exception_ptr& error) const override
-    {
-        return inner->isPermanentAuthOrConfigError(error);
-    }
+    std::shared_ptr<std::atomic<pid_t>> watched = std::make_shared<std::atomic<pid_t>>(0);
+    std::shared_ptr<test::BracketingFactory<Reading>> backends = std::make_shared<test::BracketingFactory<Reading>>(
+        [watched = watched] {
+            Reading reading;
+            reading.time = seconds();
+            reading.cpus = readProcStat();
+            if (const pid_t pid = watched->load(); pid > 0)
+                reading.processTicks = processTicks(pid);
+            return reading;
+        });
 
     // The sample of that time and the one before it.
     std::optional<std::pair<Bracket, Bracket>> bracketsFor(Instant sampleTime) const
     {
-        const std::lock_guard lock(*mutex);
-        for (std::size_t i = 1; i < log->size(); ++i)
-            if ((*log)[i].sampleTime == sampleTime)
-                return std::pair{(*log)[i - 1], (*log)[i]};
+        const auto log = backends->brackets();
+        for (std::size_t i = 1; i < log.size(); ++i)
+            if (log[i].sampleTime == sampleTime)
+                return std::pair{log[i - 1], log[i]};
         return std::nullopt;
     }
-
-    std::shared_ptr<TelemetryBackendFactory> inner = standardTelemetryBackendFactory();
-    std::shared_ptr<std::vector<Bracket>> log = std::make_shared<std::vector<Bracket>>();
-    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
-    std::atomic<pid_t> watched = 0;
 };
 
 // The share of one kind of ticks between two samples, as low and high bounds in percent.
@@ -243,14 +173,14 @@ double percentValue(const QString& text)
 
 struct Live {
     test::StoreFixture fixture;
-    std::shared_ptr<PassThroughFactory> factory = std::make_shared<PassThroughFactory>();
+    std::shared_ptr<ProcStatBrackets> factory = std::make_shared<ProcStatBrackets>();
     std::unique_ptr<TelemetryStore> store;
 
     Live()
     {
         test::widgetApp();
         TelemetryStoreEnvironment environment = fixture.environment(false);
-        environment.backends = factory;
+        environment.backends = factory->backends;
         environment.clock = bootTimeSessionClock();
         environment.collectSystemProfile = [] { return SystemProfile::collect(); };
         store = std::make_unique<TelemetryStore>(HardwareInfo::detect(), std::move(environment));
@@ -367,7 +297,7 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     Live live;
     test::ChildProcess full = test::ChildProcess::spawn({(folder.path() / "burner-full").string()});
     test::ChildProcess half = test::ChildProcess::spawn({(folder.path() / "burner-half").string(), "-1", "50"});
-    live.factory->watched = full.pid();
+    *live.factory->watched = full.pid();
     const std::map<pid_t, std::string> usersBefore = psUsers();
 
     CPUPerformanceView page(*live.store);
@@ -388,8 +318,7 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
         const auto full = rowOf("burner-full");
         const auto half = rowOf("burner-half");
         // Two logged samples around the figure, for the tick check below.
-        const std::lock_guard lock(*live.factory->mutex);
-        return full && half && *full < *half && live.factory->log->size() >= 2;
+        return full && half && *full < *half && live.factory->backends->brackets().size() >= 2;
     }, 60s)) << "the burners never reached the rows: " << [&] {
         std::string names;
         for (const ProcessEntry& entry : live.store->topCPUProcesses())
@@ -419,12 +348,8 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     // burner-full's raw figure against its own ticks around the last process sample.
     const ProcessEntry& burner = top[fullRow];
     std::optional<std::pair<Bracket, Bracket>> samples;
-    {
-        const std::lock_guard lock(*live.factory->mutex);
-        const auto& log = *live.factory->log;
-        if (log.size() >= 2)
-            samples = std::pair{log[log.size() - 2], log.back()};
-    }
+    if (const auto log = live.factory->backends->brackets(); log.size() >= 2)
+        samples = std::pair{log[log.size() - 2], log.back()};
     ASSERT_TRUE(samples);
     const double hertz = static_cast<double>(sysconf(_SC_CLK_TCK));
     const double innerTicks = samples->second.before.processTicks - samples->first.after.processTicks;
