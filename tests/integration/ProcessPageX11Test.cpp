@@ -51,19 +51,6 @@ std::string commandName(pid_t pid)
     return name;
 }
 
-// Reads the clipboard through xclip while this process's event loop runs, so the page can answer the
-// selection request.
-QString pasted()
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    for (int waited = 0; xclip.state() != QProcess::NotRunning && waited < 10000; waited += 20)
-        QTest::qWait(20);
-    EXPECT_EQ(xclip.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
-
 ProcessInspectorView* inspect(ProcessPage& page, pid_t pid)
 {
     page.fixture.applyProcesses(*page.store);
@@ -163,7 +150,7 @@ TEST(ProcessPageOnX, AnotherProgramPastesTheWorkingFolderWithControlCharactersRe
         DeveloperContextSection* section = inspector->contextSection();
         ASSERT_TRUE(waitUntil([&] { return section->isSectionShown(); }));
         section->copyButton()->click();
-        const QString text = pasted();
+        const QString text = test::pastedClipboard();
         EXPECT_EQ(text, QString::fromStdString(folder.path().string() + "/") + QString::fromUtf8(c.expected));
         EXPECT_FALSE(text.contains('\n'));
         EXPECT_FALSE(text.contains(QChar(0x1b)));

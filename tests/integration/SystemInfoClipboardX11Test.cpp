@@ -28,19 +28,6 @@ double gigabytesIn(QString text)
     return text.endsWith("TB") ? value * 1024 : value;
 }
 
-// Reads the clipboard through xclip while this process's event loop runs, so the page can answer the
-// selection request.
-QString pasted()
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    for (int waited = 0; xclip.state() != QProcess::NotRunning && waited < 10000; waited += 20)
-        QTest::qWait(20);
-    EXPECT_EQ(xclip.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
-
 TEST(SystemInfoClipboardOnX, AnotherProgramPastesTheHardwareSummaryOfThisMachine)
 {
     auto client = test::openFixtureDesktop();
@@ -81,7 +68,7 @@ TEST(SystemInfoClipboardOnX, AnotherProgramPastesTheHardwareSummaryOfThisMachine
     ASSERT_EQ(copy->text(), "Kopiuj specyfikację");
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_EQ(copy->text(), "Skopiowano");
-    const QString text = pasted();
+    const QString text = test::pastedClipboard();
     QStringList got = text.split('\n');
     ASSERT_EQ(got.size(), lines.size()) << text.toStdString();
     // Other programs write to the disk between the profile and df: the used size may move a little.

@@ -6,6 +6,10 @@
 #include "tests/app/support/WidgetTestSupport.hpp"
 #include "tests/support/ChildProcess.hpp"
 
+#include <QProcess>
+#include <QString>
+#include <QTest>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -160,6 +164,19 @@ inline std::string probeProgram()
 inline ChildProcess startProbe(const std::vector<std::string>& options)
 {
     return startProbeAs(probeProgram(), options);
+}
+
+// Reads the clipboard through xclip while this process's event loop runs, so the page can answer the
+// selection request.
+inline QString pastedClipboard()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    for (int waited = 0; xclip.state() != QProcess::NotRunning && waited < 10000; waited += 20)
+        QTest::qWait(20);
+    EXPECT_EQ(xclip.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+    return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
 }
