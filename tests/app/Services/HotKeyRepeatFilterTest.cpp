@@ -36,6 +36,12 @@ TEST(HotKeyRepeatFilter, AHeldKeyRunsTheHandlerOnceWhicheverWayTheServerRepeats)
         { "held, classic repeat",
             { { true, 100 }, { false, 600 }, { true, 600 }, { false, 633 }, { true, 633 }, { false, 900 } },
             1 },
+        // A loaded server reads its clock apart for the release and the press.
+        { "held, classic repeat on a busy server",
+            { { true, 100 }, { false, 600 }, { true, 601 }, { false, 633 }, { true, 655 }, { false, 900 } },
+            1 },
+        { "a quick second tap still counts",
+            { { true, 100 }, { false, 160 }, { true, 240 }, { false, 300 } }, 2 },
         { "held, then tapped again",
             { { true, 100 }, { false, 600 }, { true, 600 }, { false, 900 }, { true, 1500 }, { false, 1560 } },
             2 },
