@@ -221,37 +221,42 @@ AGENT_VOLS
 }
 
 # One pipeline for every process: a fork per process would pass the tick deadline on a busy host.
-# Command lines come through grep (one line per file, named by its path) and tr, since busybox awk
-# cannot hold NUL bytes; stat and status are read with getline, which skips a vanished process
-# where naming the file on awk's command line would abort the whole walk. When ports are asked for
-# too, the same awk joins the listing that waits on descriptor 3 (one process start fewer).
+# Every file comes through one grep (each line named by its file's path) and tr, since busybox awk
+# cannot hold NUL bytes; grep skips a process that ends halfway, where awk (mawk) aborts on the failed
+# read and would lose the rest of the walk. Sixteen lines hold a stat whose name (15 bytes at most) is
+# all line breaks, joined back with spaces, and reach past Uid in status. When ports are asked for too, the same awk joins the listing that
+# waits on descriptor 3 (one process start fewer).
 agent_proc() {
   echo "@PROC"
   {
     printf '%s\n' /proc/[0-9]*
-    printf '%s/cmdline\n' /proc/[0-9]* | xargs $AGENT_GREP -H -m 1 '' 2>/dev/null
+    {
+      printf '%s/cmdline\n' /proc/[0-9]*
+      printf '%s/stat\n' /proc/[0-9]*
+      printf '%s/status\n' /proc/[0-9]*
+    } | xargs $AGENT_GREP -H -m 16 '' 2>/dev/null
   } </dev/null | tr '\000\t' '  ' | awk -v ports="$agent_ports" '
     BEGIN { OFS = "\t" }
     /^\/proc\/[0-9]+$/ { p = substr($0, 7); if (!(p in listed)) { listed[p] = 1; order[++n] = p }; next }
     substr($0, 1, 6) == "/proc/" {
-      i = index($0, ":"); p = substr($0, 7, i - 7); sub(/\/.*$/, "", p)
-      if (!(p in cmd)) cmd[p] = substr($0, i + 1)
+      i = index($0, ":"); f = substr($0, 7, i - 7); j = index(f, "/")
+      if (j == 0) next
+      p = substr(f, 1, j - 1); f = substr(f, j + 1); l = substr($0, i + 1)
+      if (f == "cmdline") { if (!(p in cmd)) cmd[p] = l }
+      else if (f == "stat") stat[p] = (p in stat) ? stat[p] " " l : l
+      else if (f == "status" && substr(l, 1, 4) == "Uid:") { split(substr(l, 5), u, " "); uid[p] = u[1] }
     }
     END {
       for (k = 1; k <= n; k++) {
-        p = order[k]; f = "/proc/" p "/stat"; s = ""; m = 0
-        while ((getline l < f) > 0) { s = m ? s " " l : l; m = 1 }
-        close(f)
+        p = order[k]; s = (p in stat) ? stat[p] : ""
         o = index(s, "(")
         if (o == 0 || !match(s, /\)[^)]*$/) || RSTART < o) continue
         c = RSTART
         if (split(substr(s, c + 2), x, " ") < 22) continue
-        name = substr(s, o + 1, c - o - 1); gsub(/\t/, " ", name)
-        f = "/proc/" p "/status"; uid = ""
-        while ((getline l < f) > 0) if (substr(l, 1, 4) == "Uid:") { split(substr(l, 5), u, " "); uid = u[1]; break }
-        close(f)
-        if (uid == "") uid = "0"
-        print p, x[2], uid, x[1], x[18], x[22], x[21], x[12], x[13], x[20], name, cmd[p]
+        name = substr(s, o + 1, c - o - 1)
+        id = (p in uid) ? uid[p] : ""
+        if (id == "") id = "0"
+        print p, x[2], id, x[1], x[18], x[22], x[21], x[12], x[13], x[20], name, cmd[p]
       }
       if (ports == 1) {
         print "@PORTS"

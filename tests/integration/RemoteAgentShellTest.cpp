@@ -4,6 +4,7 @@
 #include "core/Remote/SSHStreamParser.hpp"
 
 #include "tests/integration/AgentChild.hpp"
+#include "tests/support/ChildProcess.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 #include <pwd.h>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
 
 namespace orvantis
 {
@@ -285,6 +290,63 @@ TEST_P(RemoteAgentShellTest, InitAndTicksOnThisMachine)
     agent.send("QUIT\n");
     EXPECT_EQ(agent.waitForExit(5s), 0);
     EXPECT_EQ(agent.errorOutput(), "") << "every error of a tool is discarded";
+}
+
+// A process may name itself anything up to 15 bytes: line breaks split its stat over lines and a tab
+// would split the row. The row stays one line and keeps its fields.
+TEST_P(RemoteAgentShellTest, NamesWithLineBreaksAndTabsStayOnTheirRow)
+{
+    AwkFolder awkFolder(awk());
+    if (!awkFolder.skipReason().empty()) {
+        GTEST_SKIP() << "gawk cases skipped: " << awkFolder.skipReason();
+    }
+    const std::vector<std::pair<std::string, std::string>> names {
+        { "ab\ncd\tef) 9 (", "ab cd ef) 9 (" },
+        { std::string(15, '\n'), std::string(15, ' ') },
+    };
+    std::vector<test::ChildProcess> children;
+    for (const auto& [name, shown] : names) {
+        children.push_back(test::ChildProcess::fork([name] {
+            prctl(PR_SET_NAME, name.c_str());
+            pause();
+            return 0;
+        }));
+    }
+    // The children rename themselves after the fork returns.
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const auto comm = "/proc/" + std::to_string(children[index].pid()) + "/comm";
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            std::ifstream file(comm);
+            std::string text((std::istreambuf_iterator<char>(file)), {});
+            if (text == names[index].first + "\n") {
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    AgentChild agent(shell().argv, awkFolder.path());
+    agent.send(std::string(SSHStreamParser::remoteAgentScript) + "\n");
+    ASSERT_TRUE(agent.readUntil("===ZELKON:INIT_END===", 12s)) << agent.errorOutput();
+    agent.send("SAMPLE 1 1 1\n");
+    const auto tick = agent.readUntil("===ZELKON:END===", 10s);
+    ASSERT_TRUE(tick) << agent.errorOutput();
+    expectTickShapes(*tick);
+    EXPECT_EQ(sectionOrder(*tick).back(), "@PORTS");
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::string prefix = std::to_string(children[index].pid()) + "\t" + std::to_string(getpid()) + "\t";
+        const auto row = std::ranges::find_if(*tick, [&](const std::string& line) { return line.starts_with(prefix); });
+        ASSERT_NE(row, tick->end()) << "child " << index;
+        std::vector<std::string> fields;
+        std::istringstream split(*row);
+        for (std::string field; std::getline(split, field, '\t');) {
+            fields.push_back(field);
+        }
+        ASSERT_GE(fields.size(), 11u) << *row;
+        EXPECT_EQ(fields[3], "S") << *row;
+        EXPECT_EQ(fields[10], names[index].second) << *row;
+    }
+    agent.send("QUIT\n");
+    EXPECT_EQ(agent.waitForExit(5s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellsAndAwks, RemoteAgentShellTest,
