@@ -1,5 +1,6 @@
 #include "app/Views/Components/CoreLoadBarChartView.hpp"
 
+#include "app/Design/RasterBands.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
@@ -158,7 +159,8 @@ void CoreLoadBarChartView::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < count; ++i) {
         const double load = cores_[i].userPercent + cores_[i].systemPercent;
         painter.setBrush(Theme::withOpacity(Theme::heatColor(load), 0.85));
-        painter.drawRoundedRect(barRect(i, count, load, w, h), 4, 4);
+        const QRectF bar = barRect(i, count, load, w, h);
+        RasterBands::paint(painter, bar, [&] { painter.drawRoundedRect(bar, 4, 4); });
     }
 }
 

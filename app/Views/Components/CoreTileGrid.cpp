@@ -2,6 +2,7 @@
 
 #include "app/Design/Glass.hpp"
 #include "app/Design/OutsideText.hpp"
+#include "app/Design/RasterBands.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/CoreTierBadge.hpp"
@@ -367,9 +368,9 @@ void CoreTileGrid::paintEvent(QPaintEvent* event)
         const Tile& tile = tiles_[i];
         // The tint (a heat cell's follows its load) under the glass, both kept as pixmaps per colour.
         painter.setOpacity(std::clamp(tile.tintOpacity, 0.0, 1.0));
-        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::tint));
+        RasterBands::drawPixmap(painter, bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::tint));
         painter.setOpacity(1);
-        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::glass));
+        RasterBands::drawPixmap(painter, bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::glass));
         switch (geometry_.style) {
         case Style::compact:
             paintCompact(painter, bounds, tile);
