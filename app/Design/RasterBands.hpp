@@ -20,8 +20,10 @@ namespace orvantis::RasterBands {
 
 // The pixmap at `topLeft` (whole device pixels), as drawPixmap(topLeft, pixmap).
 void drawPixmap(QPainter& painter, const QPointF& topLeft, const QPixmap& pixmap);
-// What `draw` paints inside `bounds` (the painter's coordinates), run once per band clipped to it.
-void paint(QPainter& painter, const QRectF& bounds, const std::function<void()>& draw);
+// What `draw` paints inside `bounds` (the painter's coordinates), run once per band of `bandRows` device
+// rows clipped to it. Sixteen rows suit any antialiased shape; a plain rectangle leaves three spans a
+// row and takes up to thirty.
+void paint(QPainter& painter, const QRectF& bounds, const std::function<void()>& draw, int bandRows = 16);
 // The shape filled with the brush, as fillPath(shape, brush) with the painter's render hints.
 void fillPath(QPainter& painter, const QPainterPath& shape, const QBrush& brush);
 
