@@ -42,12 +42,13 @@ void drawPixmap(QPainter& painter, const QPointF& topLeft, const QPixmap& pixmap
     // it goes through spans: as many per row as the clip has pieces there.
     const QPaintEngine* engine = painter.paintEngine();
     const QRegion region = engine != nullptr ? engine->systemClip() : QRegion();
-    const bool clipPath = painter.hasClipping() && painter.clipRegion().rectCount() > 1;
+    const QRegion own = painter.hasClipping() ? painter.clipRegion() : QRegion();
+    const bool clipPath = own.rectCount() > 1;
     if (pixmap.isNull() || !bandable(painter) || (region.rectCount() <= 1 && !clipPath)) {
         painter.drawPixmap(topLeft, pixmap);
         return;
     }
-    const int pieces = clipPath ? 6 : std::max(widestRow(region), 1);
+    const int pieces = std::max({widestRow(region), widestRow(own), 1});
     const int bandRows = std::clamp(spansPerBand / pieces, 1, 64);
     // Only the rows the clip reaches.
     const QTransform toDevice = painter.deviceTransform();
