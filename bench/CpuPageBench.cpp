@@ -1,7 +1,8 @@
 // The CPU page offscreen at 1360 × 860 over this machine's recording and its 256-core widening: per
 // sample in the split, all-cores and heat-map modes, the main thread's handlers (the store applying the
-// sample, shown apart, and the page's coalesced refresh) and the repaint of the visible page; opening the page, a
-// mode switch, and the resident memory after 3,600 samples against after 300.
+// sample and the page's coalesced refresh), the partial repaint and layout Qt runs after them, and the
+// repaint of the whole visible page; opening the page, a mode switch, and the resident memory after 3,600
+// samples against after 300.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "app/State/SamplingSession.hpp"
 #include "app/Views/CPU/CPUPerformanceView.hpp"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 
 #include <chrono>
@@ -48,6 +50,36 @@ Spent measure(Step&& step)
     step();
     return {seconds(start, Clock::now()), threadSeconds() - startCpu};
 }
+
+// Times the paint and layout passes Qt runs after the page's handlers (an UpdateRequest repaints and
+// flushes the window's dirty region; a LayoutRequest lays a widget out), so the handlers' own share can be
+// told apart from them. Only outermost deliveries count: a layout inside a paint is the paint's.
+class DeferredWork : public QObject {
+public:
+    DeferredWork() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeferredWork() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    Spent paint;
+    Spent layout;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (inside_ || (type != QEvent::UpdateRequest && type != QEvent::LayoutRequest))
+            return false;
+        inside_ = true;
+        const Spent spent = measure([&] { QCoreApplication::sendEvent(watched, event); });
+        inside_ = false;
+        Spent& bucket = type == QEvent::UpdateRequest ? paint : layout;
+        bucket.wall += spent.wall;
+        bucket.cpu += spent.cpu;
+        return true;
+    }
+
+private:
+    bool inside_ = false;
+};
 
 struct PreparedSample {
     TelemetryTickBundle bundle;
@@ -95,7 +127,7 @@ struct Page {
     }
 
     // One sample applied as the program applies it (the store's handlers), then the page's refresh it
-    // schedules; the time of each.
+    // schedules with the paint and layout Qt runs after it; the time of each.
     std::pair<Spent, Spent> tick()
     {
         TelemetryStore& store = **recorded;
@@ -121,24 +153,34 @@ void perSample(benchmark::State& state)
 {
     Page page(static_cast<int>(state.range(0)), static_cast<CPUMode>(state.range(1)));
     Spent storeHandlers;
-    Spent pageHandlers;
+    Spent refreshed;
     Spent repaint;
+    DeferredWork deferred;
     for (auto _ : state) {
-        const auto [applied, refreshed] = page.tick();
+        const auto [applied, processed] = page.tick();
         const Spent painted = page.repaint();
         storeHandlers.wall += applied.wall;
         storeHandlers.cpu += applied.cpu;
-        pageHandlers.wall += refreshed.wall;
-        pageHandlers.cpu += refreshed.cpu;
+        refreshed.wall += processed.wall;
+        refreshed.cpu += processed.cpu;
         repaint.wall += painted.wall;
         repaint.cpu += painted.cpu;
-        state.SetIterationTime(refreshed.wall + painted.wall);
+        state.SetIterationTime(applied.wall + processed.wall);
     }
     const double perIteration = 1000 / double(state.iterations());
-    state.counters["store_ms"] = storeHandlers.wall * perIteration;
+    // The handlers: the store's signals, then the page's coalesced refresh (the event loop's pass after
+    // the sample, less the paint and layout Qt runs in it, shown apart).
+    const Spent pageHandlers{refreshed.wall - deferred.paint.wall - deferred.layout.wall,
+                             refreshed.cpu - deferred.paint.cpu - deferred.layout.cpu};
+    state.counters["handlers_ms"] = (storeHandlers.wall + pageHandlers.wall) * perIteration;
+    state.counters["handlers_cpu_ms"] = (storeHandlers.cpu + pageHandlers.cpu) * perIteration;
     state.counters["store_cpu_ms"] = storeHandlers.cpu * perIteration;
-    state.counters["page_ms"] = pageHandlers.wall * perIteration;
     state.counters["page_cpu_ms"] = pageHandlers.cpu * perIteration;
+    state.counters["layout_cpu_ms"] = deferred.layout.cpu * perIteration;
+    // What Qt repaints of the window after the sample: the regions that changed.
+    state.counters["update_ms"] = deferred.paint.wall * perIteration;
+    state.counters["update_cpu_ms"] = deferred.paint.cpu * perIteration;
+    // The whole visible page painted again.
     state.counters["repaint_ms"] = repaint.wall * perIteration;
     state.counters["repaint_cpu_ms"] = repaint.cpu * perIteration;
     state.SetLabel(std::to_string(state.range(0)) + " cores, " + std::string(localizedTitle(static_cast<CPUMode>(state.range(1)), ResolvedLanguage::en)));

@@ -1,5 +1,7 @@
 #include "app/Design/CachedPaint.hpp"
 
+#include "app/Design/RasterBands.hpp"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -35,8 +37,16 @@ void paint(QPainter& painter, const QRect& area, const QString& key, const std::
     }
     painter.save();
     painter.setOpacity(1);
-    painter.drawPixmap(area.topLeft(), pixmap);
+    RasterBands::drawPixmap(painter, area.topLeft(), pixmap);
     painter.restore();
+}
+
+void paintAt(QPainter& painter, const QRectF& bounds, const QString& key, const std::function<void(QPainter&)>& draw)
+{
+    const QRect area = bounds.toAlignedRect();
+    paint(painter, area,
+          QStringLiteral("%1@%2,%3,%4,%5").arg(key).arg(bounds.x() - area.x()).arg(bounds.y() - area.y()).arg(bounds.width()).arg(bounds.height()),
+          draw);
 }
 
 }

@@ -1,5 +1,7 @@
 #include "app/Design/CachedSurface.hpp"
 
+#include "app/Design/RasterBands.hpp"
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -22,7 +24,7 @@ void CachedSurface::paint(QPainter& painter, const QRectF& bounds, std::size_t k
         draw(surface, QRectF(QPointF(0, 0), bounds.size()));
         key_ = key;
     }
-    painter.drawPixmap(bounds.topLeft(), pixmap_);
+    RasterBands::drawPixmap(painter, bounds.topLeft(), pixmap_);
 }
 
 void CachedSurface::clear() { pixmap_ = QPixmap(); }

@@ -1,5 +1,6 @@
 #include "app/Design/Glass.hpp"
 
+#include "app/Design/CachedPaint.hpp"
 #include "app/Design/Theme.hpp"
 
 #include <QLinearGradient>
@@ -47,6 +48,30 @@ void paintGlass(QPainter& painter, const QPainterPath& shape, const QColor& tint
     painter.setClipPath(shape);
     painter.drawPath(shape);
     painter.restore();
+}
+
+void paintCachedGlass(QPainter& painter, const QRectF& rect, double radius, const QColor& tint, double tintOpacity,
+                      Interaction interaction)
+{
+    const QString key = QStringLiteral("glass:%1:%2:%3:%4:%5")
+                            .arg(Theme::isDarkScheme())
+                            .arg(tint.rgba())
+                            .arg(tintOpacity)
+                            .arg(static_cast<int>(interaction))
+                            .arg(radius);
+    CachedPaint::paintAt(painter, rect, key, [&](QPainter& target) {
+        target.setRenderHint(QPainter::Antialiasing);
+        paintGlass(target, roundedRect(rect, radius), tint, tintOpacity, interaction);
+    });
+}
+
+void fillCachedRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
+{
+    CachedPaint::paintAt(painter, rect, QStringLiteral("roundedFill:%1:%2").arg(color.rgba()).arg(radius),
+                         [&](QPainter& target) {
+                             target.setRenderHint(QPainter::Antialiasing);
+                             target.fillPath(roundedRect(rect, radius), color);
+                         });
 }
 
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width)

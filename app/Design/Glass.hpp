@@ -21,6 +21,11 @@ void paintMaterial(QPainter& painter, const QPainterPath& shape);
 // hover and press.
 void paintGlass(QPainter& painter, const QPainterPath& shape, const QColor& tint, double tintOpacity,
                 Interaction interaction = Interaction::none);
+// paintGlass over a rounded rectangle, kept as a pixmap per look and size (see CachedPaint).
+void paintCachedGlass(QPainter& painter, const QRectF& rect, double radius, const QColor& tint, double tintOpacity,
+                      Interaction interaction = Interaction::none);
+// A rounded rectangle filled with one colour, kept as a pixmap per colour and size.
+void fillCachedRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 // A line of `width` drawn inside the edge of a rounded rectangle.
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width);
 

@@ -55,7 +55,8 @@ protected:
         const Glass::Interaction interaction = isDown()          ? Glass::Interaction::pressed
                                                : underMouse()    ? Glass::Interaction::hovered
                                                                  : Glass::Interaction::idle;
-        Glass::paintGlass(painter, Glass::capsule(bounds), Theme::primaryLabel(), 0.0, interaction);
+        Glass::paintCachedGlass(painter, bounds, std::min(bounds.width(), bounds.height()) / 2, Theme::primaryLabel(), 0.0,
+                                interaction);
         const double centreY = bounds.center().y();
         Symbols::paint(painter, QRectF(paddingX, centreY - symbolSide / 2, symbolSide, symbolSide),
                        QStringLiteral("arrow.up.arrow.down"), Theme::primaryLabel(), symbolSide);

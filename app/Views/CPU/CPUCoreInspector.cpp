@@ -49,7 +49,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(Glass::roundedRect(QRectF(rect()), 14), Theme::withOpacity(Theme::primaryLabel(), 0.04));
+        Glass::fillCachedRoundedRect(painter, QRectF(rect()), 14, Theme::withOpacity(Theme::primaryLabel(), 0.04));
         SparklineCanvas::paint(painter, QRectF(rect()).adjusted(10, 10, -10, -10), values_,
                                {100, color_, true, true, 2.2});
     }
@@ -83,7 +83,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(Glass::roundedRect(QRectF(rect()), 10), Theme::withOpacity(Theme::primaryLabel(), 0.04));
+        Glass::fillCachedRoundedRect(painter, QRectF(rect()), 10, Theme::withOpacity(Theme::primaryLabel(), 0.04));
         const QRectF inner = QRectF(rect()).adjusted(8, 8, -8, -8);
         const QFontMetricsF title(statTitleFont());
         const QFontMetricsF value(statValueFont());

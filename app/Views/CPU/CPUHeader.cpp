@@ -65,7 +65,7 @@ double drawPill(QPainter& painter, double x, double centreY, const QString& text
     if (width <= 2 * pillPaddingX)
         return 0;
     const QRectF pill(x, centreY - pillHeight() / 2, width, pillHeight());
-    Glass::paintGlass(painter, Glass::capsule(pill), tint, tintOpacity);
+    Glass::paintCachedGlass(painter, pill, pill.height() / 2, tint, tintOpacity);
     painter.setFont(pillFont());
     painter.setPen(textColor);
     const QRectF inner = pill.adjusted(pillPaddingX, 0, -pillPaddingX, 0);
@@ -170,7 +170,7 @@ void CPUHeader::paintEvent(QPaintEvent*)
                      brandMetrics.elidedText(brand_, Qt::ElideRight, room));
 
     // The live load box.
-    Glass::paintGlass(painter, Glass::roundedRect(box, 18), Theme::cpuUser(), 0.10);
+    Glass::paintCachedGlass(painter, box, 18, Theme::cpuUser(), 0.10);
     const QRectF inner = box.adjusted(boxPaddingX, boxPaddingY, -boxPaddingX, -boxPaddingY);
     const QFontMetricsF totalMetrics(totalFont());
     painter.setFont(totalFont());

@@ -63,7 +63,7 @@ void CPUInfoTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Glass::roundedRect(QRectF(rect()), 12), Theme::withOpacity(Theme::primaryLabel(), 0.04));
+    Glass::fillCachedRoundedRect(painter, QRectF(rect()), 12, Theme::withOpacity(Theme::primaryLabel(), 0.04));
     const QRectF inner = QRectF(rect()).adjusted(tilePadding, tilePadding, -tilePadding, -tilePadding);
     const QFontMetricsF title(tileTitleFont());
     const QFontMetricsF value(tileValueFont());
@@ -118,7 +118,7 @@ void CPUProcessRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds(rect());
-    painter.fillPath(Glass::roundedRect(bounds, 8), Theme::withOpacity(Theme::primaryLabel(), isDown() ? 0.08 : 0.04));
+    Glass::fillCachedRoundedRect(painter, bounds, 8, Theme::withOpacity(Theme::primaryLabel(), isDown() ? 0.08 : 0.04));
     const QRectF icon(rowPaddingX, (height() - iconSide) / 2, iconSide, iconSide);
     if (!icon_.isNull())
         painter.drawPixmap(icon, icon_, QRectF(icon_.rect()));

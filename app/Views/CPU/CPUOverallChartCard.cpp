@@ -52,7 +52,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        Glass::paintGlass(painter, Glass::capsule(QRectF(rect())), Theme::cpuUser(), 0.0);
+        const QRectF bounds(rect());
+        Glass::paintCachedGlass(painter, bounds, std::min(bounds.width(), bounds.height()) / 2, Theme::cpuUser(), 0.0);
         painter.setFont(font());
         painter.setPen(Theme::cpuUser());
         painter.drawText(rect(), Qt::AlignCenter, text_);

@@ -165,6 +165,21 @@ void strokeSeries(QPainter& painter, const std::vector<QPointF>& points, const Q
     painter.restore();
 }
 
+void strokeInPieces(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
+{
+    const std::size_t n = points.size();
+    if (n < 2)
+        return;
+    const std::size_t piece = pen.color().alpha() < 255 ? n - 1 : std::max<std::size_t>(6, (n + 15) / 16);
+    for (std::size_t start = 0; start + 1 < n; start += piece) {
+        QPainterPath part;
+        part.moveTo(points[start]);
+        for (std::size_t i = start + 1; i <= std::min(start + piece, n - 1); ++i)
+            part.lineTo(points[i]);
+        painter.strokePath(part, pen);
+    }
+}
+
 void fillUnderSeries(QPainter& painter, const QPainterPath& shape, const QBrush& brush)
 {
     painter.save();

@@ -79,6 +79,11 @@ private:
 // each point, because one stroked path over a jagged series costs Qt's rasterizer some 10 ms at 60
 // points, the segments a fraction of a millisecond. For opaque colours.
 void strokeSeries(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double width);
+// A series' line through `points` with `pen` (round caps and joins). The rasteriser's cost grows with the
+// cells a row holds, so in an opaque colour the line is stroked in at most 16 pieces of six or more
+// points, whose round caps meet as the round joins would; a translucent one (where the caps would
+// blend twice) is stroked whole.
+void strokeInPieces(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen);
 // Fills a closed shape whose slanted edges all lie under a series' line, without antialiasing (the
 // line covers the stair steps): the antialiased fill of a jagged outline costs milliseconds.
 void fillUnderSeries(QPainter& painter, const QPainterPath& shape, const QBrush& brush);

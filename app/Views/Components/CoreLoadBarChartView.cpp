@@ -1,5 +1,6 @@
 #include "app/Views/Components/CoreLoadBarChartView.hpp"
 
+#include "app/Design/RasterBands.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/ChartGeometry.hpp"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace orvantis {
 
@@ -20,10 +22,36 @@ constexpr double axisWidth = 34;
 constexpr double axisBottomPadding = 16;
 constexpr double plotToLabels = 4;
 constexpr double labelGap = 3;
+constexpr double barRadius = 4;
 
 QFont coreNumberFont() { return TextStyles::system(9, QFont::Medium); }
 QFont tierLetterFont() { return TextStyles::system(8.5, QFont::Bold); }
 
+void paintBar(QPainter& painter, const QRectF& bar)
+{
+    // Rows between the rounded ends hold a plain rectangle, which rasterises for a fraction of the
+    // rounded shape's cost: the ends are the rounded shape clipped to their rows, the middle the
+    // rectangle clipped to the rest. The painter sits on whole pixels, so the rows part exactly.
+    const double top = std::floor(bar.top());
+    const double middleTop = std::ceil(bar.top() + barRadius);
+    const double middleBottom = std::floor(bar.bottom() - barRadius);
+    const double bottom = std::ceil(bar.bottom());
+    const auto rounded = [&] { painter.drawRoundedRect(bar, barRadius, barRadius); };
+    if (middleBottom - middleTop < 8) {
+        RasterBands::paint(painter, bar, rounded);
+        return;
+    }
+    const auto clipped = [&](double from, double to, const std::function<void()>& draw, int bandRows) {
+        const QRectF rows(bar.left() - 1, from, bar.width() + 2, to - from);
+        painter.save();
+        painter.setClipRect(rows, Qt::IntersectClip);
+        RasterBands::paint(painter, rows, draw, bandRows);
+        painter.restore();
+    };
+    clipped(top, middleTop, rounded, 16);
+    clipped(middleTop, middleBottom, [&] { painter.drawRect(bar); }, 30);
+    clipped(middleBottom, bottom, rounded, 16);
+}
 
 }
 
@@ -158,7 +186,7 @@ void CoreLoadBarChartView::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < count; ++i) {
         const double load = cores_[i].userPercent + cores_[i].systemPercent;
         painter.setBrush(Theme::withOpacity(Theme::heatColor(load), 0.85));
-        painter.drawRoundedRect(barRect(i, count, load, w, h), 4, 4);
+        paintBar(painter, barRect(i, count, load, w, h));
     }
 }
 

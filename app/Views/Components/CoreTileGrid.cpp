@@ -2,6 +2,7 @@
 
 #include "app/Design/Glass.hpp"
 #include "app/Design/OutsideText.hpp"
+#include "app/Design/RasterBands.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/CoreTierBadge.hpp"
@@ -106,6 +107,7 @@ struct ChromeKey {
     bool dark = false;
     qreal ratio = 1;
     bool selected = false;
+    int tintPermille = 0;
 
     bool operator==(const ChromeKey&) const = default;
 };
@@ -113,7 +115,7 @@ struct ChromeKey {
 std::size_t qHash(const ChromeKey& key, std::size_t seed = 0) noexcept
 {
     return qHashMulti(seed, key.size.width(), key.size.height(), key.color, key.layer, key.dark, key.ratio,
-                      key.selected);
+                      key.selected, key.tintPermille);
 }
 
 // Whether two tiles draw the same (the tooltip is not drawn).
@@ -293,18 +295,37 @@ std::optional<std::size_t> CoreTileGrid::tileAt(const QPointF& point) const
     return index;
 }
 
-const QPixmap& CoreTileGrid::chrome(const QSizeF& size, const QColor& color, bool selected, ChromeLayer layer)
+QPixmap CoreTileGrid::chrome(const QSizeF& size, const QColor& color, bool selected, ChromeLayer layer, double tintOpacity)
 {
     Caches& cached = caches();
     const bool dark = Theme::isDarkScheme();
     const qreal ratio = devicePixelRatioF();
+    const int tintPermille =
+        layer == ChromeLayer::tintedGlass ? static_cast<int>(std::lround(std::clamp(tintOpacity, 0.0, 1.0) * 1000)) : 0;
     const ChromeKey key{(size * 100).toSize(), color.rgba(), static_cast<int>(layer), dark, ratio,
-                        layer == ChromeLayer::glass && selected};
+                        layer != ChromeLayer::tint && selected, tintPermille};
     const auto found = cached.chrome.constFind(key);
     if (found != cached.chrome.constEnd())
         return *found;
     if (cached.chrome.size() >= chromeCacheLimit)
         cached.chrome.clear();
+    if (layer == ChromeLayer::tintedGlass) {
+        // The two layers as the paint would lay them, once.
+        const QPixmap tint = chrome(size, color, selected, ChromeLayer::tint);
+        const QPixmap glass = chrome(size, color, selected, ChromeLayer::glass);
+        QPixmap pixmap((size * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setOpacity(tintPermille / 1000.0);
+        painter.drawPixmap(0, 0, tint);
+        painter.setOpacity(1);
+        painter.drawPixmap(0, 0, glass);
+        painter.end();
+        if (cached.chrome.size() >= chromeCacheLimit)
+            cached.chrome.clear();
+        return *cached.chrome.insert(key, pixmap);
+    }
     QPixmap pixmap((size * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -365,11 +386,17 @@ void CoreTileGrid::paintEvent(QPaintEvent* event)
         if (!event->region().intersects(bounds.toAlignedRect()))
             continue;
         const Tile& tile = tiles_[i];
-        // The tint (a heat cell's follows its load) under the glass, both kept as pixmaps per colour.
-        painter.setOpacity(std::clamp(tile.tintOpacity, 0.0, 1.0));
-        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::tint));
-        painter.setOpacity(1);
-        painter.drawPixmap(bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::glass));
+        // The tint under the glass, kept as pixmaps per colour: a heat cell's tint follows its load, so
+        // its two layers are kept apart; other tiles' few tints are kept laid together.
+        if (geometry_.style == Style::heat) {
+            painter.setOpacity(std::clamp(tile.tintOpacity, 0.0, 1.0));
+            RasterBands::drawPixmap(painter, bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::tint));
+            painter.setOpacity(1);
+            RasterBands::drawPixmap(painter, bounds.topLeft(), chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::glass));
+        } else {
+            RasterBands::drawPixmap(painter, bounds.topLeft(),
+                                    chrome(bounds.size(), tile.color, tile.selected, ChromeLayer::tintedGlass, tile.tintOpacity));
+        }
         switch (geometry_.style) {
         case Style::compact:
             paintCompact(painter, bounds, tile);

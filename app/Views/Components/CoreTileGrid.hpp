@@ -93,13 +93,14 @@ protected:
 
 private:
     struct Caches;
-    // A tile's background: its colour's shape, drawn at the tile's tint opacity, under the glass.
-    enum class ChromeLayer { tint, glass };
+    // A tile's background: its colour's shape, drawn at the tile's tint opacity, under the glass; or
+    // both in one (for tiles whose tint opacity takes a few values, unlike a heat cell's).
+    enum class ChromeLayer { tint, glass, tintedGlass };
 
     Caches& caches() const;
     TileFlow flow() const;
     QRectF tileRect(std::size_t index, const TileFlow& flow) const;
-    const QPixmap& chrome(const QSizeF& size, const QColor& color, bool selected, ChromeLayer layer);
+    QPixmap chrome(const QSizeF& size, const QColor& color, bool selected, ChromeLayer layer, double tintOpacity = 1);
     void paintCompact(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
     void paintDetailed(QPainter& painter, const QRectF& bounds, const Tile& tile) const;
     void paintHeat(QPainter& painter, const QRectF& bounds, const Tile& tile) const;

@@ -4,6 +4,7 @@
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
+#include "app/Views/Components/CachedScrollBar.hpp"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -372,6 +373,7 @@ DetailPageFrame makeDetailPageFrame(QWidget* page)
     frame.scroll->setWidgetResizable(true);
     frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frame.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    frame.scroll->setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
     frame.scroll->setAttribute(Qt::WA_TranslucentBackground);
     frame.scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(frame.scroll);

@@ -1,5 +1,6 @@
 #include "app/Views/Components/GlassSegmentedControl.hpp"
 
+#include "app/Design/CachedPaint.hpp"
 #include "app/Design/Glass.hpp"
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
@@ -152,11 +153,21 @@ void GlassSegmentedControl::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    painter.fillPath(Glass::capsule(bounds), Theme::withOpacity(Theme::primaryLabel(), 0.06));
-    Glass::strokeInside(painter, bounds, bounds.height() / 2, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+    CachedPaint::paint(painter, rect(), QStringLiteral("segmentedTrack:%1").arg(Theme::primaryLabel().rgba()),
+                       [&](QPainter& track) {
+                           track.fillPath(Glass::capsule(bounds), Theme::withOpacity(Theme::primaryLabel(), 0.06));
+                           Glass::strokeInside(track, bounds, bounds.height() / 2,
+                                               Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+                       });
 
-    if (selected_ && *selected_ >= 0 && *selected_ < count() && highlight_.isValid())
-        Glass::paintGlass(painter, Glass::capsule(highlight_), accent_, 0.26, Glass::Interaction::idle);
+    if (selected_ && *selected_ >= 0 && *selected_ < count() && highlight_.isValid()) {
+        // A sliding highlight takes a new place each frame: kept only at rest.
+        if (animation_->state() == QAbstractAnimation::Running)
+            Glass::paintGlass(painter, Glass::capsule(highlight_), accent_, 0.26, Glass::Interaction::idle);
+        else
+            Glass::paintCachedGlass(painter, highlight_, std::min(highlight_.width(), highlight_.height()) / 2, accent_,
+                                    0.26, Glass::Interaction::idle);
+    }
 
     for (int i = 0; i < count(); ++i) {
         const bool selected = selected_ == i;

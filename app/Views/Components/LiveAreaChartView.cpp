@@ -121,25 +121,7 @@ void LiveAreaChartView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(area, gradient);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPen pen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (color_.alpha() < 255) {
-        QPainterPath line;
-        line.moveTo(points.front());
-        for (const QPointF& point : points)
-            line.lineTo(point);
-        painter.strokePath(line, pen);
-    } else {
-        // The rasteriser's cost grows with the cells a row holds, so a line across the whole plot is
-        // stroked in at most 16 pieces; their round caps meet as the round joins would.
-        const std::size_t piece = std::max<std::size_t>(6, (n + 15) / 16);
-        for (std::size_t start = 0; start + 1 < n; start += piece) {
-            QPainterPath part;
-            part.moveTo(points[start]);
-            for (std::size_t i = start + 1; i <= std::min(start + piece, n - 1); ++i)
-                part.lineTo(points[i]);
-            painter.strokePath(part, pen);
-        }
-    }
+    ChartGeometry::strokeInPieces(painter, points, QPen(color_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     if (const auto hovered = hoveredPoint(n)) {
         const QPointF point = points[*hovered];

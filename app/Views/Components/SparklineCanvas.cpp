@@ -1,6 +1,7 @@
 #include "app/Views/Components/SparklineCanvas.hpp"
 
 #include "app/Design/Theme.hpp"
+#include "app/Views/Components/ChartGeometry.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -69,12 +70,8 @@ void SparklineCanvas::paint(QPainter& painter, const QRectF& rect, const std::ve
 
         QPainterPath fill;
         fill.moveTo(points.front().x(), h);
-        QPainterPath line;
-        line.moveTo(points.front());
-        for (const QPointF& point : points) {
+        for (const QPointF& point : points)
             fill.lineTo(point);
-            line.lineTo(point);
-        }
         fill.lineTo(points.back().x(), h);
         fill.closeSubpath();
 
@@ -87,7 +84,7 @@ void SparklineCanvas::paint(QPainter& painter, const QRectF& rect, const std::ve
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(style.primaryColor, style.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
-        painter.strokePath(line, pen);
+        ChartGeometry::strokeInPieces(painter, points, pen);
 
         if (style.showLiveDot) {
             const QPointF last = points.back();
