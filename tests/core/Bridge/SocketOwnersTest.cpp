@@ -356,6 +356,59 @@ TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListin
     ::close(pair[1]);
 }
 
+TEST_F(SocketOwners, AReceiverThatPutsTheSocketUnderANumberItHadIsListedWithinTenListings)
+{
+    // A process whose count changed is read only under numbers new since its last read. One that puts a
+    // received listener under a number it already had (and opens two files, so its count changes) is
+    // found by the periodic full read, as one whose count stays.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    Channel senderChannel;
+    auto sender = ChildProcess::fork([&] {
+        const int listener = listenOn(SOCK_STREAM);
+        senderChannel.answer(portOf(listener));
+        for (int command; (command = senderChannel.next()) >= 0;) {
+            sendDescriptor(pair[0], listener);
+            senderChannel.answer(0);
+        }
+        return 0;
+    });
+    Channel receiverChannel;
+    auto receiver = ChildProcess::fork([&] {
+        const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        receiverChannel.answer(spare >= 0 ? 0 : 1);
+        for (int command; (command = receiverChannel.next()) >= 0;) {
+            const int held = receiveDescriptor(pair[1]);
+            const bool moved = held >= 0 && ::dup3(held, spare, O_CLOEXEC) == spare && ::close(held) == 0;
+            const bool opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0
+                && ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0;
+            receiverChannel.answer(moved && opened ? 0 : 1);
+        }
+        return 0;
+    });
+    const auto port = static_cast<std::uint16_t>(senderChannel.awaitAnswer());
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(receiverChannel.awaitAnswer(), 0);
+
+    Owners owners(orvantis_socket_owners_create("/"));
+    ASSERT_NE(owners, nullptr);
+    const std::vector<std::int32_t> pids { sender.pid(), receiver.pid() };
+    EXPECT_EQ(cached(owners.get(), pids), Rows { tcpRow(sender.pid(), port) });
+    ASSERT_EQ(senderChannel.ask('s'), 0);
+    ASSERT_EQ(receiverChannel.ask('r'), 0);
+    const Rows both { tcpRow(sender.pid(), port), tcpRow(receiver.pid(), port) };
+    ASSERT_EQ(fresh(pids), both);
+    int listings = 0;
+    for (Rows rows; listings < 10 && rows != both;) {
+        rows = cached(owners.get(), pids);
+        ++listings;
+        EXPECT_TRUE(rows == both || rows == Rows { tcpRow(sender.pid(), port) }) << "listing " << listings;
+    }
+    EXPECT_EQ(cached(owners.get(), pids), both) << "listed after " << listings << " listings, and kept";
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
 TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemASocket)
 {
     // The owner listens and makes children on demand: a direct one, and an orphan (its parent exits at
