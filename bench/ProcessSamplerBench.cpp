@@ -91,6 +91,10 @@ void sampleWith(benchmark::State& state, orvantis::LinuxProcessTableReader::Opti
 
 void BM_SampleKeptFilesParallel(benchmark::State& state)
 {
+    sampleWith(state, { .keepFilesOpen = true, .parallelThreshold = 512 });
+}
+void BM_SampleDefaultOptions(benchmark::State& state)
+{
     sampleWith(state, {});
 }
 void BM_SampleKeptFilesOneThread(benchmark::State& state)
@@ -110,6 +114,7 @@ void BM_SampleReopenedFilesOneThread(benchmark::State& state)
 }
 
 // Wall time per sample, and the CPU time of the whole process (all reader threads) per sample.
+BENCHMARK(BM_SampleDefaultOptions)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SampleKeptFilesParallel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SampleKeptFilesOneThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SampleKeptFilesOneThreadReadingAll)

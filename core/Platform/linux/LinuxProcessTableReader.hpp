@@ -28,8 +28,10 @@ class LinuxProcessTableReader : public ProcessTableReader
 public:
     struct Options {
         bool keepFilesOpen = true;
-        // Tables at least this large are read on several threads.
-        std::size_t parallelThreshold = 512;
+        // Tables at least this large are read on several threads. That costs about a tenth more CPU in all
+        // and saves wall time only where cores are idle; with sleepers reused, one thread reads two
+        // thousand processes in about 20 ms.
+        std::size_t parallelThreshold = 4096;
         // Reuse what was read of a single-threaded sleeping process that has not run since (see above).
         bool reuseUnchanged = true;
     };
