@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -305,10 +306,13 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
     ::close(pair[1]);
 }
 
-TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListings)
+namespace
 {
-    // The sender keeps the listener it hands over; the receiver closes another descriptor at once, so
-    // its count stays and nothing but the periodic full read can see what it received.
+
+// A sender keeps the listener it hands over; the receiver opens a spare file at start and, on receiving,
+// does `afterReceiving(received, spare)`. It must be listed within ten listings and stay listed.
+void expectReceiverListedWithinTenListings(const std::function<bool(int, int)>& afterReceiving)
+{
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     Channel senderChannel;
@@ -327,7 +331,7 @@ TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListin
         receiverChannel.answer(spare >= 0 ? 0 : 1);
         for (int command; (command = receiverChannel.next()) >= 0;) {
             const int held = receiveDescriptor(pair[1]);
-            receiverChannel.answer(held >= 0 && ::close(spare) == 0 ? 0 : 1);
+            receiverChannel.answer(held >= 0 && afterReceiving(held, spare) ? 0 : 1);
         }
         return 0;
     });
@@ -356,57 +360,23 @@ TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListin
     ::close(pair[1]);
 }
 
+}
+
+TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListings)
+{
+    // The receiver closes another descriptor at once, so its count stays and nothing but the periodic full
+    // read can see what it received.
+    expectReceiverListedWithinTenListings([](int, int spare) { return ::close(spare) == 0; });
+}
+
 TEST_F(SocketOwners, AReceiverThatPutsTheSocketUnderANumberItHadIsListedWithinTenListings)
 {
-    // A process whose count changed is read only under numbers new since its last read. One that puts a
-    // received listener under a number it already had (and opens two files, so its count changes) is
-    // found by the periodic full read, as one whose count stays.
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    Channel senderChannel;
-    auto sender = ChildProcess::fork([&] {
-        const int listener = listenOn(SOCK_STREAM);
-        senderChannel.answer(portOf(listener));
-        for (int command; (command = senderChannel.next()) >= 0;) {
-            sendDescriptor(pair[0], listener);
-            senderChannel.answer(0);
-        }
-        return 0;
+    // A process whose count changed is read only under numbers new since its last read. One that puts the
+    // listener under a number it had (and opens two files, so its count changes) is found as above.
+    expectReceiverListedWithinTenListings([](int held, int spare) {
+        return ::dup3(held, spare, O_CLOEXEC) == spare && ::close(held) == 0
+            && ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0 && ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0;
     });
-    Channel receiverChannel;
-    auto receiver = ChildProcess::fork([&] {
-        const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        receiverChannel.answer(spare >= 0 ? 0 : 1);
-        for (int command; (command = receiverChannel.next()) >= 0;) {
-            const int held = receiveDescriptor(pair[1]);
-            const bool moved = held >= 0 && ::dup3(held, spare, O_CLOEXEC) == spare && ::close(held) == 0;
-            const bool opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0
-                && ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0;
-            receiverChannel.answer(moved && opened ? 0 : 1);
-        }
-        return 0;
-    });
-    const auto port = static_cast<std::uint16_t>(senderChannel.awaitAnswer());
-    ASSERT_GT(port, 0);
-    ASSERT_EQ(receiverChannel.awaitAnswer(), 0);
-
-    Owners owners(orvantis_socket_owners_create("/"));
-    ASSERT_NE(owners, nullptr);
-    const std::vector<std::int32_t> pids { sender.pid(), receiver.pid() };
-    EXPECT_EQ(cached(owners.get(), pids), Rows { tcpRow(sender.pid(), port) });
-    ASSERT_EQ(senderChannel.ask('s'), 0);
-    ASSERT_EQ(receiverChannel.ask('r'), 0);
-    const Rows both { tcpRow(sender.pid(), port), tcpRow(receiver.pid(), port) };
-    ASSERT_EQ(fresh(pids), both);
-    int listings = 0;
-    for (Rows rows; listings < 10 && rows != both;) {
-        rows = cached(owners.get(), pids);
-        ++listings;
-        EXPECT_TRUE(rows == both || rows == Rows { tcpRow(sender.pid(), port) }) << "listing " << listings;
-    }
-    EXPECT_EQ(cached(owners.get(), pids), both) << "listed after " << listings << " listings, and kept";
-    ::close(pair[0]);
-    ::close(pair[1]);
 }
 
 TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemASocket)
