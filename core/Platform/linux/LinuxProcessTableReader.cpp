@@ -384,8 +384,8 @@ LinuxProcessTableReader::ReadResult LinuxProcessTableReader::readOne(
         return listed ? readInFull : notListed;
     }
     entry.singleThreaded = record.threadCount == 1;
-    // Only a sleeper is kept: any other state may change without the process running (a stopped one
-    // that is continued, a zombie that is reaped), and a running one shows its first run-time anyway.
+    // Only a sleeper's read is kept: other states change without the process running (a stopped one is
+    // continued, a zombie reaped).
     if (runRead && entry.singleThreaded && (record.state == 'S' || record.state == 'I')) {
         entry.lastRead = record;
         entry.run = run;
