@@ -1,11 +1,15 @@
-// One full process sample (stat, statm, uid, io, path and user caches) with 2,000 extra live processes.
+// One full process sample (stat, statm, uid, io, path and user caches) with 2,000 extra sleeping processes,
+// or as many as ORVANTIS_BENCH_EXTRA_PROCESSES says (1000 gives about 1,100 processes on a quiet machine).
 // Run from a Release build: build/bench/bench/bench_process_sampler.
 #include "core/Collectors/ProcessCollector.hpp"
 #include "core/Platform/linux/LinuxProcessTableReader.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,7 +19,18 @@
 namespace
 {
 
-constexpr int extraProcesses = 2000;
+int extraProcesses()
+{
+    const char* text = std::getenv("ORVANTIS_BENCH_EXTRA_PROCESSES");
+    int count = 2000;
+    if (text != nullptr) {
+        const std::string_view value(text);
+        if (std::from_chars(value.data(), value.data() + value.size(), count).ec != std::errc {} || count < 0) {
+            count = 2000;
+        }
+    }
+    return count;
+}
 
 // Sleeping children started once for all benchmarks and ended by pid at exit.
 class Sleepers
@@ -24,7 +39,8 @@ public:
     Sleepers()
     {
         const pid_t parent = ::getpid();
-        for (int index = 0; index < extraProcesses; ++index) {
+        const int count = extraProcesses();
+        for (int index = 0; index < count; ++index) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -75,11 +91,20 @@ void sampleWith(benchmark::State& state, orvantis::LinuxProcessTableReader::Opti
 
 void BM_SampleKeptFilesParallel(benchmark::State& state)
 {
+    sampleWith(state, { .keepFilesOpen = true, .parallelThreshold = 512 });
+}
+void BM_SampleDefaultOptions(benchmark::State& state)
+{
     sampleWith(state, {});
 }
 void BM_SampleKeptFilesOneThread(benchmark::State& state)
 {
     sampleWith(state, { .keepFilesOpen = true, .parallelThreshold = SIZE_MAX });
+}
+// Every file of every process read at each sample, sleepers that did not run included.
+void BM_SampleKeptFilesOneThreadReadingAll(benchmark::State& state)
+{
+    sampleWith(state, { .keepFilesOpen = true, .parallelThreshold = SIZE_MAX, .reuseUnchanged = false });
 }
 void BM_SampleReopenedFilesOneThread(benchmark::State& state)
 {
@@ -89,8 +114,13 @@ void BM_SampleReopenedFilesOneThread(benchmark::State& state)
 }
 
 // Wall time per sample, and the CPU time of the whole process (all reader threads) per sample.
+BENCHMARK(BM_SampleDefaultOptions)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SampleKeptFilesParallel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SampleKeptFilesOneThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SampleKeptFilesOneThreadReadingAll)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_SampleReopenedFilesOneThread)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

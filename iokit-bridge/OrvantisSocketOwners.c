@@ -2,7 +2,9 @@
    pointed at when it was last read. A listing reads a process seen before again only when something
    says its descriptors may have changed:
    - its descriptor count (the size the kernel gives /proc/PID/fd) changed: it opened, received or closed
-     descriptors, or exec closed some;
+     descriptors, or exec closed some. Then only the descriptor numbers new since its last read are read
+     (a socket it held is still held under a number listed then): a process with thousands of
+     descriptors that come and go costs a folder listing, not thousands of links;
    - one of its sockets came into or left the table, or one in the table is no longer at its descriptor
      (one readlink each).
    A process not seen before is read unless its parent tells that it inherited no socket of the table
@@ -14,7 +16,8 @@
    by none then belongs to a process not handed over yet: until every socket is held, new processes are
    read rather than inferred, so its owner is found when it comes. Every tenth
    listing is a full scan too, the bound for what no check sees: a socket already in the table that a
-   process receives from another one (closing a descriptor in the same interval when it is not new).
+   process receives from another one (closing a descriptor in the same interval when it is not new, or
+   under a number it closed in that interval).
    Without descriptor counts (kernels before 6.2), or below a recorded tree, every listing is a full
    scan. */
 #define _GNU_SOURCE
@@ -46,6 +49,8 @@ typedef struct ProcessSockets {
     unsigned long long identity; /* inode of /proc/PID/fd; 0 until it is known */
     long long descriptorCount;
     OrvantisHeldSockets held; /* descriptors pointing at sockets, ascending */
+    OrvantisDescriptorNumbers numbers; /* every descriptor number at its last read */
+    bool numbersKnown; /* numbers and held come from one read of its folder */
 } ProcessSockets;
 
 struct OrvantisSocketOwners {
@@ -106,6 +111,7 @@ static void freeProcesses(OrvantisSocketOwners* owners, ProcessSockets* processe
     for (size_t i = 0; i < count; ++i) {
         forgetFolder(owners, &processes[i]);
         orvantis_free_held_sockets(&processes[i].held);
+        orvantis_free_descriptor_numbers(&processes[i].numbers);
     }
     free(processes);
 }
@@ -244,6 +250,7 @@ static bool adoptPids(
         if (known != NULL) {
             next[nextCount] = *known;
             memset(&known->held, 0, sizeof known->held);
+            memset(&known->numbers, 0, sizeof known->numbers);
             known->folderFd = -1;
         } else {
             next[nextCount].pid = sorted[i].pid;
@@ -295,9 +302,12 @@ static void forgetGoneProcess(ProcessSockets* process)
     process->listed = false;
     process->inferred = false;
     process->held.count = 0;
+    process->numbersKnown = false;
 }
 
-static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
+/* Reads the process's descriptors: all of them, or with onlyNew those whose numbers are new since the
+   last read of its folder. */
+static void readDescriptors(OrvantisSocketOwners* owners, ProcessSockets* process, bool onlyNew)
 {
     process->inferred = false;
     process->progress = settled;
@@ -305,14 +315,24 @@ static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
     if (owners->incremental && process->descriptorCount == 0) {
         process->listed = true;
         process->held.count = 0;
+        process->numbers.count = 0;
+        process->numbersKnown = true;
         return;
     }
     if (owners->incremental && process->pid == owners->self
         && orvantis_scan_own_sockets(&process->held, process->descriptorCount)) {
         process->listed = true;
+        process->numbersKnown = false;
         return;
     }
-    process->listed = orvantis_scan_process_sockets(owners->procFd, process->pid, &process->held);
+    process->listed = orvantis_rescan_process_sockets(
+        owners->procFd, process->pid, &process->held, &process->numbers, onlyNew && process->numbersKnown);
+    process->numbersKnown = process->listed;
+}
+
+static void readProcess(OrvantisSocketOwners* owners, ProcessSockets* process)
+{
+    readDescriptors(owners, process, false);
 }
 
 static bool holdsListedSocket(const OrvantisSocketOwners* owners, const ProcessSockets* process)
@@ -348,6 +368,7 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
         process->listed = false;
         process->newNow = true;
         process->held.count = 0;
+        process->numbersKnown = false;
         if (remembered) {
             /* Another inode under a remembered pid: a reused pid, or the same process after the kernel
                made its folder's inode again. Its parent cannot tell which, so it is read. */
@@ -358,9 +379,11 @@ static void checkKnownProcess(OrvantisSocketOwners* owners, ProcessSockets* proc
     }
     for (size_t i = 0; i < process->held.count && !process->heldBefore; ++i)
         process->heldBefore = wasInTable(owners, process->held.items[i].inode);
-    if (!sameCount || !unchangedSockets(owners, process)) {
+    /* Its sockets still where they were: only a changed count can hide a new one, under a new number. */
+    bool socketsStay = unchangedSockets(owners, process);
+    if (!sameCount || !socketsStay) {
         ++owners->counters.processScans;
-        readProcess(owners, process);
+        readDescriptors(owners, process, socketsStay);
         return;
     }
     process->progress = settled;
@@ -393,6 +416,7 @@ static void settleNewProcess(OrvantisSocketOwners* owners, ProcessSockets* proce
     process->listed = true;
     process->inferred = true;
     process->held.count = 0;
+    process->numbersKnown = false;
     process->progress = settled;
 }
 

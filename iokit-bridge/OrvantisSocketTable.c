@@ -357,18 +357,53 @@ static bool appendHeld(OrvantisHeldSockets* held, int fd, unsigned long long ino
     return true;
 }
 
+static int compareNumbers(const void* left, const void* right)
+{
+    int a = *(const int*)left;
+    int b = *(const int*)right;
+    return (a > b) - (a < b);
+}
+
+static bool appendNumber(OrvantisDescriptorNumbers* numbers, int number)
+{
+    if (!roomForOneMore((void**)&numbers->items, numbers->count, &numbers->capacity, sizeof *numbers->items, 16))
+        return false;
+    numbers->items[numbers->count++] = number;
+    return true;
+}
+
 bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets* held)
 {
+    return orvantis_rescan_process_sockets(procFd, pid, held, NULL, false);
+}
+
+bool orvantis_rescan_process_sockets(
+    int procFd, int32_t pid, OrvantisHeldSockets* held, OrvantisDescriptorNumbers* numbers, bool onlyNew)
+{
+    /* The earlier result is kept aside and the new one built in place. */
+    OrvantisHeldSockets before = { NULL, 0, 0 };
+    OrvantisDescriptorNumbers listedBefore = { NULL, 0, 0 };
+    if (numbers != NULL && onlyNew) {
+        before = *held;
+        listedBefore = *numbers;
+        held->items = NULL;
+        held->capacity = 0;
+        numbers->items = NULL;
+        numbers->capacity = 0;
+    }
     held->count = 0;
+    if (numbers != NULL)
+        numbers->count = 0;
     char path[48];
     orvantis_pid_path(path, sizeof path, pid, "fd");
     int fd = openat(procFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false; /* gone, or not ours to read */
-    DIR* dir = fdopendir(fd);
+    DIR* dir = fd < 0 ? NULL : fdopendir(fd);
     if (dir == NULL) {
-        close(fd);
-        return false;
+        if (fd >= 0)
+            close(fd);
+        orvantis_free_held_sockets(&before);
+        orvantis_free_descriptor_numbers(&listedBefore);
+        return false; /* gone, or not ours to read */
     }
     bool complete = true;
     struct dirent* entry;
@@ -377,25 +412,62 @@ bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets*
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9'
             || !orvantis_parse_integer(entry->d_name, &number) || number > INT_MAX)
             continue;
+        int descriptor = (int)number;
+        if (numbers != NULL && !appendNumber(numbers, descriptor)) {
+            complete = false;
+            break;
+        }
+        if (listedBefore.count > 0
+            && bsearch(&descriptor, listedBefore.items, listedBefore.count, sizeof descriptor, compareNumbers)
+                != NULL) {
+            OrvantisHeldSocket key = { descriptor, 0 };
+            const OrvantisHeldSocket* was = before.count == 0
+                ? NULL
+                : bsearch(&key, before.items, before.count, sizeof key, compareHeld);
+            if (was != NULL && !appendHeld(held, descriptor, was->inode)) {
+                complete = false;
+                break;
+            }
+            continue;
+        }
         char link[64];
         ssize_t length = readlinkat(dirfd(dir), entry->d_name, link, sizeof link - 1);
+        /* Every link of a process is refused alike (a process we may not inspect, whose folder we may
+           list): asking the others would only be refused again. */
+        if (length < 0 && (errno == EACCES || errno == EPERM))
+            break;
         if (length <= 0)
             continue;
         link[length] = '\0';
         unsigned long long inode;
         if (!orvantis_socket_inode(link, &inode))
             continue;
-        if (!appendHeld(held, (int)number, inode)) {
+        if (!appendHeld(held, descriptor, inode)) {
             complete = false;
             break;
         }
     }
     closedir(dir);
-    if (!complete)
+    orvantis_free_held_sockets(&before);
+    orvantis_free_descriptor_numbers(&listedBefore);
+    if (!complete) {
         held->count = 0;
+        if (numbers != NULL)
+            numbers->count = 0;
+    }
     if (held->count > 1)
         qsort(held->items, held->count, sizeof *held->items, compareHeld);
+    if (numbers != NULL && numbers->count > 1)
+        qsort(numbers->items, numbers->count, sizeof *numbers->items, compareNumbers);
     return complete;
+}
+
+void orvantis_free_descriptor_numbers(OrvantisDescriptorNumbers* numbers)
+{
+    free(numbers->items);
+    numbers->items = NULL;
+    numbers->count = 0;
+    numbers->capacity = 0;
 }
 
 bool orvantis_scan_own_sockets(OrvantisHeldSockets* held, long long descriptorCount)

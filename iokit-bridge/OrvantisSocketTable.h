@@ -48,9 +48,23 @@ bool orvantis_socket_inode(const char* link, unsigned long long* inode);
 /* "PID/leaf", relative to a proc folder; empty when it does not fit. */
 void orvantis_pid_path(char* out, size_t size, int32_t pid, const char* leaf);
 
+/* The descriptor numbers of one process, ascending. */
+typedef struct OrvantisDescriptorNumbers {
+    int* items;
+    size_t count;
+    size_t capacity;
+} OrvantisDescriptorNumbers;
+
 /* The descriptors of pid (below the open proc folder procFd) that point at sockets, in ascending
    descriptor order; false (and none) when its descriptor folder cannot be listed. */
 bool orvantis_scan_process_sockets(int procFd, int32_t pid, OrvantisHeldSockets* held);
+/* The same, also keeping in numbers every descriptor number listed. With onlyNew, held and numbers hold
+   an earlier scan's result: a number listed then is taken to point where it did (a socket then stays
+   held, anything else is no socket) and only numbers new since are read. What this misses needs the
+   number closed and made again between the two scans. */
+bool orvantis_rescan_process_sockets(
+    int procFd, int32_t pid, OrvantisHeldSockets* held, OrvantisDescriptorNumbers* numbers, bool onlyNew);
+void orvantis_free_descriptor_numbers(OrvantisDescriptorNumbers* numbers);
 /* The same for this process, asking each descriptor number directly (far cheaper than reading links)
    until descriptorCount open ones are found; false when they are not found among the first numbers. */
 bool orvantis_scan_own_sockets(OrvantisHeldSockets* held, long long descriptorCount);

@@ -22,7 +22,7 @@ namespace orvantis
 namespace
 {
 
-constexpr std::size_t descriptorsPerProcess = 4;
+constexpr std::size_t descriptorsPerProcess = 5;
 
 template <typename Number> bool parseNumber(std::string_view text, Number& value)
 {
@@ -237,7 +237,7 @@ bool LinuxProcessTableReader::openEntry(std::int32_t pid, Entry& entry)
 
 void LinuxProcessTableReader::closeEntry(Entry& entry)
 {
-    for (int* fd : { &entry.dirFd, &entry.statFd, &entry.statmFd, &entry.ioFd }) {
+    for (int* fd : { &entry.dirFd, &entry.statFd, &entry.statmFd, &entry.ioFd, &entry.schedFd }) {
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -247,10 +247,71 @@ void LinuxProcessTableReader::closeEntry(Entry& entry)
         keptDescriptors_.fetch_sub(descriptorsPerProcess);
         entry.kept = false;
     }
+    entry.singleThreaded = false;
+    entry.lastRead.reset();
 }
 
-bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcessRecord& record)
+bool LinuxProcessTableReader::readRunCounters(Entry& entry, RunCounters& counters)
 {
+    if (entry.schedFd < 0) {
+        entry.schedFd = ::openat(entry.dirFd, "schedstat", O_RDONLY | O_CLOEXEC);
+        if (entry.schedFd < 0) {
+            return false;
+        }
+    }
+    char buffer[128];
+    const ssize_t count = readAt(entry.schedFd, buffer, sizeof buffer);
+    std::string_view rest(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (!rest.empty() && rest.back() == '\n') {
+        rest.remove_suffix(1);
+    }
+    const auto runNanos = nextField(rest);
+    nextField(rest); // time spent waiting to run
+    const auto switchesIn = nextField(rest);
+    // A kernel without scheduler statistics writes zeros, which would say "never ran" for ever.
+    return parseNumber(runNanos, counters.runNanos) && parseNumber(switchesIn, counters.switchesIn)
+        && (counters.runNanos != 0 || counters.switchesIn != 0);
+}
+
+void LinuxProcessTableReader::readResidentPages(Entry& entry, RawProcessRecord& record)
+{
+    // The resident count in `stat` is the kernel's per-CPU estimate, off by hundreds of KiB on small
+    // processes; `statm` sums it exactly, as `ps` and `free` show. A kernel thread has no memory, and
+    // its `statm` is all zeros.
+    if (record.kernelThread) {
+        record.residentPages = 0;
+        return;
+    }
+    if (entry.statmFd < 0) {
+        entry.statmFd = ::openat(entry.dirFd, "statm", O_RDONLY | O_CLOEXEC);
+    }
+    if (entry.statmFd >= 0) {
+        char buffer[256];
+        const ssize_t count = readAt(entry.statmFd, buffer, sizeof buffer);
+        std::string_view rest(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
+        nextField(rest);
+        std::uint64_t resident = 0;
+        if (parseNumber(nextField(rest), resident)) {
+            record.residentPages = resident;
+        }
+    }
+}
+
+LinuxProcessTableReader::ReadResult LinuxProcessTableReader::readOne(
+    std::int32_t pid, Entry& entry, RawProcessRecord& record)
+{
+    // The counters are taken before `stat`, so a run between the two reads shows at the next sample.
+    RunCounters run;
+    bool runRead = false;
+    if (options_.reuseUnchanged && entry.kept && entry.singleThreaded && entry.statFd >= 0) {
+        runRead = readRunCounters(entry, run);
+        if (runRead && entry.lastRead && run == entry.run) {
+            record = *entry.lastRead;
+            readResidentPages(entry, record);
+            return reusedLastRead;
+        }
+    }
+    entry.lastRead.reset();
     char buffer[4096];
     ssize_t count = -1;
     if (entry.statFd >= 0) {
@@ -258,11 +319,12 @@ bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcess
         if (count <= 0) {
             // The kept files belonged to a process that is gone; the pid may name a new one now.
             closeEntry(entry);
+            runRead = false;
         }
     }
     if (entry.statFd < 0) {
         if (!openEntry(pid, entry)) {
-            return false;
+            return notListed;
         }
         const std::size_t kept = keptDescriptors_.fetch_add(descriptorsPerProcess) + descriptorsPerProcess;
         if (kept <= descriptorBudget_) {
@@ -293,24 +355,8 @@ bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcess
             }
         }
     }
-    // The resident count in `stat` is the kernel's per-CPU estimate, off by hundreds of KiB on small
-    // processes; `statm` sums it exactly, as `ps` and `free` show. A kernel thread has no memory, and
-    // its `statm` is all zeros.
-    if (listed && record.kernelThread) {
-        record.residentPages = 0;
-    } else if (listed) {
-        if (entry.statmFd < 0) {
-            entry.statmFd = ::openat(entry.dirFd, "statm", O_RDONLY | O_CLOEXEC);
-        }
-        if (entry.statmFd >= 0) {
-            count = readAt(entry.statmFd, buffer, sizeof buffer);
-            std::string_view rest(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
-            nextField(rest);
-            std::uint64_t resident = 0;
-            if (parseNumber(nextField(rest), resident)) {
-                record.residentPages = resident;
-            }
-        }
+    if (listed) {
+        readResidentPages(entry, record);
     }
     record.ioRead = false;
     record.readBytes = 0;
@@ -335,8 +381,61 @@ bool LinuxProcessTableReader::readOne(std::int32_t pid, Entry& entry, RawProcess
     }
     if (!entry.kept || !listed) {
         closeEntry(entry);
+        return listed ? readInFull : notListed;
     }
-    return listed;
+    entry.singleThreaded = record.threadCount == 1;
+    // Only a sleeper's read is kept: other states change without the process running (a stopped one is
+    // continued, a zombie reaped).
+    if (runRead && entry.singleThreaded && (record.state == 'S' || record.state == 'I')) {
+        entry.lastRead = record;
+        entry.run = run;
+    }
+    return readInFull;
+}
+
+void LinuxProcessTableReader::checkParentsOfReusedReads(std::vector<RawProcessRecord>& records)
+{
+    // A parent that ends hands its children to another process without them running (at its exit, not
+    // when it is reaped). So a reused read stands only while the parent it was read with (pid and start)
+    // is listed and not a zombie; pids are ascending.
+    const auto parentIndex = [this, &records](std::int32_t ppid) -> std::optional<std::size_t> {
+        const auto found = std::lower_bound(pids_.begin(), pids_.end(), ppid);
+        if (found == pids_.end() || *found != ppid) {
+            return std::nullopt;
+        }
+        const auto index = static_cast<std::size_t>(found - pids_.begin());
+        if (listed_[index] == notListed || records[index].state == 'Z' || records[index].state == 'X') {
+            return std::nullopt;
+        }
+        return index;
+    };
+    // Only init and the kernel's thread starter have no parent for good; 0 is also the parent of a process
+    // whose parent lies outside this pid namespace, and that one can hand it on.
+    const auto parentless = [](const RawProcessRecord& record) {
+        return record.ppid == 0 && (record.pid == 1 || record.kernelThread);
+    };
+    for (std::size_t index = 0; index < pids_.size(); ++index) {
+        if (listed_[index] != reusedLastRead || parentless(records[index])) {
+            continue;
+        }
+        const auto parent = parentIndex(records[index].ppid);
+        Entry& entry = *entryOfPid_[index];
+        if (!parent || records[*parent].startTicks != entry.parentStartTicks) {
+            entry.lastRead.reset();
+            listed_[index] = readOne(pids_[index], entry, records[index]);
+        }
+    }
+    for (std::size_t index = 0; index < pids_.size(); ++index) {
+        Entry& entry = *entryOfPid_[index];
+        if (listed_[index] != readInFull || !entry.lastRead || parentless(records[index])) {
+            continue;
+        }
+        if (const auto parent = parentIndex(records[index].ppid)) {
+            entry.parentStartTicks = records[*parent].startTicks;
+        } else {
+            entry.lastRead.reset();
+        }
+    }
 }
 
 bool LinuxProcessTableReader::readTable(std::vector<RawProcessRecord>& records)
@@ -357,7 +456,7 @@ bool LinuxProcessTableReader::readTable(std::vector<RawProcessRecord>& records)
     listed_.assign(count, 0);
     const auto readRange = [this, &records](std::size_t begin, std::size_t end) {
         for (std::size_t index = begin; index < end; ++index) {
-            listed_[index] = readOne(pids_[index], *entryOfPid_[index], records[index]) ? 1 : 0;
+            listed_[index] = readOne(pids_[index], *entryOfPid_[index], records[index]);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -375,6 +474,7 @@ bool LinuxProcessTableReader::readTable(std::vector<RawProcessRecord>& records)
         }
         readRange(0, std::min(count, slice));
     }
+    checkParentsOfReusedReads(records);
     std::size_t kept = 0;
     for (std::size_t index = 0; index < count; ++index) {
         if (listed_[index]) {

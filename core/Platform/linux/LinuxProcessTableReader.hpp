@@ -18,13 +18,22 @@ namespace orvantis
 // few thousand processes cheap, each process's files stay open between samples while the descriptor budget
 // allows, and large tables are read on a few threads. A kept descriptor is bound to its process: once that
 // process is gone it fails, so a reused pid is always read afresh.
+// Most processes sleep through most samples. A single-threaded one last seen sleeping whose scheduler
+// counters (`schedstat`: run time and times switched in) have not moved has not run since: its name,
+// state, threads, CPU time, owner and I/O counters are those read last, so only `statm` is read again (its
+// memory can shrink while it sleeps). Its parent can change too (the parent ended): when the parent it
+// was read with is no longer listed, it is read in full.
 class LinuxProcessTableReader : public ProcessTableReader
 {
 public:
     struct Options {
         bool keepFilesOpen = true;
-        // Tables at least this large are read on several threads.
-        std::size_t parallelThreshold = 512;
+        // Tables at least this large are read on several threads. That costs about a tenth more CPU in all
+        // and saves wall time only where cores are idle; with sleepers reused, one thread reads two
+        // thousand processes in about 20 ms.
+        std::size_t parallelThreshold = 4096;
+        // Reuse what was read of a single-threaded sleeping process that has not run since (see above).
+        bool reuseUnchanged = true;
     };
 
     explicit LinuxProcessTableReader(std::filesystem::path root = "/");
@@ -57,20 +66,36 @@ public:
     static std::uint64_t readBootTimeSeconds(const std::filesystem::path& root);
 
 private:
+    // The scheduler's counters of one thread: nanoseconds run and times switched in.
+    struct RunCounters {
+        std::uint64_t runNanos = 0;
+        std::uint64_t switchesIn = 0;
+        bool operator==(const RunCounters&) const = default;
+    };
     struct Entry {
         int dirFd = -1;
         int statFd = -1;
         int statmFd = -1;
         int ioFd = -1;
+        int schedFd = -1;
         bool kept = false; // counted against the descriptor budget and left open between samples
         bool ioUnreadable = false;
+        bool singleThreaded = false; // at the last read
         std::optional<std::uint32_t> kernelThreadUid;
         std::uint64_t startTicks = 0;
         std::uint64_t seenInSample = 0;
+        // What was read in full while the counters stood at `run`, and the start of the parent then.
+        std::optional<RawProcessRecord> lastRead;
+        RunCounters run;
+        std::uint64_t parentStartTicks = 0;
     };
+    enum ReadResult : char { notListed = 0, readInFull, reusedLastRead };
 
     bool listPids(std::vector<std::int32_t>& pids);
-    bool readOne(std::int32_t pid, Entry& entry, RawProcessRecord& record);
+    ReadResult readOne(std::int32_t pid, Entry& entry, RawProcessRecord& record);
+    bool readRunCounters(Entry& entry, RunCounters& counters);
+    void readResidentPages(Entry& entry, RawProcessRecord& record);
+    void checkParentsOfReusedReads(std::vector<RawProcessRecord>& records);
     bool openEntry(std::int32_t pid, Entry& entry);
     void closeEntry(Entry& entry);
 

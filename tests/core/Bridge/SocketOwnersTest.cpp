@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -305,10 +306,13 @@ TEST_F(SocketOwners, SocketsHandedToAForkedChildOrSentToARunningProcess)
     ::close(pair[1]);
 }
 
-TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListings)
+namespace
 {
-    // The sender keeps the listener it hands over; the receiver closes another descriptor at once, so
-    // its count stays and nothing but the periodic full read can see what it received.
+
+// A sender keeps the listener it hands over; the receiver opens a spare file at start and, on receiving,
+// does `afterReceiving(received, spare)`. It must be listed within ten listings and stay listed.
+void expectReceiverListedWithinTenListings(const std::function<bool(int, int)>& afterReceiving)
+{
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     Channel senderChannel;
@@ -327,7 +331,7 @@ TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListin
         receiverChannel.answer(spare >= 0 ? 0 : 1);
         for (int command; (command = receiverChannel.next()) >= 0;) {
             const int held = receiveDescriptor(pair[1]);
-            receiverChannel.answer(held >= 0 && ::close(spare) == 0 ? 0 : 1);
+            receiverChannel.answer(held >= 0 && afterReceiving(held, spare) ? 0 : 1);
         }
         return 0;
     });
@@ -354,6 +358,25 @@ TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListin
     EXPECT_EQ(cached(owners.get(), pids), both) << "listed after " << listings << " listings, and kept";
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+}
+
+TEST_F(SocketOwners, AReceiverThatKeepsItsDescriptorCountIsListedWithinTenListings)
+{
+    // The receiver closes another descriptor at once, so its count stays and nothing but the periodic full
+    // read can see what it received.
+    expectReceiverListedWithinTenListings([](int, int spare) { return ::close(spare) == 0; });
+}
+
+TEST_F(SocketOwners, AReceiverThatPutsTheSocketUnderANumberItHadIsListedWithinTenListings)
+{
+    // A process whose count changed is read only under numbers new since its last read. One that puts the
+    // listener under a number it had (and opens two files, so its count changes) is found as above.
+    expectReceiverListedWithinTenListings([](int held, int spare) {
+        return ::dup3(held, spare, O_CLOEXEC) == spare && ::close(held) == 0
+            && ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0 && ::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0;
+    });
 }
 
 TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemASocket)

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -298,4 +300,153 @@ TEST(ProcessCollectorLive, AProcessThatExecsIsNamedAfterItsNewProgram)
     EXPECT_EQ(
         after.executablePath, std::filesystem::canonical("/proc/" + std::to_string(pid) + "/exe").string());
     EXPECT_EQ(after.startTime, before.startTime) << "the same process";
+}
+
+namespace
+{
+
+// Field 4 of /proc/PID/stat, or -1.
+pid_t parentOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// A sleeper that does what each byte on `commands` says and answers each with a byte on `acks`.
+struct CommandedSleeper {
+    CommandedSleeper()
+    {
+        int commands[2];
+        int acks[2];
+        if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(acks, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        child = ChildProcess::fork([&commands, &acks] {
+            std::vector<char*> blocks;
+            char command = 0;
+            while (::read(commands[0], &command, 1) == 1) {
+                if (command == 'm') {
+                    blocks.push_back(static_cast<char*>(std::malloc(32 << 20)));
+                    std::memset(blocks.back(), 1, 32 << 20);
+                } else if (command == 't') {
+                    std::thread([] {
+                        for (;;) {
+                            ::pause();
+                        }
+                    }).detach();
+                } else if (command == 'x') {
+                    ::execl("/bin/sleep", "sleep", "60", nullptr);
+                    return 1;
+                }
+                if (::write(acks[1], &command, 1) != 1) {
+                    return 1;
+                }
+            }
+            return 0;
+        });
+        ::close(commands[0]);
+        ::close(acks[1]);
+        commandFd = commands[1];
+        ackFd = acks[0];
+    }
+    ~CommandedSleeper()
+    {
+        ::close(commandFd);
+        ::close(ackFd);
+    }
+    // Sends a command and waits for its answer (for exec: until the pipe closes).
+    bool order(char command)
+    {
+        char answer = 0;
+        return ::write(commandFd, &command, 1) == 1 && (::read(ackFd, &answer, 1) == 1 || command == 'x');
+    }
+    ChildProcess child;
+    int commandFd = -1;
+    int ackFd = -1;
+};
+
+}
+
+// A sleeper read again only when it ran: every change it makes after sleeping through a few samples shows at
+// the next one, and so does a new parent when its own parent ends while it sleeps.
+TEST(ProcessCollectorLive, ASleeperShowsWhatChangedAtTheNextSample)
+{
+    CommandedSleeper sleeper;
+    const pid_t pid = sleeper.child.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForState(pid, "S"));
+    ProcessCollector collector(1);
+    const auto sampleAfterSleeping = [&collector, pid] {
+        for (int count = 0; count < 3; ++count) {
+            collector.sample({});
+        }
+        return find(collector.sample({}), pid);
+    };
+    const auto before = sampleAfterSleeping();
+    EXPECT_EQ(before.threadCount, 1);
+    EXPECT_EQ(before.status, ProcessStatus::sleeping);
+
+    ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(waitForState(pid, "T"));
+    EXPECT_EQ(find(collector.sample({}), pid).status, ProcessStatus::stopped);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(waitForState(pid, "S"));
+    EXPECT_EQ(find(collector.sample({}), pid).status, ProcessStatus::sleeping);
+
+    sampleAfterSleeping();
+    ASSERT_TRUE(sleeper.order('m'));
+    EXPECT_GE(find(collector.sample({}), pid).memoryBytes, before.memoryBytes + (32u << 20));
+
+    sampleAfterSleeping();
+    ASSERT_TRUE(sleeper.order('t'));
+    EXPECT_EQ(find(collector.sample({}), pid).threadCount, 2);
+
+    sampleAfterSleeping();
+    ASSERT_TRUE(sleeper.order('x'));
+    ASSERT_TRUE(waitForState(pid, "S"));
+    const auto execd = find(collector.sample({}), pid);
+    EXPECT_EQ(execd.name, "sleep");
+    EXPECT_EQ(execd.threadCount, 1);
+
+    // A grandchild that sleeps throughout while its parent ends; a zombie parent has handed it on already.
+    int pidPipe[2];
+    int goPipe[2];
+    ASSERT_EQ(::pipe2(pidPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(goPipe, O_CLOEXEC), 0);
+    auto middle = ChildProcess::fork([&pidPipe, &goPipe] {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            for (;;) {
+                ::pause();
+            }
+        }
+        char go = 0;
+        return ::write(pidPipe[1], &grandchild, sizeof grandchild) == sizeof grandchild
+                && ::read(goPipe[0], &go, 1) == 1
+            ? 0
+            : 1;
+    });
+    pid_t grandchild = -1;
+    ASSERT_EQ(::read(pidPipe[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+    ASSERT_TRUE(waitForState(grandchild, "S"));
+    EXPECT_EQ(sampleAfterSleeping().pid, pid);
+    EXPECT_EQ(find(collector.sample({}), grandchild).ppid, middle.pid());
+    const char go = 1;
+    ASSERT_EQ(::write(goPipe[1], &go, 1), 1);
+    for (const int fd : { pidPipe[0], pidPipe[1], goPipe[0], goPipe[1] }) {
+        ::close(fd);
+    }
+    ASSERT_TRUE(waitForState(middle.pid(), "Z"));
+    const pid_t newParent = parentOf(grandchild);
+    EXPECT_NE(newParent, middle.pid());
+    EXPECT_EQ(find(collector.sample({}), grandchild).ppid, newParent) << "the parent is a zombie";
+    EXPECT_EQ(middle.wait(), 0);
+    EXPECT_EQ(find(collector.sample({}), grandchild).ppid, newParent) << "the parent is gone";
+    ::kill(grandchild, SIGKILL);
 }

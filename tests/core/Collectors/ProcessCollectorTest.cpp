@@ -38,6 +38,9 @@ struct FakeProcess {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> io
         = std::pair<std::uint64_t, std::uint64_t> { 0, 0 };
     std::optional<std::string> exe = std::nullopt;
+    // schedstat's run time and times switched in; statm's resident pages.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> run = std::nullopt;
+    std::optional<std::uint64_t> exactResidentPages = std::nullopt;
 };
 
 // A /proc tree under a temporary folder, with the traps real systems have.
@@ -70,6 +73,17 @@ public:
                     p.io->first, p.io->second));
         } else {
             std::filesystem::remove(io);
+        }
+        // Rewritten in place, as a kept descriptor sees a live process's files change.
+        if (p.run) {
+            temp.write(folder + "/schedstat", fmt::format("{} 12345 {}\n", p.run->first, p.run->second));
+        } else {
+            std::filesystem::remove(temp.path() / folder / "schedstat");
+        }
+        if (p.exactResidentPages) {
+            temp.write(folder + "/statm", fmt::format("256 {} 5 1 0 30 0\n", *p.exactResidentPages));
+        } else {
+            std::filesystem::remove(temp.path() / folder / "statm");
         }
         const auto exe = temp.path() / folder / "exe";
         std::filesystem::remove(exe);
@@ -439,12 +453,85 @@ TEST(ProcessCollector, ReadsTheSameWithFilesClosedBetweenSamplesAndOnSeveralThre
         EXPECT_EQ(a.processes[index].pid, static_cast<std::int32_t>(1000 + index)) << "table order";
     }
     EXPECT_EQ(closed.reader->keptDescriptorCount(), 0u);
-    EXPECT_EQ(kept.reader->keptDescriptorCount(), 160u);
+    EXPECT_EQ(kept.reader->keptDescriptorCount(), 200u);
     for (std::int32_t pid = 1000; pid < 1040; ++pid) {
         proc.remove(pid);
     }
     EXPECT_TRUE(kept.at(2 * second).processes.empty());
     EXPECT_EQ(kept.reader->keptDescriptorCount(), 0u) << "files of vanished processes are closed";
+}
+
+// A single-threaded sleeper whose scheduler counters stand still has not run: what it alone can change is
+// reused. What can change without it running must still show: its memory, and its parent when the parent
+// ends. A process in any other state, a multi-threaded one, or one with zero counters is always read.
+TEST(ProcessCollector, WhatAProcessThatDidNotRunCannotChangeIsReusedAndTheRestIsReadAgain)
+{
+    FakeProc proc;
+    const FakeProcess init { .pid = 1, .comm = "init", .ppid = 0, .startTicks = 1, .run = { { 100, 1 } } };
+    const FakeProcess parent { .pid = 700, .comm = "parent", .startTicks = 100, .run = { { 5000, 7 } } };
+    const FakeProcess sleeper { .pid = 701, .comm = "sleeper", .ppid = 700, .run = { { 900, 3 } },
+        .exactResidentPages = 40 };
+    const FakeProcess stopped { .pid = 702, .comm = "stopped", .state = 'T', .run = { { 900, 3 } } };
+    const FakeProcess threaded { .pid = 703, .comm = "threaded", .threads = 4, .run = { { 900, 3 } } };
+    const FakeProcess noCounters { .pid = 704, .comm = "nocount", .run = { { 0, 0 } } };
+    const FakeProcess noSchedstat { .pid = 705, .comm = "nosched" };
+    const FakeProcess otherParent { .pid = 710, .comm = "other", .startTicks = 100, .run = { { 5000, 7 } } };
+    const FakeProcess otherChild { .pid = 711, .comm = "child", .ppid = 710, .run = { { 900, 3 } } };
+    for (const auto& process :
+        { init, parent, sleeper, stopped, threaded, noCounters, noSchedstat, otherParent, otherChild }) {
+        proc.put(process);
+    }
+    Harness harness(proc);
+    harness.at(second); // opens the files
+    harness.at(2 * second); // reads the counters before `stat`
+    auto sample = harness.at(3 * second);
+    EXPECT_EQ(find(sample, 701).memoryBytes, 40u * 4096);
+
+    // Changed behind the counters' back: only what the process cannot change alone shows.
+    for (auto process : { sleeper, stopped, threaded, noCounters, noSchedstat }) {
+        process.comm += "2";
+        process.userTicks = 300;
+        process.exactResidentPages = 90;
+        process.residentPages = 90;
+        process.io = { { 8192, 4096 } };
+        proc.put(process);
+    }
+    sample = harness.at(4 * second);
+    EXPECT_EQ(find(sample, 701).name, "sleeper") << "reused: it did not run";
+    EXPECT_EQ(find(sample, 701).cpuUserSeconds, 0);
+    EXPECT_EQ(find(sample, 701).diskReadBytes, 0u);
+    EXPECT_EQ(find(sample, 701).memoryBytes, 90u * 4096) << "memory is read at every sample";
+    for (const std::int32_t pid : { 702, 703, 704, 705 }) {
+        SCOPED_TRACE(pid);
+        const auto entry = find(sample, pid);
+        EXPECT_EQ(entry.name.back(), '2');
+        EXPECT_EQ(entry.cpuUserSeconds, 3);
+        EXPECT_EQ(entry.diskReadBytes, 8192u);
+        EXPECT_EQ(entry.memoryBytes, 90u * 4096);
+    }
+
+    // The parent ends and the sleeper passes to pid 1, still without running.
+    auto orphan = sleeper;
+    orphan.ppid = 1;
+    proc.put(orphan);
+    proc.remove(700);
+    EXPECT_EQ(find(harness.at(5 * second), 701).ppid, 1);
+    // The other parent ends and a new process takes its pid: its child was handed on all the same.
+    proc.put({ .pid = 710, .comm = "newcomer", .startTicks = 400, .run = { { 10, 1 } } });
+    auto handedOn = otherChild;
+    handedOn.ppid = 1;
+    proc.put(handedOn);
+    EXPECT_EQ(find(harness.at(6 * second), 711).ppid, 1);
+
+    // Once it runs, everything is read again.
+    auto ran = orphan;
+    ran.run = { { 1900, 4 } };
+    ran.comm = "ran";
+    ran.threads = 2;
+    proc.put(ran);
+    const auto after = find(harness.at(7 * second), 701);
+    EXPECT_EQ(after.name, "ran");
+    EXPECT_EQ(after.threadCount, 2);
 }
 
 TEST(ProcessCollector, AMissingTableGivesAnEmptySample)
