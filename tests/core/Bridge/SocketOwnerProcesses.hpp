@@ -114,8 +114,14 @@ inline pid_t forkSleeper(bool outlivesParent = false)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!outlivesParent)
+        if (!outlivesParent) {
             dieWithParent();
+        } else {
+            // Left behind by a failed test, it must not hold the test runner's output open.
+            const int nothing = ::open("/dev/null", O_WRONLY);
+            ::dup2(nothing, STDOUT_FILENO);
+            ::dup2(nothing, STDERR_FILENO);
+        }
         ::pause();
         ::_exit(0);
     }

@@ -438,6 +438,11 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
 
     const pid_t direct = ownerChannel.ask('c');
     const pid_t orphan = ownerChannel.ask('o');
+    // Nobody else ends the orphan: it goes with the test, whatever the test's outcome.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> endOrphan(&orphan, [](const pid_t* pid) {
+        if (*pid > 0)
+            ::kill(*pid, SIGKILL);
+    });
     ASSERT_GT(direct, 0);
     ASSERT_GT(orphan, 0);
     EXPECT_NE(parentOf(orphan), owner.pid());
@@ -451,7 +456,6 @@ TEST_F(SocketOwners, NewProcessesAreReadUnlessTheirParentCouldNotHaveHandedThemA
         EXPECT_EQ(counters.fullScans, 1U);
         EXPECT_EQ(counters.processScans, 2U) << "the two new children of the owner, and nothing else";
     }
-    ::kill(orphan, SIGKILL);
 }
 
 namespace
