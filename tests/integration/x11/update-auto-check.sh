@@ -24,16 +24,23 @@ started_ms=$(date +%s%3N)
 "$installed/bin/Orvantis" >"$T/installed.log" 2>&1 &
 pid=$!
 STARTED+=("$pid")
+# The 8 s run from the store's start, once the window is built: the lower bound is taken from the
+# process's start, the upper one from the window showing, so a slow start-up (a sanitizer build on a
+# busy machine) cannot move either past the program's own timing.
+shown_ms=""
 asked_ms=""
 for _ in $(seq 1 400); do
+  [ -z "$shown_ms" ] && [ -n "$(main_window $pid)" ] && shown_ms=$(date +%s%3N)
   [ -s "$feed/requests.log" ] && { asked_ms=$(date +%s%3N); break; }
   sleep 0.05
 done
-delay=$((${asked_ms:-0} - started_ms))
-check "the manifest is asked for 8 to 12 s after the start ($delay ms)" "[ -n '$asked_ms' ] && [ $delay -ge 8000 ] && [ $delay -le 12000 ]"
+check "the main window of pid $pid shows" "[ -n '$shown_ms' ]"
+since_start=$((${asked_ms:-0} - started_ms))
+since_shown=$((${asked_ms:-0} - ${shown_ms:-0}))
+check "the manifest is asked for 8 to 12 s after the start ($since_start ms after the process started, $since_shown ms after its window showed)" \
+  "[ -n '$asked_ms' ] && [ $since_start -ge 8000 ] && [ $since_shown -le 12000 ]"
 check "the request names the updater (Orvantis-Updater/1.0)" \
   "[ \"\$(head -1 '$feed/requests.log')\" = \"\$(printf '/files/manifest.json\tOrvantis-Updater/1.0')\" ]"
-check "the installed program is the one that asked (main window of pid $pid)" "[ -n \"\$(main_window $pid)\" ]"
 check "the check's time is kept as Orvantis.lastUpdateCheckAt" "wait_for \"grep -q '^Orvantis.lastUpdateCheckAt=' '$settings'\" 200"
 stamp=$(sed -n 's/^Orvantis.lastUpdateCheckAt=//p' "$settings" | tr -d '"')
 stamp_ms=$(($(date -d "$stamp" +%s%3N 2>/dev/null || echo 0)))

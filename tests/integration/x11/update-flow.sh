@@ -114,7 +114,5 @@ updates=$HOME/.cache/Orvantis/Updates
 # The swap removes the staged folder and its script, the new copy's start the rest of the work folder.
 check "nothing is left in the updates folder ($(ls -A "$updates" 2>/dev/null | tr '\n' ' '))" "[ -z \"\$(ls -A '$updates')\" ]"
 if [ -n "$new_pid" ]; then
-  kill "$new_pid"
-  for _ in $(seq 1 200); do kill -0 "$new_pid" 2>/dev/null || break; sleep 0.05; done
-  check "the new copy stops on SIGTERM" "! kill -0 $new_pid"
+  stop_by_pid "$new_pid" "the new copy"
 fi

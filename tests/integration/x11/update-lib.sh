@@ -124,3 +124,10 @@ click() { # click KIND TEXT: waits up to 20 s for it, then clicks its centre
   xdotool mousemove --sync $xy click 1
 }
 said() { grep -qF -- "$1" "$REPORT/texts.log" 2>/dev/null; }
+
+# stop_by_pid PID WHAT: SIGTERM to a program the test did not start itself, and the check that it ends.
+stop_by_pid() {
+  kill "$1"
+  for _ in $(seq 1 200); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  check "$2 stops on SIGTERM, by its pid" "! kill -0 $1"
+}

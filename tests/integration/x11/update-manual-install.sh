@@ -59,7 +59,5 @@ if [ -n "$launched" ]; then
   check "it shows its main window" "wait_main_window $launched 400"
   check "its bundle stays on disk while it runs ($(readlink "/proc/$launched/exe"))" \
     "[ \"\$(readlink /proc/$launched/exe)\" = '$staged/bin/Orvantis' ] && [ -e '$staged/bundle-info.json' ]"
-  kill "$launched"
-  for _ in $(seq 1 200); do kill -0 "$launched" 2>/dev/null || break; sleep 0.05; done
-  check "it stops on SIGTERM, by its pid" "! kill -0 $launched"
+  stop_by_pid "$launched" "the new version"
 fi
