@@ -56,10 +56,10 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     std::signal(SIGPIPE, SIG_IGN);
     // The only copy running: what a killed update swap left is sorted out before anything else.
-    const std::filesystem::path bundle
-        = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path();
+    const std::filesystem::path program = QCoreApplication::applicationFilePath().toStdString();
+    const std::filesystem::path bundle = program.parent_path().parent_path();
     resolveInterruptedSwap(
-        bundle.extension() == ".app" ? bundle : std::filesystem::path(), updatesRootLocation());
+        bundle.extension() == ".app" ? bundle : std::filesystem::path(), updatesRootLocation(), program);
     // Served as its own main-thread task, after the event that carried it.
     connect(&instance_, &SingleInstance::reopenRequested, this,
         [] { QTimer::singleShot(0, QCoreApplication::instance(), &AppDelegate::requestReopen); });

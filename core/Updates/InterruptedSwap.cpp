@@ -1,5 +1,6 @@
 #include "core/Updates/InterruptedSwap.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace orvantis
@@ -20,9 +21,16 @@ std::vector<std::filesystem::path> entriesOf(const std::filesystem::path& folder
     return entries;
 }
 
+bool holds(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    const auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
 }
 
-void resolveInterruptedSwap(const std::filesystem::path& bundle, const std::filesystem::path& updatesRoot)
+}
+
+void resolveInterruptedSwap(const std::filesystem::path& bundle, const std::filesystem::path& updatesRoot,
+    const std::filesystem::path& runningProgram)
 {
     std::error_code error;
     const std::string name = bundle.filename().string();
@@ -52,6 +60,9 @@ void resolveInterruptedSwap(const std::filesystem::path& bundle, const std::file
     }
     if (!updatesRoot.empty()) {
         for (const auto& leftover : entriesOf(updatesRoot)) {
+            if (!runningProgram.empty() && holds(leftover, runningProgram)) {
+                continue;
+            }
             std::filesystem::remove_all(leftover, error);
         }
     }

@@ -364,3 +364,16 @@ TEST(InterruptedSwap, BackupReturnsWhenTheBundleIsMissing)
     EXPECT_EQ(leftoversOf(folder.path()),
         (std::vector<std::filesystem::path> { "Orvantis.app", "Orvantis.app.other" }));
 }
+
+TEST(InterruptedSwap, KeepsTheStagedBundleThatIsRunning)
+{
+    const TemporaryFolder folder;
+    const auto updates = folder.path() / "Updates";
+    const auto running = updates / "work-1" / "staged" / "Orvantis.app";
+    makeBundle(running, "new");
+    makeBundle(updates / "work-2" / "staged" / "Orvantis.app", "other");
+    writeFile(updates / "orvantis-swap-1.sh", "exit 0\n");
+    resolveInterruptedSwap({}, updates, running / "bin" / "Orvantis");
+    EXPECT_EQ(readFile(running / "marker.txt"), "new");
+    EXPECT_EQ(leftoversOf(updates), std::vector<std::filesystem::path> { "work-1" });
+}

@@ -10,6 +10,8 @@
 //   states.log  one line per update state, then "quit" when the loop ends and "exit" at the end:
 //               "<ms since the epoch><TAB><state><TAB><process CPU ms>"
 //   texts.log   the sheet's visible texts whenever they change: "<ms><TAB>text | text | …"
+//   samples     rewritten every 50 ms: how many samples of this machine the store has applied
+//   opened.log  each address the store hands to the desktop to open: "<ms><TAB>url"
 
 #include "app/App/MenuCommands.hpp"
 #include "app/State/BackgroundThreads.hpp"
@@ -29,6 +31,7 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <csignal>
@@ -191,6 +194,11 @@ int main(int argc, char** argv)
     // After the sheet has followed the state.
     QObject::connect(store.get(), &TelemetryStore::updateStateChanged, store.get(), logTexts, Qt::QueuedConnection);
     // The hand-over comes in the same turn as the ready state: its texts are read before the loop ends.
+    // What the desktop would open (a download page, the folder of a staged bundle) is written down.
+    store->openURL = [report](const QUrl& url) { appendLine(report + QStringLiteral("/opened.log"), url.toString()); };
+    // Sampling is seen going on through the CPU reading each sample brings.
+    auto samples = std::make_shared<long>(0);
+    QObject::connect(store.get(), &TelemetryStore::currentCPUChanged, store.get(), [samples] { ++*samples; });
     store->quitForUpdate = [logTexts] {
         logTexts();
         QCoreApplication::quit();
@@ -209,6 +217,11 @@ int main(int argc, char** argv)
     QObject::connect(&snapshot, &QTimer::timeout, [&] {
         writeWidgets(report + QStringLiteral("/widgets"));
         logTexts();
+        QSaveFile count(report + QStringLiteral("/samples"));
+        if (count.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            count.write(QByteArray::number(qint64(*samples)) + '\n');
+            count.commit();
+        }
     });
     snapshot.start(50);
 

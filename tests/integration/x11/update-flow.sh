@@ -9,89 +9,38 @@
 # (bench/update-handover.sh).
 . "$(dirname "$0")/lib.sh"
 
-build=$ORVANTIS_BUILD_DIR
+. "$(dirname "$0")/update-lib.sh"
+
 apps=$T/Applications
 bundle=$apps/Orvantis.app
 feed=$T/feed
-report=$T/report
-keys=$T/keys
-mkdir -p "$apps" "$feed" "$report" "$keys" "$T/package"
+mkdir -p "$apps" "$feed"
 
-fail_now() { ko "$1"; exit 1; }
-field() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"; }
-
-# --- The new version: this build's bundle as orvantis-package makes it, signed by a fresh Ed25519 key.
-cmake --install "$build" --prefix "$T/package/Orvantis.app" >"$T/install-package.log" 2>&1 \
-  || fail_now "cmake --install of the package"
-version=$(field "$T/package/Orvantis.app/bundle-info.json" CFBundleShortVersionString)
-build_number=$(field "$T/package/Orvantis.app/bundle-info.json" CFBundleVersion)
-zip=$feed/Orvantis-$version.zip
-(cd "$T/package" && cmake -E tar cf "$zip" --format=zip Orvantis.app) || fail_now "zip the package"
-new_sha=$(sha256sum "$T/package/Orvantis.app/bin/Orvantis" | cut -c1-64)
-openssl genpkey -algorithm ed25519 -out "$keys/signing.pem" 2>/dev/null || fail_now "make an Ed25519 key"
-public_key=$(openssl pkey -in "$keys/signing.pem" -pubout -outform DER | tail -c 32 | base64 -w0)
-openssl pkeyutl -sign -rawin -inkey "$keys/signing.pem" -in "$zip" -out "$keys/signature.bin" || fail_now "sign"
-signature=$(base64 -w0 "$keys/signature.bin")
-
-# --- The certificate authority of this test and the feed's certificate for 127.0.0.1.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=Orvantis test CA" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
-  -keyout "$keys/ca.key" -out "$keys/ca.pem" 2>/dev/null || fail_now "make the CA"
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=127.0.0.1" \
-  -keyout "$keys/server.key" -out "$keys/server.csr" 2>/dev/null || fail_now "make the server key"
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$keys/server.ext"
-openssl x509 -req -in "$keys/server.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" -CAcreateserial -days 2 \
-  -extfile "$keys/server.ext" -out "$keys/server.pem" 2>/dev/null || fail_now "sign the server certificate"
-
-python3 "$ORVANTIS_SOURCE_DIR/tests/integration/peers/update_feed_server.py" "$feed" "$keys/server.pem" \
-  "$keys/server.key" >"$T/feed.out" 2>"$T/feed.log" &
-STARTED+=("$!")
-wait_for "grep -q '^PORT ' '$T/feed.out'" 200 || fail_now "the feed server starts"
-port=$(sed -n 's/^PORT //p' "$T/feed.out")
-python3 - "$feed/manifest.json" "$version" "$build_number" "https://127.0.0.1:$port/files/Orvantis-$version.zip" \
-  "$(sha256sum "$zip" | cut -c1-64)" "$(stat -c %s "$zip")" "$signature" <<'PY'
-import json, platform, sys
-path, version, build, url, sha, size, signature = sys.argv[1:]
-asset = {"version": version, "build_number": int(build), "url": url, "sha256": sha, "size_bytes": int(size),
-         "ed25519_signature": signature}
-json.dump({"schema_version": 1, "latest_version": version, "build_number": int(build),
-           "release_notes_en": "Steadier sampling.", "release_notes_pl": "Stabilniejsze próbkowanie.",
-           "platforms": {"linux-" + platform.machine(): asset}}, open(path, "w"))
-PY
+# --- The new version: this build's bundle, signed by a fresh key; the feed over https with the test's CA.
+make_signing_key
+make_package "$feed"
+version=$VERSION
+build_number=$BUILD_NUMBER
+new_sha=$NEW_SHA
+make_test_ca
+start_feed "$feed" https
+port=$FEED_PORT
+write_manifest "$feed/manifest.json" "$version" "$build_number" "https://127.0.0.1:$port/files/Orvantis-$version.zip" \
+  "$PACKAGE_ZIP"
 
 # --- The installed copy: the same build, its identity one version back, the driver in its bin/.
-cmake --install "$build" --prefix "$bundle" >"$T/install.log" 2>&1 || fail_now "cmake --install"
-old_version=$(python3 -c '
-import sys
-v = [int(p) for p in sys.argv[1].split(".")] + [0, 0]
-major, minor, patch = v[:3]
-print(f"{major}.{minor}.{patch - 1}" if patch else f"{major}.{minor - 1}.99" if minor else f"{major - 1}.99.99")' "$version")
+old_version=$(version_before "$version")
 old_build=$((build_number > 1 ? build_number - 1 : 1))
-printf '{"CFBundleIdentifier": "%s", "CFBundleShortVersionString": "%s", "CFBundleVersion": "%s"}\n' \
-  "$(field "$bundle/bundle-info.json" CFBundleIdentifier)" "$old_version" "$old_build" >"$bundle/bundle-info.json"
-cp "$ORVANTIS_UPDATE_DRIVER" "$bundle/bin/orvantis-update-driver"
+install_copy "$bundle" "$old_version" "$old_build"
 # Both copies come from one build: a byte more (an ELF runs with trailing bytes) tells the old file apart.
 printf 'old' >>"$bundle/bin/Orvantis"
 old_sha=$(sha256sum "$bundle/bin/Orvantis" | cut -c1-64)
 check "the installed bin/Orvantis is not the package's" "[ '$old_sha' != '$new_sha' ]"
 
 export ORVANTIS_UPDATE_FEED_URL="https://127.0.0.1:$port/files/manifest.json"
-export ORVANTIS_UPDATE_ED25519_PUBKEY=$public_key
-"$bundle/bin/orvantis-update-driver" "$report" "$keys/ca.pem" >"$T/driver.log" 2>&1 &
-DRIVER=$!
-STARTED+=("$DRIVER")
-
-# Where the driver shows TEXT of KIND ("button", "label", "menubar", "menu"): "x y", or nothing.
-position() { awk -F'\t' -v kind="$1" -v text="$2" '$1 == kind && $4 == text { print $2, $3; exit }' "$report/widgets" 2>/dev/null; }
-shows() { [ -n "$(position "$1" "$2")" ]; }
-click() { # click KIND TEXT: waits up to 20 s for it, then clicks its centre
-  wait_for "shows '$1' '$2'" 400 || return 1
-  local xy
-  xy=$(position "$1" "$2")
-  # shellcheck disable=SC2086
-  xdotool mousemove --sync $xy click 1
-}
-said() { grep -qF -- "$1" "$report/texts.log" 2>/dev/null; }
+export ORVANTIS_UPDATE_ED25519_PUBKEY=$PUBLIC_KEY
+start_driver "$bundle" "$T/report" "$keys/ca.pem"
+report=$REPORT
 
 wait_for "shows menubar Orvantis" 600 || fail_now "the driver shows its window and menus"
 click menubar Orvantis || fail_now "open the application menu"
@@ -165,7 +114,5 @@ updates=$HOME/.cache/Orvantis/Updates
 # The swap removes the staged folder and its script, the new copy's start the rest of the work folder.
 check "nothing is left in the updates folder ($(ls -A "$updates" 2>/dev/null | tr '\n' ' '))" "[ -z \"\$(ls -A '$updates')\" ]"
 if [ -n "$new_pid" ]; then
-  kill "$new_pid"
-  for _ in $(seq 1 200); do kill -0 "$new_pid" 2>/dev/null || break; sleep 0.05; done
-  check "the new copy stops on SIGTERM" "! kill -0 $new_pid"
+  stop_by_pid "$new_pid" "the new copy"
 fi
