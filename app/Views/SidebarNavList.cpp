@@ -9,8 +9,8 @@
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/ChromeAccessibility.hpp"
 #include "app/Views/ChromeTexts.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Components/SparklineCanvas.hpp"
-#include "app/Views/Components/VisibleRefresh.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -184,14 +184,14 @@ SidebarNavList::SidebarNavList(TelemetryStore& store, QWidget* parent)
         column->addWidget(row, 0, Qt::AlignHCenter);
     }
     // A sample sends a dozen of these signals: they mark the rows stale and give one refresh after it.
-    refresh_ = new VisibleRefresh(*this, [this] {
+    refresh_ = new PageRefresh(this, [this] {
         for (SidebarNavRow* row : rows_)
             row->refresh();
     });
     const auto repaint = [this] {
         for (SidebarNavRow* row : rows_)
             row->markStale();
-        refresh_->request();
+        refresh_->schedule();
     };
     connect(&store_, &TelemetryStore::historyChanged, this, repaint);
     connect(&store_, &TelemetryStore::processCountChanged, this, repaint);

@@ -14,7 +14,7 @@
 namespace orvantis {
 
 class TelemetryStore;
-class VisibleRefresh;
+class PageRefresh;
 
 // One page's row of the page list: icon, title, live subtitle and sparkline, or the collapsed tile with
 // its badge. A sample marks it stale; it composes its figures once and repaints only when they changed.
@@ -79,7 +79,7 @@ private:
 
     TelemetryStore& store_;
     std::vector<SidebarNavRow*> rows_;
-    VisibleRefresh* refresh_ = nullptr;
+    PageRefresh* refresh_ = nullptr;
 };
 
 }

@@ -8,9 +8,9 @@ FlightRecorderRingBuffer::FlightRecorderRingBuffer(int capacity)
 {
 }
 
-void FlightRecorderRingBuffer::append(FlightFrame frame)
+void FlightRecorderRingBuffer::append(const FlightFrame& frame)
 {
-    storage_[static_cast<std::size_t>(head_)] = std::make_shared<const FlightFrame>(std::move(frame));
+    storage_[static_cast<std::size_t>(head_)] = PackedFlightFrame(frame);
     head_ = (head_ + 1) % capacity_;
     if (internalCount_ < capacity_) {
         ++internalCount_;
@@ -28,15 +28,14 @@ std::vector<FlightFrame> FlightRecorderRingBuffer::snapshot(std::optional<std::i
 {
     std::vector<FlightFrame> frames;
     for (const auto& frame : sharedSnapshot(sinceMs)) {
-        frames.push_back(*frame);
+        frames.push_back(frame.unpack());
     }
     return frames;
 }
 
-std::vector<std::shared_ptr<const FlightFrame>> FlightRecorderRingBuffer::sharedSnapshot(
-    std::optional<std::int64_t> sinceMs) const
+std::vector<PackedFlightFrame> FlightRecorderRingBuffer::sharedSnapshot(std::optional<std::int64_t> sinceMs) const
 {
-    std::vector<std::shared_ptr<const FlightFrame>> frames;
+    std::vector<PackedFlightFrame> frames;
     if (internalCount_ == 0) {
         return frames;
     }
@@ -44,7 +43,7 @@ std::vector<std::shared_ptr<const FlightFrame>> FlightRecorderRingBuffer::shared
     const int start = internalCount_ < capacity_ ? 0 : head_;
     for (int visited = 0; visited < internalCount_; ++visited) {
         const auto& slot = storage_[static_cast<std::size_t>((start + visited) % capacity_)];
-        if (slot && (!sinceMs || slot->timestampMs >= *sinceMs)) {
+        if (!slot.isEmpty() && (!sinceMs || slot.timestampMs() >= *sinceMs)) {
             frames.push_back(slot);
         }
     }
@@ -54,7 +53,7 @@ std::vector<std::shared_ptr<const FlightFrame>> FlightRecorderRingBuffer::shared
 void FlightRecorderRingBuffer::clear()
 {
     for (auto& slot : storage_) {
-        slot.reset();
+        slot = PackedFlightFrame();
     }
     head_ = 0;
     internalCount_ = 0;

@@ -112,7 +112,7 @@ void FlightRecorderStore::record(const FlightFrame& frame)
 std::vector<FlightFrame> FlightRecorderStore::ringSnapshot(const std::string& hostId,
     std::optional<std::int64_t> sinceMs)
 {
-    std::vector<std::shared_ptr<const FlightFrame>> shared;
+    std::vector<PackedFlightFrame> shared;
     {
         std::lock_guard guard(lock_);
         auto found = buffersByHost_.find(hostId);
@@ -120,11 +120,11 @@ std::vector<FlightFrame> FlightRecorderStore::ringSnapshot(const std::string& ho
             shared = found->second.sharedSnapshot(sinceMs);
         }
     }
-    // Copied after the lock is released, so record() never waits for it.
+    // Unpacked after the lock is released, so record() never waits for it.
     std::vector<FlightFrame> frames;
     frames.reserve(shared.size());
     for (const auto& frame : shared) {
-        frames.push_back(*frame);
+        frames.push_back(frame.unpack());
     }
     return frames;
 }

@@ -1,5 +1,7 @@
 #include "app/Views/Components/PageRefresh.hpp"
 
+#include "app/Views/Components/DetailPageParts.hpp"
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -14,11 +16,7 @@ PageRefresh::PageRefresh(QWidget* page, std::function<void()> refresh)
     page_->installEventFilter(this);
 }
 
-bool PageRefresh::isShown() const
-{
-    const QWidget* top = page_->window();
-    return page_->isVisible() && !(top != nullptr && top->isMinimized());
-}
+bool PageRefresh::isShown() const { return isOnScreen(page_); }
 
 void PageRefresh::schedule()
 {
@@ -45,6 +43,7 @@ bool PageRefresh::eventFilter(QObject* watched, QEvent* event)
     if (watched == page_ && event->type() == QEvent::Show) {
         QWidget* top = page_->window();
         if (top != watchedWindow_) {
+            // A page that is its own window keeps the filter that sees its Show events.
             if (watchedWindow_ != nullptr && watchedWindow_ != page_)
                 watchedWindow_->removeEventFilter(this);
             top->installEventFilter(this);

@@ -8,9 +8,9 @@ class QWidget;
 
 namespace orvantis {
 
-// Coalesces a page's change signals into one refresh per event-loop turn, run only while the page is
-// shown and its window not minimised; what was skipped meanwhile is made up by one refresh on the
-// next show or restore.
+// Coalesces the change signals a page or panel receives (the store's signals of one tick) into one
+// refresh per event-loop turn, run only while the widget is shown and its window not minimised; what
+// was skipped meanwhile is made up by one refresh on the next show or restore.
 class PageRefresh : public QObject {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ public:
 
     // A change arrived: one refresh soon, if the page is shown.
     void schedule();
-    // Runs the refresh now (tests, benchmarks, the first build).
+    // Runs the refresh now and clears what was pending (tests, benchmarks, the first build).
     void runNow();
     int count() const { return count_; }
     bool isShown() const;

@@ -7,6 +7,8 @@ class QVBoxLayout;
 
 namespace orvantis {
 
+class PageRefresh;
+
 // What the main window's pages share: one translucent scrolling column (22 pt around, 10 pt at the
 // bottom, 18 pt between regions) built once per visit, and one coalesced refresh per event-loop turn
 // for the store's signals of a tick. While the page is hidden or its window minimised nothing is done,
@@ -16,7 +18,7 @@ class ScrollingPage : public QWidget {
 public:
     QScrollArea* scrollArea() const { return scroll_; }
     // Refreshes run so far.
-    int refreshCount() const { return refreshCount_; }
+    int refreshCount() const;
     // Runs the pending refresh now (tests, benchmarks).
     void refreshNow();
 
@@ -30,18 +32,10 @@ protected:
     // Updates every shown region from the store.
     virtual void refreshRegions() = 0;
 
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    bool isShown() const;
-
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QObject* watchedWindow_ = nullptr;
-    bool scheduled_ = false;
-    bool dirty_ = true;
-    int refreshCount_ = 0;
+    PageRefresh* refresh_ = nullptr;
 };
 
 }

@@ -1,8 +1,8 @@
 #include "app/Views/Disk/DiskPerformanceView.hpp"
 
 #include "app/State/TelemetryStore.hpp"
-#include "app/Views/Components/CoalescedRefresh.hpp"
 #include "app/Views/Components/DetailPageParts.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Disk/DiskHeader.hpp"
 #include "app/Views/Disk/DiskHealthCard.hpp"
 #include "app/Views/Disk/DiskThroughputCard.hpp"
@@ -35,8 +35,8 @@ DiskPerformanceView::DiskPerformanceView(TelemetryStore& store, QWidget* parent,
     frame.stack->addStretch(1);
     setScrolledColumn(scroll_, frame.column);
 
-    refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });
-    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &CoalescedRefresh::schedule); };
+    refresh_ = new PageRefresh(this, [this] { refreshSections(); });
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &PageRefresh::schedule); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::activeRemoteHostIDChanged);
     watch(&TelemetryStore::systemProfileChanged);
@@ -60,12 +60,6 @@ void DiskPerformanceView::refreshSections()
     chart_->refresh();
     health_->refresh();
     volumes_->refresh();
-}
-
-void DiskPerformanceView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    refresh_->pageShown();
 }
 
 }

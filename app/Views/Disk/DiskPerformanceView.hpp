@@ -9,7 +9,7 @@ class QScrollArea;
 namespace orvantis {
 
 class TelemetryStore;
-class CoalescedRefresh;
+class PageRefresh;
 class DiskHeader;
 class DiskThroughputCard;
 class DiskHealthCard;
@@ -35,9 +35,6 @@ public:
     // Runs the pending refresh now (tests, benchmarks).
     void refreshNow();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refreshSections();
 
@@ -47,7 +44,7 @@ private:
     DiskThroughputCard* chart_ = nullptr;
     DiskHealthCard* health_ = nullptr;
     DiskVolumesCard* volumes_ = nullptr;
-    CoalescedRefresh* refresh_ = nullptr;
+    PageRefresh* refresh_ = nullptr;
 };
 
 }

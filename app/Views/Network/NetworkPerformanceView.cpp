@@ -1,8 +1,8 @@
 #include "app/Views/Network/NetworkPerformanceView.hpp"
 
 #include "app/State/TelemetryStore.hpp"
-#include "app/Views/Components/CoalescedRefresh.hpp"
 #include "app/Views/Components/DetailPageParts.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Network/ContainersCard.hpp"
 #include "app/Views/Network/ListeningPortsCard.hpp"
 #include "app/Views/Network/NetworkHeaderAndChart.hpp"
@@ -42,8 +42,8 @@ NetworkPerformanceView::NetworkPerformanceView(TelemetryStore& store, QWidget* p
     frame.column->setAttribute(Qt::WA_StaticContents);
     connect(ports_, &ListeningPortsCard::killRequested, this, &NetworkPerformanceView::requestPortKill);
 
-    refresh_ = new CoalescedRefresh(this, [this] { refreshSections(); });
-    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &CoalescedRefresh::schedule); };
+    refresh_ = new PageRefresh(this, [this] { refreshSections(); });
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &PageRefresh::schedule); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::activeRemoteHostIDChanged);
     watch(&TelemetryStore::currentNetworkChanged);
@@ -85,7 +85,6 @@ void NetworkPerformanceView::showEvent(QShowEvent* event)
         shownOnce_ = true;
         store_.refreshContainers();
     }
-    refresh_->pageShown();
 }
 
 void NetworkPerformanceView::requestPortKill(const ListeningPortEntry& entry, bool force)

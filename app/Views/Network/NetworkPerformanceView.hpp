@@ -15,7 +15,7 @@ class QScrollArea;
 namespace orvantis {
 
 class TelemetryStore;
-class CoalescedRefresh;
+class PageRefresh;
 class NetworkHeader;
 class NetworkThroughputCard;
 class NetworkInterfacesCard;
@@ -70,7 +70,7 @@ private:
     ListeningPortsCard* ports_ = nullptr;
     std::optional<PendingPortKill> pendingPortKill_;
     QPointer<QMessageBox> alert_;
-    CoalescedRefresh* refresh_ = nullptr;
+    PageRefresh* refresh_ = nullptr;
     bool shownOnce_ = false;
 };
 

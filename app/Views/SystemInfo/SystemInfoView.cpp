@@ -2,8 +2,8 @@
 
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/GlassButton.hpp"
+#include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Components/ScrollingColumn.hpp"
-#include "app/Views/Components/VisibleRefresh.hpp"
 #include "app/Views/SystemInfo/SystemInfoAboutCard.hpp"
 #include "app/Views/SystemInfo/SystemInfoHardwareCards.hpp"
 #include "app/Views/SystemInfo/SystemInfoHero.hpp"
@@ -57,9 +57,9 @@ SystemInfoView::SystemInfoView(TelemetryStore& store, QWidget* parent)
 
     connect(hero_->refreshButton(), &QAbstractButton::clicked, this, [this] { store_.refreshSystemProfile(); });
     connect(hero_->copyButton(), &QAbstractButton::clicked, this, &SystemInfoView::copyHardwareSummary);
-    refresh_ = new VisibleRefresh(*this, [this] { refresh(); });
-    connect(graphics_, &GraphicsDisplaysCard::screensChanged, refresh_, &VisibleRefresh::request);
-    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &VisibleRefresh::request); };
+    refresh_ = new PageRefresh(this, [this] { refresh(); });
+    connect(graphics_, &GraphicsDisplaysCard::screensChanged, refresh_, &PageRefresh::schedule);
+    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &PageRefresh::schedule); };
     watch(&TelemetryStore::languageSettingChanged);
     watch(&TelemetryStore::hardwareChanged);
     watch(&TelemetryStore::systemProfileChanged);

@@ -14,7 +14,7 @@ class StorageCard;
 class SystemPowerCard;
 class SensorsFansCard;
 class AboutCard;
-class VisibleRefresh;
+class PageRefresh;
 
 // The system information page: the hero, the hardware and display cards, storage with system and power,
 // sensors and fans, and About, in one scrolling column built once per visit. The store's signals of one
@@ -58,7 +58,7 @@ private:
     SystemPowerCard* system_ = nullptr;
     SensorsFansCard* sensors_ = nullptr;
     AboutCard* about_ = nullptr;
-    VisibleRefresh* refresh_ = nullptr;
+    PageRefresh* refresh_ = nullptr;
     bool copied_ = false;
 };
 

@@ -52,3 +52,14 @@ TEST(FlightRecorderRingBuffer, KeepsTheNewestInAppendOrder)
     ring.append(test::leanFlightFrame(7));
     EXPECT_EQ(times(ring.snapshot()), (std::vector<std::int64_t> { 7 }));
 }
+
+TEST(FlightRecorderRingBuffer, GivesBackEveryFigureNameAndList)
+{
+    FlightRecorderRingBuffer ring(2);
+    const FlightFrame first = test::sampleFlightFrame(1'000, "5F0B6C52-8E4B-4E8A-9C7D-0D4B3A2F1E10", 97.5f);
+    const FlightFrame second = test::leanFlightFrame(2'000);
+    ring.append(first);
+    ring.append(second);
+    EXPECT_EQ(ring.snapshot(), (std::vector<FlightFrame> { first, second }));
+    EXPECT_EQ(ring.snapshot(1'001), (std::vector<FlightFrame> { second }));
+}
