@@ -280,6 +280,63 @@ TEST(ProcessTableSurvival, HiddenItDoesNothingAndCatchesUpWhenShown)
 }
 
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Each reordering sample is one repaint of the rows and of the card under them: the layout that the
+// new order needs is done before the paint, not inside it, where it asked for a second full repaint.
+// The list scrolled to its end, into the room left for the dock, stays there.
+TEST(ProcessTableSurvival, ASampleRepaintsTheRowsOnceAndKeepsTheEndOfTheListInView)
+{
+    test::TableStore table;
+    const std::vector<ProcessEntry> base = test::manyProcesses(400);
+    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
+    table.apply(test::reorderedSample(base, 0));
+    TelemetryStore& store = *table.store;
+    ProcessTableContent content(store);
+    content.resize(1100, 600);
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    store.setSelectedProcessID(base[10].pid);
+    ProcessTableView& view = *content.view();
+    ASSERT_EQ(view.bottomSpace(), 76);
+    QScrollBar& bar = *view.verticalScrollBar();
+    bar.setValue(bar.maximum());
+    const int end = content.model()->rowCount() * ProcessRowDelegate::rowHeight + ProcessTableView::listBottomInset + 76
+        - view.viewport()->height();
+    ASSERT_EQ(bar.maximum(), end);
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    };
+    settle();
+
+    PaintCounter rows(*view.viewport());
+    PaintCounter card(view);
+    QSignalSpy layouts(content.model(), &QAbstractItemModel::layoutChanged);
+    constexpr int samples = 12;
+    for (int k = 1; k <= samples; ++k) {
+        table.apply(test::reorderedSample(base, k));
+        settle();
+        EXPECT_EQ(bar.value(), end) << "sample " << k;
+        EXPECT_EQ(bar.maximum(), end) << "sample " << k;
+    }
+    EXPECT_GE(layouts.count(), samples - 1) << "the samples reorder the rows";
+    EXPECT_EQ(rows.paints, samples);
+    EXPECT_EQ(card.paints, samples);
+}
+
 // The colour the table draws at a point of its rows, without the card behind them.
 QColor pixelOfRows(ProcessTableView& view, QPoint at)
 {
