@@ -1,7 +1,9 @@
 #!/bin/bash
 # The whole program's own CPU cost when it shows nothing new, beside btop at a 1 s refresh, in three
-# states, each over the same SECONDS for both: the window on an empty page, the window minimised, and
-# only the tray icon (window closed, keep-running on). A private desktop (Xvfb, openbox, trayer, a
+# states, each over the same SECONDS for both: the window on a page that shows nothing new (the system
+# information page, Ctrl+0), the window minimised, and only the tray icon (window closed, keep-running
+# on). The overview, the page a start opens and which changes every second, is measured first for
+# comparison. A private desktop (Xvfb, openbox, trayer, a
 # session bus) and a Release build; CPU time is utime + stime from /proc/PID/stat, after a settle.
 # One line per state: STATE orvantis_cpu_s=… btop_cpu_s=… ratio=… (Orvantis / btop; target ≤ 0.5).
 # Usage: bench/idle-vs-btop.sh [SECONDS]   (default 60)
@@ -67,6 +69,9 @@ measure() { # measure STATE: both processes over the same $seconds, after 5 s to
       n, 100 * o / t / s, 100 * b / t / s, o / t, b / t, (b > 0 ? sprintf("%.3f", o / b) : "inf") }'
 }
 
+measure overview
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+0
 measure window
 xdotool windowminimize --sync "$window"
 measure minimised

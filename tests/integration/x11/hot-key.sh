@@ -30,6 +30,8 @@ xdotool key Num_Lock
 xdotool keydown alt+space
 sleep 1.5
 xdotool keyup alt+space
+# A slow start may show the palette only after the release; a second toggle would hide it again.
+wait_for "[ -n \"\$(palette)\" ]" 60
 sleep 0.5
 check "holding the keys 1.5 s toggles once" "[ -n \"\$(palette)\" ]"
 xdotool key alt+space

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QWidget>
 
 namespace orvantis
@@ -94,6 +95,45 @@ TEST(DockTileMeter, TinySurfacesDrawNothing)
         for (int x = 0; x < image.width(); ++x) {
             ASSERT_EQ(qAlpha(image.pixel(x, y)), 0);
         }
+    }
+}
+
+// The icon is drawn from kept pictures of what never moves; it must look as a fresh drawing does,
+// at any size the desktop asks for and whatever size came before.
+TEST(DockTileMeter, TheKeptPicturesDrawWhatAFreshDrawingDoes)
+{
+    test::widgetApp();
+    struct Case {
+        QSize size;
+        double cpu;
+        double ram;
+        bool paused;
+    };
+    const std::vector<Case> cases { { { 128, 128 }, 0.0, 0.3, false }, { { 128, 128 }, 0.57, 0.9, true },
+        { { 48, 48 }, 1.0, 0.02, false }, { { 128, 96 }, 0.86, 0.5, false }, { { 128, 128 }, 0.2, 0.2, false } };
+    for (const Case& c : cases) {
+        DockTileMeterView meter;
+        meter.cpuRatio = c.cpu;
+        meter.ramRatio = c.ram;
+        meter.isPaused = c.paused;
+        QImage fresh(c.size, QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::transparent);
+        {
+            QPainter painter(&fresh);
+            meter.draw(painter, QSizeF(c.size));
+        }
+        const QImage kept = meter.render(c.size);
+        ASSERT_EQ(kept.size(), c.size);
+        int worst = 0;
+        for (int y = 0; y < c.size.height(); ++y) {
+            for (int x = 0; x < c.size.width(); ++x) {
+                const QRgb a = fresh.pixel(x, y);
+                const QRgb b = kept.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        EXPECT_LE(worst, 3) << c.size.width() << "x" << c.size.height() << " cpu " << c.cpu;
     }
 }
 
