@@ -280,6 +280,23 @@ TEST(ProcessTableSurvival, HiddenItDoesNothingAndCatchesUpWhenShown)
 }
 
 
+// The recording's processes in the flat mode, shown at a size, their first sample applied.
+struct ShownFlatTable {
+    ShownFlatTable(std::size_t count, QSize size)
+        : base(test::manyProcesses(count))
+    {
+        table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
+        table.apply(test::reorderedSample(base, 0));
+        content = std::make_unique<ProcessTableContent>(*table.store);
+        content->resize(size);
+        content->show();
+    }
+
+    test::TableStore table;
+    std::vector<ProcessEntry> base;
+    std::unique_ptr<ProcessTableContent> content;
+};
+
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -299,15 +316,12 @@ protected:
 // The list scrolled to its end, into the room left for the dock, stays there.
 TEST(ProcessTableSurvival, ASampleRepaintsTheRowsOnceAndKeepsTheEndOfTheListInView)
 {
-    test::TableStore table;
-    const std::vector<ProcessEntry> base = test::manyProcesses(400);
-    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
-    table.apply(test::reorderedSample(base, 0));
+    ShownFlatTable shown(400, QSize(1100, 600));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.content.get()));
+    test::TableStore& table = shown.table;
+    const std::vector<ProcessEntry>& base = shown.base;
     TelemetryStore& store = *table.store;
-    ProcessTableContent content(store);
-    content.resize(1100, 600);
-    content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ProcessTableContent& content = *shown.content;
     store.setSelectedProcessID(base[10].pid);
     ProcessTableView& view = *content.view();
     ASSERT_EQ(view.bottomSpace(), 76);
@@ -348,15 +362,10 @@ QColor pixelOfRows(ProcessTableView& view, QPoint at)
 
 TEST(ProcessTableMotion, AJumpGlidesTheProcessToTheMiddleAndTheUsersWheelTakesOver)
 {
-    test::TableStore table;
-    const std::vector<ProcessEntry> base = test::manyProcesses();
-    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
-    table.apply(test::reorderedSample(base, 0));
-    TelemetryStore& store = *table.store;
-    ProcessTableContent content(store);
-    content.resize(1360, 860);
-    content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ShownFlatTable shown(2000, QSize(1360, 860));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.content.get()));
+    TelemetryStore& store = *shown.table.store;
+    ProcessTableContent& content = *shown.content;
     ProcessTableView& view = *content.view();
     QScrollBar& bar = *view.verticalScrollBar();
     ASSERT_EQ(bar.value(), 0);
@@ -384,15 +393,10 @@ TEST(ProcessTableMotion, AJumpGlidesTheProcessToTheMiddleAndTheUsersWheelTakesOv
 
 TEST(ProcessTableMotion, RowsFadeUnderAScrolledEdgeOnly)
 {
-    test::TableStore table;
-    const std::vector<ProcessEntry> base = test::manyProcesses();
-    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
-    table.apply(test::reorderedSample(base, 0));
-    TelemetryStore& store = *table.store;
-    ProcessTableContent content(store);
-    content.resize(1360, 860);
-    content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ShownFlatTable shown(2000, QSize(1360, 860));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.content.get()));
+    TelemetryStore& store = *shown.table.store;
+    ProcessTableContent& content = *shown.content;
     ProcessTableView& view = *content.view();
     const int x = view.viewport()->width() / 2;
     const int rowHeight = ProcessRowDelegate::rowHeight;
