@@ -6,6 +6,7 @@
 #include "app/Views/Processes/ProcessFilterBar.hpp"
 #include "app/Views/Processes/ProcessTableContent.hpp"
 #include "app/Views/Processes/ProcessTableView.hpp"
+#include "core/Services/FlightRecorderStore.hpp"
 #include "tests/app/Views/Processes/ProcessTableTestSupport.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 
 #include <fstream>
+#include <map>
 
 #include <malloc.h>
 
@@ -119,30 +121,41 @@ long residentKiB()
     return 0;
 }
 
-// Memory after 3,600 samples against after 300, the table updated each time and painted now and then;
-// the figure after 1,800 samples shows whether what grows has stopped growing. The flight
-// recorder fills its ring (argument 1, as the program runs) or records nothing (argument 0).
+// Memory after 3,600 samples against after 300, the table updated each time, painted now and then, and
+// the events of each sample delivered as the program's loop does (left queued, they pile up by about
+// 0.4 KiB a sample). Argument 1 records flight frames as the program does: the recorder keeps the last
+// 1,800 frames of a host in memory (about 1.4 KiB each here), so over the first 1,800 samples its ring
+// grows by some 2.4 MiB and then stays. `rss_growth_kib` counts from sample 2,100 to 5,400, once the
+// ring is full; `rss_growth_filling_ring_kib` from 300 to 3,600 of the same run, ring filling included.
+// Argument 0 records nothing (window hidden, background recording off): the page and the store alone,
+// from 300 to 3,600. The figure after the middle reading shows whether what grows has stopped.
 void BM_ResidentGrowth(benchmark::State& state)
 {
+    const bool recording = state.range(0) != 0;
     for (auto _ : state) {
         Table page;
-        page.table.store->setRecordFlightInBackground(state.range(0) != 0);
+        page.table.store->setRecordFlightInBackground(recording);
+        page.table.store->setIsMainWindowVisible(recording);
         QImage image(QSize(1360, 860), QImage::Format_ARGB32_Premultiplied);
-        long after300 = 0;
-        long after1800 = 0;
-        for (int sample = 0; sample < 3600; ++sample) {
+        // Without recording nothing fills after the start, so the readings need no ring to fill first.
+        const int ringFill = recording ? FlightRecorderStore::defaultRingCapacity : 0;
+        const int first = ringFill + 300;
+        const int middle = ringFill + 1800;
+        const int last = ringFill + 3600;
+        std::map<int, long> resident;
+        for (int sample = 1; sample <= last; ++sample) {
             page.nextSample();
             page.content->view()->doItemsLayout();
             if (sample % 30 == 0)
                 paint(*page.content, image);
-            if (sample == 299)
-                after300 = residentKiB();
-            if (sample == 1799)
-                after1800 = residentKiB();
+            QCoreApplication::processEvents();
+            if (sample == 300 || sample == 3600 || sample == first || sample == middle || sample == last)
+                resident[sample] = residentKiB();
         }
-        const long after3600 = residentKiB();
-        state.counters["rss_growth_kib"] = static_cast<double>(after3600 - after300);
-        state.counters["rss_growth_after_1800_kib"] = static_cast<double>(after3600 - after1800);
+        state.counters["rss_growth_kib"] = static_cast<double>(resident[last] - resident[first]);
+        state.counters["rss_growth_second_half_kib"] = static_cast<double>(resident[last] - resident[middle]);
+        if (recording)
+            state.counters["rss_growth_filling_ring_kib"] = static_cast<double>(resident[3600] - resident[300]);
     }
 }
 BENCHMARK(BM_ResidentGrowth)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);

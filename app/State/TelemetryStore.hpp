@@ -504,7 +504,8 @@ private:
     std::map<Pid, ProcessEntry> processByPID_;
     std::unordered_set<Pid> expandablePIDs_;
     std::unordered_map<Pid, std::vector<ProcessEntry>> directChildrenByPID_;
-    std::unordered_map<Pid, ProcessRowNode> nodeByPID_;
+    // The row of each listed pid in displayedRowNodes_.
+    std::unordered_map<Pid, std::size_t> nodeByPID_;
     std::shared_ptr<SessionLink> link_;
     std::function<std::unordered_set<Pid>()> findDesktopSessionProcesses_;
     mutable std::optional<std::unordered_set<Pid>> desktopSessionPIDs_;

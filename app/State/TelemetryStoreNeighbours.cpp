@@ -36,14 +36,15 @@ void TelemetryStore::recomputeDisplayedProcesses()
     request.aggregateSubtreeMetrics = aggregateSubtreeMetrics_;
     request.expandedPIDs = std::unordered_set<Pid>(expandedProcessIDs_.begin(), expandedProcessIDs_.end());
     ProcessHierarchyResult result = ProcessHierarchyBuilder::build(processes_, request);
-    setDisplayedRowNodes(result.nodes);
+    // The lookups are ready before observers of the rows hear of them.
+    nodeByPID_.clear();
+    nodeByPID_.reserve(result.nodes.size());
+    for (std::size_t row = 0; row < result.nodes.size(); ++row) {
+        nodeByPID_.insert_or_assign(result.nodes[row].entry.pid, row);
+    }
     expandablePIDs_ = std::move(result.expandablePIDs);
     directChildrenByPID_ = std::move(result.directChildrenByPID);
-    nodeByPID_.clear();
-    nodeByPID_.reserve(displayedRowNodes_.size());
-    for (const ProcessRowNode& node : displayedRowNodes_) {
-        nodeByPID_.insert_or_assign(node.entry.pid, node);
-    }
+    setDisplayedRowNodes(std::move(result.nodes));
 }
 
 void TelemetryStore::refreshContainers()

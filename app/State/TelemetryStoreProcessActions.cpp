@@ -188,8 +188,8 @@ void TelemetryStore::terminateLocalSignalled(const ProcessEntry& entry, bool for
 void TelemetryStore::terminateProcessGroup(ProcessEntry entry, bool force)
 {
     std::vector<Pid> descendants;
-    if (const auto row = nodeByPID_.find(entry.pid); row != nodeByPID_.end()) {
-        descendants = row->second.allDescendantPIDs;
+    if (const auto row = nodeByPID_.find(entry.pid); row != nodeByPID_.end() && row->second < displayedRowNodes_.size()) {
+        descendants = displayedRowNodes_[row->second].allDescendantPIDs;
     } else {
         std::deque<Pid> queue;
         for (const ProcessEntry& child : childProcesses(entry.pid)) {

@@ -54,7 +54,8 @@ void TelemetryStore::collapseAllProcesses()
 std::optional<ProcessRowNode> TelemetryStore::rowNode(Pid pid) const
 {
     const auto found = nodeByPID_.find(pid);
-    return found != nodeByPID_.end() ? std::optional(found->second) : std::nullopt;
+    return found != nodeByPID_.end() && found->second < displayedRowNodes_.size() ? std::optional(displayedRowNodes_[found->second])
+                                                                                    : std::nullopt;
 }
 
 std::vector<ProcessEntry> TelemetryStore::childProcesses(Pid pid) const

@@ -70,6 +70,7 @@ void TelemetryStore::resetTelemetryForNodeSwitch(bool isRemote)
     setTotalThreadCount(0);
     setTopCPUProcesses({});
     setTopMemoryProcesses({});
+    nodeByPID_.clear();
     setDisplayedRowNodes({});
     setSelectedProcessID(std::nullopt);
     setInspectedProcessID(std::nullopt);

@@ -105,6 +105,9 @@ void GlassSegmentedControl::setAccent(const QColor& accent)
 
 void GlassSegmentedControl::setSelectedIndex(std::optional<int> index)
 {
+    // Pages hand the same index back with every refresh: neither a repaint nor a stopped slide.
+    if (index == selected_)
+        return;
     animation_->stop();
     selected_ = index;
     highlight_ = index ? segmentRect(*index) : QRectF();

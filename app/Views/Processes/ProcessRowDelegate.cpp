@@ -1,7 +1,6 @@
 #include "app/Views/Processes/ProcessRowDelegate.hpp"
 
 #include "app/Design/Glass.hpp"
-#include "app/Design/OutsideText.hpp"
 #include "app/Design/QtText.hpp"
 #include "app/Design/Symbols.hpp"
 #include "app/Design/TextStyles.hpp"
@@ -101,13 +100,13 @@ void ProcessRowDelegate::paintName(QPainter& painter, const QRectF& content, con
     const bool selected = store_.selectedProcessID() == node.entry.pid;
     const QFont nameFont = TextStyles::system(13, selected || node.isExpandable ? QFont::DemiBold : QFont::Medium);
     const double nameRoom = std::max(0.0, content.right() - layout.textLeft - badgesWidth);
-    const QString name = OutsideText::oneLine(node.entry.name, nameFont, nameRoom);
+    const ElidedLineCache::Line& name = lines_.line(node.entry.name, nameFont, nameRoom);
     painter.setFont(nameFont);
     painter.setPen(Theme::primaryLabel());
     const QRectF nameRect(layout.textLeft, content.top(), nameRoom, content.height());
-    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name.text);
 
-    double x = layout.textLeft + QFontMetricsF(nameFont).horizontalAdvance(name);
+    double x = layout.textLeft + name.advance;
     const double capsuleHeight = QFontMetricsF(badgeFont).height() + 4;
     const double capsuleTop = content.center().y() - capsuleHeight / 2;
     if (!descendants.isEmpty()) {
@@ -184,7 +183,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         plain(QString::number(store_.displayThreadCount(*node)), Theme::secondaryLabel());
         break;
     case ProcessSortColumn::user:
-        plain(OutsideText::oneLine(node->entry.userName, TextStyles::caption(), content.width()), Theme::secondaryLabel());
+        plain(lines_.line(node->entry.userName, TextStyles::caption(), content.width()).text, Theme::secondaryLabel());
         break;
     }
     painter->restore();

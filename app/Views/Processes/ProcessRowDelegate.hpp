@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Views/Processes/ElidedLineCache.hpp"
 #include "core/Models/ProcessHierarchy.hpp"
 
 #include <QRectF>
@@ -41,6 +42,7 @@ private:
 
     TelemetryStore& store_;
     ProcessTableModel& model_;
+    mutable ElidedLineCache lines_;
 };
 
 }

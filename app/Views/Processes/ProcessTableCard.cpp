@@ -3,6 +3,7 @@
 #include "app/Design/Glass.hpp"
 #include "app/Design/Theme.hpp"
 
+#include <QHashFunctions>
 #include <QPainter>
 #include <QRegion>
 #include <QVBoxLayout>
@@ -41,11 +42,15 @@ void ProcessTableCard::setContent(QWidget* content)
 
 void ProcessTableCard::paintEvent(QPaintEvent*)
 {
+    // Repainted under the rows with every sample: the large antialiased fill is drawn once and copied.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF rect = QRectF(this->rect());
-    Glass::paintMaterial(painter, Glass::roundedRect(rect, cornerRadius));
-    Glass::strokeInside(painter, rect, cornerRadius, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+    const QColor edge = Theme::withOpacity(Theme::primaryLabel(), 0.08);
+    const std::size_t key = qHashMulti(0, Theme::isDarkScheme(), edge.rgba());
+    surface_.paint(painter, QRectF(rect()), key, [&](QPainter& surface, const QRectF& bounds) {
+        surface.setRenderHint(QPainter::Antialiasing);
+        Glass::paintMaterial(surface, Glass::roundedRect(bounds, cornerRadius));
+        Glass::strokeInside(surface, bounds, cornerRadius, edge, 1);
+    });
 }
 
 void ProcessTableCard::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
+
 #include <QWidget>
 
 class QVBoxLayout;
@@ -24,6 +26,7 @@ protected:
 private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
+    CachedSurface surface_;
 };
 
 }

@@ -156,6 +156,7 @@ void ProcessTableContent::rowsChanged(bool animated)
     } else {
         model_->sync();
     }
+    view_->settleLayout();
     const bool isEmpty = model_->rowCount() == 0;
     empty_->setVisible(isEmpty);
     followSelection();

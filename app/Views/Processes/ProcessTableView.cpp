@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -158,15 +159,46 @@ void ProcessTableView::setBottomSpace(int points)
     extendScrollRange();
 }
 
+int ProcessTableView::wantedScrollMaximum() const
+{
+    // The list's own range plus the closing space, computed from the uniform rows.
+    const int contents = model_.rowCount() * ProcessRowDelegate::rowHeight + listBottomInset + bottomSpace_;
+    return std::max(0, contents - viewport()->height());
+}
+
 void ProcessTableView::extendScrollRange()
 {
-    // The list's own range plus the closing space; computed from the uniform rows, so setting it
-    // here does not call back into a different value.
-    const int contents = model_.rowCount() * ProcessRowDelegate::rowHeight + listBottomInset + bottomSpace_;
-    const int wanted = std::max(0, contents - viewport()->height());
     QScrollBar* bar = verticalScrollBar();
-    if (bar->maximum() != wanted)
+    if (const int wanted = wantedScrollMaximum(); bar->maximum() != wanted)
         bar->setRange(0, wanted);
+}
+
+void ProcessTableView::updateGeometries()
+{
+    // The tree sets the list's own range, which the closing space then extends. Done quietly, the bar
+    // changes once rather than twice a sample (each change repaints it and queues a relayout of the
+    // area), and a position in the closing space is kept on the way.
+    QScrollBar* bar = verticalScrollBar();
+    const int minimum = bar->minimum();
+    const int maximum = bar->maximum();
+    const int value = bar->value();
+    {
+        const QSignalBlocker quiet(bar);
+        QTreeView::updateGeometries();
+        bar->setRange(0, wantedScrollMaximum());
+        bar->setValue(value);
+    }
+    if (bar->minimum() != minimum || bar->maximum() != maximum)
+        emit bar->rangeChanged(bar->minimum(), bar->maximum());
+    if (bar->value() != value)
+        emit bar->valueChanged(bar->value());
+}
+
+void ProcessTableView::settleLayout()
+{
+    executeDelayedItemsLayout();
+    // Runs the header's pending section layout as well.
+    header()->length();
 }
 
 int ProcessTableView::currentRow() const

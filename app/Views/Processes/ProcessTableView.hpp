@@ -34,6 +34,9 @@ public:
     // holds, per current row, the row it had before, or -1 for a row that was not listed.
     void animateRowMoves(std::vector<int> previousRow, double response);
     bool isMoving() const;
+    // Lays the rows and the header out at once after the model changed. Left to the paint, the layout
+    // runs inside it and asks for a second full repaint of the card for the same sample.
+    void settleLayout();
     // Height of the soft fade at a scrolled edge.
     static constexpr int edgeFade = 14;
     // Clear space after the last row, before the closing space.
@@ -52,10 +55,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void press(QMouseEvent* event);
     void extendScrollRange();
+    int wantedScrollMaximum() const;
     int currentRow() const;
 
     TelemetryStore& store_;

@@ -280,6 +280,77 @@ TEST(ProcessTableSurvival, HiddenItDoesNothingAndCatchesUpWhenShown)
 }
 
 
+// The recording's processes in the flat mode, shown at a size, their first sample applied.
+struct ShownFlatTable {
+    ShownFlatTable(std::size_t count, QSize size)
+        : base(test::manyProcesses(count))
+    {
+        table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
+        table.apply(test::reorderedSample(base, 0));
+        content = std::make_unique<ProcessTableContent>(*table.store);
+        content->resize(size);
+        content->show();
+    }
+
+    test::TableStore table;
+    std::vector<ProcessEntry> base;
+    std::unique_ptr<ProcessTableContent> content;
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Each reordering sample is one repaint of the rows and of the card under them: the layout that the
+// new order needs is done before the paint, not inside it, where it asked for a second full repaint.
+// The list scrolled to its end, into the room left for the dock, stays there.
+TEST(ProcessTableSurvival, ASampleRepaintsTheRowsOnceAndKeepsTheEndOfTheListInView)
+{
+    ShownFlatTable shown(400, QSize(1100, 600));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.content.get()));
+    test::TableStore& table = shown.table;
+    const std::vector<ProcessEntry>& base = shown.base;
+    TelemetryStore& store = *table.store;
+    ProcessTableContent& content = *shown.content;
+    store.setSelectedProcessID(base[10].pid);
+    ProcessTableView& view = *content.view();
+    ASSERT_EQ(view.bottomSpace(), 76);
+    QScrollBar& bar = *view.verticalScrollBar();
+    bar.setValue(bar.maximum());
+    const int end = content.model()->rowCount() * ProcessRowDelegate::rowHeight + ProcessTableView::listBottomInset + 76
+        - view.viewport()->height();
+    ASSERT_EQ(bar.maximum(), end);
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    };
+    settle();
+
+    PaintCounter rows(*view.viewport());
+    PaintCounter card(view);
+    QSignalSpy layouts(content.model(), &QAbstractItemModel::layoutChanged);
+    constexpr int samples = 12;
+    for (int k = 1; k <= samples; ++k) {
+        table.apply(test::reorderedSample(base, k));
+        settle();
+        EXPECT_EQ(bar.value(), end) << "sample " << k;
+        EXPECT_EQ(bar.maximum(), end) << "sample " << k;
+    }
+    EXPECT_GE(layouts.count(), samples - 1) << "the samples reorder the rows";
+    EXPECT_EQ(rows.paints, samples);
+    EXPECT_EQ(card.paints, samples);
+}
+
 // The colour the table draws at a point of its rows, without the card behind them.
 QColor pixelOfRows(ProcessTableView& view, QPoint at)
 {
@@ -291,15 +362,10 @@ QColor pixelOfRows(ProcessTableView& view, QPoint at)
 
 TEST(ProcessTableMotion, AJumpGlidesTheProcessToTheMiddleAndTheUsersWheelTakesOver)
 {
-    test::TableStore table;
-    const std::vector<ProcessEntry> base = test::manyProcesses();
-    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
-    table.apply(test::reorderedSample(base, 0));
-    TelemetryStore& store = *table.store;
-    ProcessTableContent content(store);
-    content.resize(1360, 860);
-    content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ShownFlatTable shown(2000, QSize(1360, 860));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.content.get()));
+    TelemetryStore& store = *shown.table.store;
+    ProcessTableContent& content = *shown.content;
     ProcessTableView& view = *content.view();
     QScrollBar& bar = *view.verticalScrollBar();
     ASSERT_EQ(bar.value(), 0);
@@ -327,15 +393,10 @@ TEST(ProcessTableMotion, AJumpGlidesTheProcessToTheMiddleAndTheUsersWheelTakesOv
 
 TEST(ProcessTableMotion, RowsFadeUnderAScrolledEdgeOnly)
 {
-    test::TableStore table;
-    const std::vector<ProcessEntry> base = test::manyProcesses();
-    table.store->setProcessDisplayMode(ProcessDisplayMode::flat);
-    table.apply(test::reorderedSample(base, 0));
-    TelemetryStore& store = *table.store;
-    ProcessTableContent content(store);
-    content.resize(1360, 860);
-    content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ShownFlatTable shown(2000, QSize(1360, 860));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.content.get()));
+    TelemetryStore& store = *shown.table.store;
+    ProcessTableContent& content = *shown.content;
     ProcessTableView& view = *content.view();
     const int x = view.viewport()->width() / 2;
     const int rowHeight = ProcessRowDelegate::rowHeight;
