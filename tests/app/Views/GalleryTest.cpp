@@ -72,6 +72,11 @@ TEST(GalleryTest, EveryEntryRendersInBothLanguagesAndAppearances)
                     AmbientBackdrop::paint(painter, QRectF(backdrop.rect()), dark);
                 }
                 QImage image = backdrop.copy();
+                // A first paint makes what a page builds only once it is seen (a row's buttons): draw once,
+                // let that happen, then take the picture a person sees a moment later.
+                widget->render(&image, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+                QCoreApplication::processEvents();
+                image = backdrop.copy();
                 widget->render(&image, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
                 EXPECT_TRUE(image.save(file));
                 EXPECT_GT(paintedShare(image, backdrop), 0.002) << "renders blank";
