@@ -3,6 +3,8 @@
 // schedule), and the resident memory after 3,600 samples against that after 300. Each figure is given
 // for the window as it opens, on the overview page, and for the chrome alone (the page hidden, so that
 // only the sidebar, toolbar and banner follow the samples). Wall time and the main thread's CPU time.
+// quietSystemPage gives the same per sample for the window on the system information page with this
+// machine's own processes, samples a second apart.
 #include "app/State/SamplingSession.hpp"
 #include "app/Views/MainWindowView.hpp"
 #include "tests/app/support/RecordedStore.hpp"
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace orvantis;
@@ -56,13 +60,19 @@ struct Chrome {
     std::vector<PreparedSample> samples;
     std::size_t next = 0;
 
-    explicit Chrome(bool pageShown)
+    explicit Chrome(bool pageShown, std::optional<NavSection> section = std::nullopt, std::size_t processes = 2000)
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        const test::Recording wide = test::withProcessCount(test::recordedTelemetry(), 2000);
-        samples = preparedSamples(wide);
-        recorded = test::makeRecordedStore(wide);
+        test::Recording recording = processes > 0
+            ? test::withProcessCount(test::recordedTelemetry(), processes)
+            : test::recordedTelemetry();
+        // Up for less than a day, as a desktop mostly is: the uptime shows its seconds.
+        recording.hardware.bootTime = std::chrono::system_clock::now() - std::chrono::hours(3);
+        samples = preparedSamples(recording);
+        recorded = test::makeRecordedStore(recording);
         (*recorded)->setLanguageSetting(AppLanguage::english);
+        if (section)
+            (*recorded)->setSelectedSection(*section);
         window = std::make_unique<MainWindowView>(**recorded, [] { });
         window->show();
         if (!pageShown)
@@ -119,6 +129,35 @@ void perSample(benchmark::State& state)
 }
 // 1: the window with its overview page; 0: the chrome alone.
 BENCHMARK(perSample)->ArgName("page")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The window on the system information page, the page that shows nothing new, with this machine's own
+// processes: what the window costs a quiet desktop each second. Samples come a second apart, as in the
+// program, so the texts that follow the clock (the uptime) change as often as they would.
+void quietSystemPage(benchmark::State& state)
+{
+    Chrome chrome(true, NavSection::systemInfo, 0);
+    const auto nextSecond = [] {
+        const auto now = std::chrono::system_clock::now();
+        const auto second = std::chrono::ceil<std::chrono::seconds>(now);
+        std::this_thread::sleep_until(second + std::chrono::milliseconds(20));
+    };
+    for (int i = 0; i < 3; ++i) {
+        nextSecond();
+        chrome.tick();
+    }
+    double cpu = 0;
+    double handlersCPU = 0;
+    for (auto _ : state) {
+        nextSecond();
+        const Chrome::Times times = chrome.tick();
+        handlersCPU += times.appliedCPU;
+        cpu += times.appliedCPU + times.paintedCPU;
+        state.SetIterationTime(times.applied + times.painted);
+    }
+    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
+    state.counters["handlers_cpu_ms"] = 1000 * handlersCPU / double(state.iterations());
+}
+BENCHMARK(quietSystemPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void residentGrowth(benchmark::State& state)
 {

@@ -7,8 +7,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -187,21 +189,56 @@ RunningApplicationsWatcher::RunningApplicationsWatcher(std::function<void()> onC
     : QObject(parent)
     , onChange_(std::move(onChange))
 {
-    if (xcb_connection_t* connection = x11Connection()) {
-        lastClients_ = clientList(connection);
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr)
+        return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    clientListAtom_ = internAtom(connection, "_NET_CLIENT_LIST");
+    lastClients_ = cardinalProperty(connection, root_, clientListAtom_, XCB_ATOM_WINDOW);
+    // Property changes of the root window come to this connection only if it asked for them; the
+    // event mask is this client's own, so what Qt asked for is kept.
+    xcb_get_window_attributes_reply_t* attributes
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root_), nullptr);
+    if (attributes != nullptr && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) == 0) {
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
     }
-    timer_.setInterval(2000);
-    connect(&timer_, &QTimer::timeout, this, &RunningApplicationsWatcher::check);
-    timer_.start();
+    std::free(attributes);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+RunningApplicationsWatcher::~RunningApplicationsWatcher()
+{
+    if (root_ != 0 && QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool RunningApplicationsWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (property->window != root_ || property->atom != clientListAtom_ || checkScheduled_)
+        return false;
+    // Read on a later turn: no request waits for its reply inside the event dispatch.
+    checkScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        checkScheduled_ = false;
+        check();
+    });
+    return false;
 }
 
 void RunningApplicationsWatcher::check()
 {
     xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr) {
+    if (connection == nullptr)
         return;
-    }
-    std::vector<unsigned> clients = clientList(connection);
+    std::vector<unsigned> clients = cardinalProperty(connection, root_, clientListAtom_, XCB_ATOM_WINDOW);
     if (clients != lastClients_) {
         lastClients_ = std::move(clients);
         onChange_();

@@ -2,8 +2,10 @@
 
 #include "app/State/TelemetryBackendFactory.hpp"
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QTimer>
+
+#include <cstdint>
 
 #include <functional>
 #include <vector>
@@ -15,18 +17,24 @@ namespace orvantis {
 // compositors are left out: they own no application of their own. Without X11 the list is empty.
 RunningAppsMap readRunningApplications();
 
-// Calls `onChange` whenever the set of managed windows changes (checked every two seconds).
-class RunningApplicationsWatcher final : public QObject {
+// Calls `onChange` whenever the set of managed windows changes: the window manager's change of
+// _NET_CLIENT_LIST on the root window says so, and only then is the list read.
+class RunningApplicationsWatcher final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit RunningApplicationsWatcher(std::function<void()> onChange, QObject* parent = nullptr);
+    ~RunningApplicationsWatcher() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void check();
 
     std::function<void()> onChange_;
     std::vector<unsigned> lastClients_;
-    QTimer timer_;
+    std::uint32_t root_ = 0;
+    std::uint32_t clientListAtom_ = 0;
+    bool checkScheduled_ = false;
 };
 
 }

@@ -7,6 +7,7 @@
 #include "app/State/TelemetryStore.hpp"
 
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -186,11 +187,16 @@ void SidebarPanel::applyCollapsed(bool animated)
 
 void SidebarPanel::paintEvent(QPaintEvent*)
 {
+    // Repainted under the page list's live rows with every sample: the tall antialiased fill is drawn
+    // once and copied.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    Glass::paintMaterial(painter, Glass::roundedRect(box, 20));
-    Glass::strokeInside(painter, box, 20, Theme::withOpacity(Theme::primaryLabel(), 0.08), 1);
+    const QColor edge = Theme::withOpacity(Theme::primaryLabel(), 0.08);
+    const std::size_t key = qHashMulti(0, Theme::isDarkScheme(), edge.rgba());
+    surface_.paint(painter, QRectF(rect()), key, [&](QPainter& surface, const QRectF& bounds) {
+        surface.setRenderHint(QPainter::Antialiasing);
+        Glass::paintMaterial(surface, Glass::roundedRect(bounds, 20));
+        Glass::strokeInside(surface, bounds, 20, edge, 1);
+    });
 }
 
 }

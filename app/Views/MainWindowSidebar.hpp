@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
 #include "app/Views/Components/HoverButton.hpp"
 
 #include <QAbstractButton>
@@ -70,6 +71,7 @@ private:
     QVBoxLayout* blocks_ = nullptr;
     QVBoxLayout* footer_ = nullptr;
     QVariantAnimation widthAnimation_;
+    CachedSurface surface_;
 };
 
 }

@@ -1,13 +1,17 @@
 #include "app/Views/SidebarFooterCard.hpp"
 
+#include "app/Design/CachedSurface.hpp"
 #include "app/Design/Glass.hpp"
 #include "app/Design/QtText.hpp"
 #include "app/Design/Symbols.hpp"
+#include "app/Design/TextCache.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/ChromeTexts.hpp"
 
+#include <QHashFunctions>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -49,13 +53,25 @@ public:
         return QSize(200, 3 * line + 4 * 10 + 2);
     }
 
-    // The store changed a figure the card may show: compose them again, and repaint only when the shown
-    // text changed. A hidden card only notes it.
+    // The store changed a figure the card may show: compose them again, and repaint only what changed.
+    // A hidden card only notes it.
     void refresh()
     {
         stale_ = true;
-        if (isVisible() && recompose())
+        if (!isVisible())
+            return;
+        switch (recompose()) {
+        case Change::none:
+            break;
+        case Change::uptime:
+            // The collapsed tile shows no uptime; the expanded card repaints that row alone.
+            if (!collapsed_)
+                update(rowRect(2).toAlignedRect());
+            break;
+        case Change::all:
             update();
+            break;
+        }
     }
 
 protected:
@@ -65,76 +81,87 @@ protected:
         stale_ = true;
     }
 
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        recompose();
+        // Painted before the refresh after a sample: the part outside this area is drawn next.
+        if (recompose() != Change::none)
+            update();
         const FooterTexts& texts = shown_;
         const QColor pressure = Theme::pressureColor(texts.level);
-        const bool collapsed = collapsed_;
 
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (collapsed) {
+        if (collapsed_) {
             const QRectF tile(QPointF((width() - 52) / 2.0, 0), QSizeF(52, height()));
-            Glass::paintGlass(painter, Glass::roundedRect(tile, 14), pressure, 0.1, Glass::Interaction::none);
+            Glass::paintCachedGlass(painter, tile, 14, pressure, 0.1, Glass::Interaction::none);
             paintGlowingDot(painter, QPointF(tile.center().x(), tile.top() + 10 + 4.5), 9, pressure);
-            painter.setFont(TextStyles::system(10, QFont::DemiBold));
             painter.setPen(Theme::secondaryLabel());
-            painter.drawText(QRectF(tile.left(), tile.top() + 10 + 9 + 6, tile.width(), tile.height() - 35),
-                Qt::AlignHCenter | Qt::AlignTop, qText(texts.cores) + QLatin1Char('C'));
+            tileText_.draw(painter, QRectF(tile.left(), tile.top() + 10 + 9 + 6, tile.width(), tileText_.metrics().height()),
+                Qt::AlignHCenter, qText(texts.cores) + QLatin1Char('C'));
             return;
         }
-        const QFont label = TextStyles::caption2();
-        const QFont value = TextStyles::caption2(QFont::DemiBold);
-        const double line = QFontMetricsF(label).height();
-        double y = 0;
-        const auto divider = [&] {
-            y += 5;
-            painter.fillRect(QRectF(0, y, width(), 1), Theme::withOpacity(Theme::secondaryLabel(), 0.35));
-            y += 5;
+        const QRegion& dirty = event->region();
+        const double line = labelText_.metrics().height();
+        const auto divider = [&](double y) {
+            const QRectF rule(0, y, width(), 1);
+            if (dirty.intersects(rule.toAlignedRect()))
+                painter.fillRect(rule, Theme::withOpacity(Theme::secondaryLabel(), 0.35));
         };
-        const auto row = [&](const QString& symbol, const QString& title, const QString& figure, const QColor& colour) {
+        const auto row = [&](int index, const QString& symbol, const QString& title, const QString& figure,
+                             const QColor& colour) {
+            const QRectF at = rowRect(index);
+            if (!dirty.intersects(at.toAlignedRect()))
+                return;
             double x = 0;
             if (!symbol.isEmpty()) {
-                Symbols::paint(painter, QRectF(0, y, line, line), symbol, Theme::secondaryLabel(), line * 0.85);
+                Symbols::paint(painter, QRectF(0, at.top(), line, line), symbol, Theme::secondaryLabel(), line * 0.85);
                 x = line + 5;
             }
-            painter.setFont(label);
             painter.setPen(Theme::secondaryLabel());
-            painter.drawText(QRectF(x, y, width() - x, line), Qt::AlignLeft | Qt::AlignVCenter, title);
-            painter.setFont(value);
+            labelText_.draw(painter, at.adjusted(x, 0, 0, 0), Qt::AlignLeft, title);
             painter.setPen(colour);
-            painter.drawText(QRectF(0, y, width(), line), Qt::AlignRight | Qt::AlignVCenter, figure);
-            y += line;
+            valueText_.drawWords(painter, at, Qt::AlignRight, figure);
         };
-        paintGlowingDot(painter, QPointF(4, y + line / 2), 8, pressure);
-        painter.setFont(label);
-        painter.setPen(Theme::secondaryLabel());
-        painter.drawText(QRectF(16, y, width() - 16, line), Qt::AlignLeft | Qt::AlignVCenter, loadTitle_);
-        painter.setFont(value);
-        painter.setPen(pressure);
-        painter.drawText(QRectF(0, y, width(), line), Qt::AlignRight | Qt::AlignVCenter, qText(texts.word));
-        y += line;
-        divider();
-        row(QStringLiteral("cpu"), qText(store_.text("Rdzenie", "Cores")), qText(texts.cores), Theme::primaryLabel());
-        y += 10;
-        row(QStringLiteral("clock"), qText(store_.text("Czas pracy", "Uptime")), qText(texts.uptime), Theme::primaryLabel());
-        divider();
+        if (dirty.intersects(rowRect(0).toAlignedRect()))
+            paintGlowingDot(painter, QPointF(4, line / 2), 8, pressure);
+        row(0, QString(), QString(), qText(texts.word), pressure);
+        if (dirty.intersects(rowRect(0).toAlignedRect())) {
+            painter.setPen(Theme::secondaryLabel());
+            labelText_.draw(painter, rowRect(0).adjusted(16, 0, 0, 0), Qt::AlignLeft, loadTitle_);
+        }
+        divider(line + 5);
+        row(1, QStringLiteral("cpu"), qText(store_.text("Rdzenie", "Cores")), qText(texts.cores), Theme::primaryLabel());
+        row(2, QStringLiteral("clock"), qText(store_.text("Czas pracy", "Uptime")), qText(texts.uptime),
+            Theme::primaryLabel());
+        divider(3 * line + 20 + 5);
     }
 
 private:
-    // Composes the figures when stale; true when what the card shows changed.
-    bool recompose()
+    enum class Change { none, uptime, all };
+
+    // The expanded card's rows: the memory load, the cores and the uptime, with a divider after the
+    // first and after the last.
+    QRectF rowRect(int index) const
+    {
+        const double line = labelText_.metrics().height();
+        static constexpr double tops[] = {0, 10, 20};
+        return QRectF(0, index * line + tops[index], width(), line);
+    }
+
+    // Composes the figures when stale; says what the card shows that changed.
+    Change recompose()
     {
         if (!stale_)
-            return false;
+            return Change::none;
         stale_ = false;
         FooterTexts next = footerTexts(store_, std::chrono::system_clock::now());
         const bool collapsed = store_.isSidebarCollapsed();
         const QString loadTitle = qText(store_.text("Obciążenie RAM:", "Memory Load:"));
         if (!loadTitle_.isEmpty() && next.tileHelp == shown_.tileHelp && next.level == shown_.level
             && collapsed == collapsed_ && loadTitle == loadTitle_)
-            return false;
+            return Change::none;
+        const bool onlyUptime = !loadTitle_.isEmpty() && next.level == shown_.level && next.word == shown_.word
+            && next.cores == shown_.cores && collapsed == collapsed_ && loadTitle == loadTitle_;
         shown_ = std::move(next);
         collapsed_ = collapsed;
         loadTitle_ = loadTitle;
@@ -148,7 +175,7 @@ private:
         const QString name = loadTitle_ + QLatin1Char(' ') + qText(shown_.word);
         if (accessibleName() != name)
             setAccessibleName(name);
-        return true;
+        return onlyUptime ? Change::uptime : Change::all;
     }
 
     TelemetryStore& store_;
@@ -156,6 +183,10 @@ private:
     bool collapsed_ = false;
     QString loadTitle_;
     bool stale_ = true;
+    TextCache labelText_{TextStyles::caption2(), 16};
+    // The uptime moves on every second, drawn word by word: its words of a day are kept.
+    TextCache valueText_{TextStyles::caption2(QFont::DemiBold), 256};
+    TextCache tileText_{TextStyles::system(10, QFont::DemiBold), 16};
 };
 
 // The green update row; a click opens the update sheet.
@@ -277,13 +308,17 @@ protected:
     {
         if (store_.isSidebarCollapsed())
             return;
+        // Repainted under the uptime every second: the glass is drawn once per size and scheme, and copied.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Glass::paintGlass(painter, Glass::roundedRect(rect(), 16), Qt::transparent, 0, Glass::Interaction::none);
+        surface_.paint(painter, QRectF(rect()), qHash(Theme::isDarkScheme()), [](QPainter& glass, const QRectF& bounds) {
+            glass.setRenderHint(QPainter::Antialiasing);
+            Glass::paintGlass(glass, Glass::roundedRect(bounds, 16), Qt::transparent, 0, Glass::Interaction::none);
+        });
     }
 
 private:
     TelemetryStore& store_;
+    CachedSurface surface_;
 };
 
 }

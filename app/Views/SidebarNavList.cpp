@@ -12,6 +12,8 @@
 #include "app/Views/Components/PageRefresh.hpp"
 #include "app/Views/Components/SparklineCanvas.hpp"
 
+#include <QHashFunctions>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -26,10 +28,11 @@ constexpr double expandedHeight = 50;
 
 }
 
-SidebarNavRow::SidebarNavRow(TelemetryStore& store, NavSection section, QWidget* parent)
+SidebarNavRow::SidebarNavRow(TelemetryStore& store, NavSection section, SidebarRowTexts& texts, QWidget* parent)
     : HoverButton(parent)
     , store_(store)
     , section_(section)
+    , texts_(texts)
 {
     setObjectName(QStringLiteral("navRow-") + qText(navigationKey(section)));
     setCursor(Qt::PointingHandCursor);
@@ -102,28 +105,71 @@ bool SidebarNavRow::recompose()
     return true;
 }
 
-void SidebarNavRow::refresh()
+SidebarNavRow::Parts SidebarNavRow::parts(bool withSpark) const
 {
-    if (recompose())
-        update();
+    Parts parts;
+    const QRectF row = labelRect().adjusted(10, 9, -10, -9);
+    parts.icon = QRectF(row.left(), row.center().y() - 11, 22, 22);
+    double right = row.right();
+    if (withSpark) {
+        parts.spark = QRectF(row.right() - 38, row.center().y() - 11, 38, 22);
+        right = parts.spark.left() - 4;
+    }
+    const double textLeft = row.left() + 22 + 10;
+    const double textWidth = std::max(0.0, right - textLeft);
+    const double titleHeight = texts_.title.metrics().height();
+    const double subtitleHeight = texts_.subtitle.metrics().height();
+    const double top = row.center().y() - (titleHeight + 2 + subtitleHeight) / 2;
+    parts.title = QRectF(textLeft, top, textWidth, titleHeight);
+    parts.subtitle = QRectF(textLeft, top + titleHeight + 2, textWidth, subtitleHeight);
+    return parts;
 }
 
-void SidebarNavRow::paintEvent(QPaintEvent*)
+void SidebarNavRow::refresh()
 {
-    recompose();
+    const Shown before = shown_;
+    if (!recompose())
+        return;
+    // A sample moves the subtitle and the sparkline of an expanded row: only they are drawn again.
+    const bool sameFrame = before.title == shown_.title && before.selected == shown_.selected
+        && before.collapsed == shown_.collapsed && !shown_.collapsed && before.badge == shown_.badge
+        && before.spark.empty() == shown_.spark.empty();
+    if (!sameFrame) {
+        update();
+        return;
+    }
+    const Parts at = parts(!shown_.spark.empty());
+    if (before.subtitle != shown_.subtitle)
+        update(at.subtitle.toAlignedRect());
+    if (before.spark != shown_.spark)
+        update(at.spark.adjusted(-2, -2, 2, 2).toAlignedRect());
+}
+
+void SidebarNavRow::paintEvent(QPaintEvent* event)
+{
+    // Painted before the refresh after a sample: the part outside this area is drawn next.
+    if (recompose())
+        update();
     const bool collapsed = shown_.collapsed;
     const bool selected = shown_.selected;
     const QColor accent = sidebarAccent(section_);
-    const QString& title = shown_.title;
-    const QString& subtitle = shown_.subtitle;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF label = labelRect();
-    if (selected) {
-        Glass::paintGlass(painter, Glass::roundedRect(label, radius), accent, collapsed ? 0.28 : 0.24, interaction());
-    } else if (isHovered()) {
-        painter.fillPath(Glass::roundedRect(label, radius), Theme::withOpacity(Theme::primaryLabel(), 0.05));
+    // Under the figures that move every second: drawn once per look and copied.
+    if (selected || isHovered()) {
+        const Glass::Interaction look = interaction();
+        const QColor hover = Theme::withOpacity(Theme::primaryLabel(), 0.05);
+        const std::size_t key = qHashMulti(0, selected, collapsed, static_cast<int>(look), accent.rgba(), hover.rgba(),
+            Theme::isDarkScheme());
+        background_.paint(painter, label, key, [&](QPainter& surface, const QRectF& bounds) {
+            surface.setRenderHint(QPainter::Antialiasing);
+            if (selected)
+                Glass::paintGlass(surface, Glass::roundedRect(bounds, radius), accent, collapsed ? 0.28 : 0.24, look);
+            else
+                surface.fillPath(Glass::roundedRect(bounds, radius), hover);
+        });
     }
     const QString icon = qText(systemImage(section_));
     const QColor iconColor = selected ? accent : Theme::secondaryLabel();
@@ -143,35 +189,29 @@ void SidebarNavRow::paintEvent(QPaintEvent*)
         }
         return;
     }
-    const QRectF row = label.adjusted(10, 9, -10, -9);
-    Symbols::paint(painter, QRectF(row.left(), row.center().y() - 11, 22, 22), icon, iconColor, 16);
-    double right = row.right();
-    if (!shown_.spark.empty()) {
-        const QRectF chart(row.right() - 38, row.center().y() - 11, 38, 22);
-        SparklineCanvas::paint(painter, chart, shown_.spark, {100, accent, false, false, 1.4});
-        right = chart.left() - 4;
+    // A sample repaints only the subtitle or the sparkline: what lies outside the repainted area is
+    // not drawn.
+    const QRegion& dirty = event->region();
+    const auto needed = [&dirty](const QRectF& part) { return dirty.intersects(part.toAlignedRect()); };
+    const Parts at = parts(!shown_.spark.empty());
+    if (needed(at.icon))
+        Symbols::paint(painter, at.icon, icon, iconColor, 16);
+    if (!shown_.spark.empty() && needed(at.spark))
+        SparklineCanvas::paint(painter, at.spark, shown_.spark, {100, accent, false, false, 1.4});
+    if (needed(at.title)) {
+        painter.setPen(Theme::primaryLabel());
+        (selected ? texts_.selectedTitle : texts_.title).drawElided(painter, at.title, Qt::AlignLeft, shown_.title);
     }
-    const double textLeft = row.left() + 22 + 10;
-    const double textWidth = std::max(0.0, right - textLeft);
-    const QFont titleFont = TextStyles::subheadline(selected ? QFont::DemiBold : QFont::Medium);
-    const QFont subtitleFont = TextStyles::caption2();
-    const double titleHeight = QFontMetricsF(titleFont).height();
-    const double subtitleHeight = QFontMetricsF(subtitleFont).height();
-    const double top = row.center().y() - (titleHeight + 2 + subtitleHeight) / 2;
-    painter.setFont(titleFont);
-    painter.setPen(Theme::primaryLabel());
-    painter.drawText(QRectF(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, textWidth));
-    painter.setFont(subtitleFont);
-    painter.setPen(Theme::secondaryLabel());
-    painter.drawText(QRectF(textLeft, top + titleHeight + 2, textWidth, subtitleHeight),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(subtitleFont).elidedText(subtitle, Qt::ElideRight, textWidth));
+    if (needed(at.subtitle)) {
+        painter.setPen(Theme::secondaryLabel());
+        texts_.subtitle.drawWordsElided(painter, at.subtitle, Qt::AlignLeft, shown_.subtitle);
+    }
 }
 
 SidebarNavList::SidebarNavList(TelemetryStore& store, QWidget* parent)
     : QWidget(parent)
     , store_(store)
+    , texts_(std::make_unique<SidebarRowTexts>())
 {
     installChromeAccessibility();
     setObjectName(QStringLiteral("navList"));
@@ -179,7 +219,7 @@ SidebarNavList::SidebarNavList(TelemetryStore& store, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
     for (const NavSection section : primarySections) {
-        auto* row = new SidebarNavRow(store_, section, this);
+        auto* row = new SidebarNavRow(store_, section, *texts_, this);
         rows_.push_back(row);
         column->addWidget(row, 0, Qt::AlignHCenter);
     }

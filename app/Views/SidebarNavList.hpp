@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Design/CachedSurface.hpp"
+#include "app/Design/TextCache.hpp"
+#include "app/Design/TextStyles.hpp"
 #include "app/Views/Components/HoverButton.hpp"
 
 #include "app/State/NavSection.hpp"
@@ -7,6 +10,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,13 +20,21 @@ namespace orvantis {
 class TelemetryStore;
 class PageRefresh;
 
+// The texts of the page list's rows, laid out once for all of them: their figures move with every
+// sample and repeat often.
+struct SidebarRowTexts {
+    TextCache title{TextStyles::subheadline(QFont::Medium), 64};
+    TextCache selectedTitle{TextStyles::subheadline(QFont::DemiBold), 64};
+    TextCache subtitle{TextStyles::caption2(), 1024};
+};
+
 // One page's row of the page list: icon, title, live subtitle and sparkline, or the collapsed tile with
 // its badge. A sample marks it stale; it composes its figures once and repaints only when they changed.
 class SidebarNavRow final : public HoverButton {
     Q_OBJECT
 
 public:
-    SidebarNavRow(TelemetryStore& store, NavSection section, QWidget* parent = nullptr);
+    SidebarNavRow(TelemetryStore& store, NavSection section, SidebarRowTexts& texts, QWidget* parent = nullptr);
 
     NavSection section() const { return section_; }
     bool isSelected() const;
@@ -31,6 +43,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     QRectF labelRect() const;
+    // Where the expanded row draws each of its parts, with or without a sparkline.
+    struct Parts {
+        QRectF icon;
+        QRectF spark;
+        QRectF title;
+        QRectF subtitle;
+    };
+    Parts parts(bool withSpark) const;
 
     // The store changed something the row may show: compose it again before it is next drawn.
     void markStale() { stale_ = true; }
@@ -58,6 +78,8 @@ private:
 
     TelemetryStore& store_;
     NavSection section_;
+    SidebarRowTexts& texts_;
+    CachedSurface background_;
     Shown shown_;
     bool stale_ = true;
 };
@@ -78,6 +100,7 @@ private:
     void applyCollapsed();
 
     TelemetryStore& store_;
+    std::unique_ptr<SidebarRowTexts> texts_;
     std::vector<SidebarNavRow*> rows_;
     PageRefresh* refresh_ = nullptr;
 };

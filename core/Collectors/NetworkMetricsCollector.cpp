@@ -67,6 +67,18 @@ std::optional<std::string> NetworkMetricsCollector::numericAddress(const sockadd
     return std::nullopt;
 }
 
+std::optional<std::string> NetworkMetricsCollector::cachedNumericAddress(const sockaddr_storage& address)
+{
+    // The same few addresses every second: each is written out once.
+    const std::size_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    std::string key(reinterpret_cast<const char*>(&address), length);
+    if (const auto found = addressTexts_.find(key); found != addressTexts_.end())
+        return found->second;
+    if (addressTexts_.size() >= 256)
+        addressTexts_.clear();
+    return addressTexts_.emplace(std::move(key), numericAddress(address)).first->second;
+}
+
 std::string NetworkMetricsCollector::friendlyInterfaceName(std::string_view name)
 {
     if (name == "en0")
@@ -101,7 +113,7 @@ NetworkSnapshot NetworkMetricsCollector::sample()
         switch (entry.kind) {
         case InterfaceAddressEntry::Kind::inet:
         case InterfaceAddressEntry::Kind::inet6:
-            if (auto text = numericAddress(entry.address);
+            if (auto text = cachedNumericAddress(entry.address);
                 text && std::ranges::find(accumulator.addresses, *text) == accumulator.addresses.end())
                 accumulator.addresses.push_back(std::move(*text));
             break;

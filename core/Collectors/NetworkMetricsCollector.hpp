@@ -32,12 +32,15 @@ private:
     };
 
     static std::optional<std::string> numericAddress(const sockaddr_storage& address);
+    std::optional<std::string> cachedNumericAddress(const sockaddr_storage& address);
     static std::string friendlyInterfaceName(std::string_view name);
 
     std::shared_ptr<const NetworkInterfaceReader> reader_;
     std::unordered_map<std::string, PreviousCounter> previousByInterface;
     std::uint64_t sessionRxBytes = 0;
     std::uint64_t sessionTxBytes = 0;
+    // Addresses as written out, by their bytes.
+    std::unordered_map<std::string, std::optional<std::string>> addressTexts_;
 };
 
 }

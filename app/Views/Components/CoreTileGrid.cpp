@@ -3,6 +3,7 @@
 #include "app/Design/Glass.hpp"
 #include "app/Design/OutsideText.hpp"
 #include "app/Design/RasterBands.hpp"
+#include "app/Design/TextCache.hpp"
 #include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/Views/Components/CoreTierBadge.hpp"
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStaticText>
 #include <QToolTip>
 
 #include <algorithm>
@@ -39,66 +39,6 @@ constexpr double barHeight = 5;
 constexpr double heatPaddingX = 8;
 constexpr double heatPaddingY = 14;
 constexpr double heatSpacing = 6;
-
-// Texts of one font laid out once per string: the tiles show a few hundred distinct figures at most,
-// so a repaint draws glyphs without shaping them again.
-class TextCache {
-public:
-    explicit TextCache(QFont font)
-        : font_(std::move(font))
-        , metrics_(font_)
-    {
-    }
-
-    const QFont& font() const { return font_; }
-    const QFontMetricsF& metrics() const { return metrics_; }
-
-    const QStaticText& text(const QString& string)
-    {
-        const auto found = texts_.constFind(string);
-        if (found != texts_.constEnd())
-            return *found;
-        if (texts_.size() >= limit)
-            texts_.clear();
-        QStaticText text(string);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), font_);
-        return *texts_.insert(string, text);
-    }
-
-    double advance(const QString& string) { return text(string).size().width(); }
-
-    // Draws the string vertically centred in rect, at its left or right edge or centred.
-    void draw(QPainter& painter, const QRectF& rect, Qt::Alignment horizontal, const QString& string)
-    {
-        if (string.isEmpty())
-            return;
-        const QStaticText& shown = text(string);
-        const double width = shown.size().width();
-        double x = rect.left();
-        if (horizontal & Qt::AlignRight)
-            x = rect.right() - width;
-        else if (horizontal & Qt::AlignHCenter)
-            x = rect.left() + (rect.width() - width) / 2;
-        painter.setFont(font_);
-        painter.drawStaticText(QPointF(x, rect.top() + (rect.height() - metrics_.height()) / 2), shown);
-    }
-
-    // Draws the string at the left of rect, elided to its width.
-    void drawElided(QPainter& painter, const QRectF& rect, Qt::Alignment horizontal, const QString& string)
-    {
-        if (advance(string) <= rect.width())
-            draw(painter, rect, horizontal, string);
-        else
-            draw(painter, rect, horizontal, metrics_.elidedText(string, Qt::ElideRight, rect.width()));
-    }
-
-private:
-    static constexpr qsizetype limit = 1024;
-    QFont font_;
-    QFontMetricsF metrics_;
-    QHash<QString, QStaticText> texts_;
-};
 
 struct ChromeKey {
     QSize size;

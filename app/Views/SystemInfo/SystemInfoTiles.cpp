@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -36,10 +37,26 @@ void SpecTile::setTile(const SystemInfoModel::Tile& tile)
 {
     if (tile == tile_)
         return;
+    const bool sameTitle = tile.title == tile_.title;
     tile_ = tile;
     setAccessibleName(tile_.title);
     setAccessibleDescription(tile_.value);
-    update();
+    // A value that follows the clock (the uptime) changes every second: its line alone is drawn again.
+    if (sameTitle)
+        update(valueRect().toAlignedRect());
+    else
+        update();
+}
+
+QRectF SpecTile::titleRect() const
+{
+    return QRectF(tilePadding, tilePadding, width() - 2 * tilePadding, QFontMetricsF(tileTitleFont()).height());
+}
+
+QRectF SpecTile::valueRect() const
+{
+    const double top = tilePadding + QFontMetricsF(tileTitleFont()).height() + tileLineSpacing;
+    return QRectF(tilePadding, top, width() - 2 * tilePadding, QFontMetricsF(tileValueFont()).height());
 }
 
 QSize SpecTile::sizeHint() const
@@ -69,25 +86,40 @@ QString SpecTile::shownValue() const
     return QFontMetricsF(shownValueFont()).elidedText(tile_.value, Qt::ElideRight, width() - 2 * tilePadding);
 }
 
-void SpecTile::paintEvent(QPaintEvent*)
+void SpecTile::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::withOpacity(Theme::primaryLabel(), 0.04));
-    painter.drawPath(Glass::roundedRect(QRectF(rect()), 12));
-    const double room = width() - 2 * tilePadding;
-    const QFontMetricsF titleMetrics(tileTitleFont());
-    painter.setFont(tileTitleFont());
-    painter.setPen(Theme::secondaryLabel());
-    painter.drawText(QRectF(tilePadding, tilePadding, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(tile_.title, Qt::ElideRight, room));
-    const QFont valueFont = shownValueFont();
-    painter.setFont(valueFont);
+    Glass::fillCachedRoundedRect(painter, QRectF(rect()), 12, Theme::withOpacity(Theme::primaryLabel(), 0.04));
+    const QRegion& dirty = event->region();
+    const QRectF title = titleRect();
+    if (dirty.intersects(title.toAlignedRect())) {
+        painter.setPen(Theme::secondaryLabel());
+        titleText_.drawElided(painter, title, Qt::AlignLeft, tile_.title);
+    }
+    const QRectF value = valueRect();
+    if (!dirty.intersects(value.toAlignedRect()))
+        return;
+    // A value that fits at its full size, as most do, is drawn word by word: the uptime moves every
+    // second and only its new words are laid out.
+    if (valueText_.wordsAdvance(tile_.value) <= value.width()) {
+        painter.setPen(Theme::primaryLabel());
+        valueText_.drawWords(painter, value, Qt::AlignLeft, tile_.value);
+        return;
+    }
+    // A longer one is fitted to the width once per text and width, and laid out once.
+    if (tile_.value != shownFor_ || width() != shownAtWidth_) {
+        shownFor_ = tile_.value;
+        shownAtWidth_ = width();
+        const QFont font = shownValueFont();
+        shownValueText_.setText(QFontMetricsF(font).elidedText(tile_.value, Qt::ElideRight, value.width()));
+        shownValueText_.setTextFormat(Qt::PlainText);
+        shownValueText_.prepare(QTransform(), font);
+        shownValueFontUsed_ = font;
+    }
+    painter.setFont(shownValueFontUsed_);
     painter.setPen(Theme::primaryLabel());
-    const double valueTop = tilePadding + titleMetrics.height() + tileLineSpacing;
-    painter.drawText(QRectF(tilePadding, valueTop, room, QFontMetricsF(tileValueFont()).height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, shownValue());
+    const double textHeight = QFontMetricsF(shownValueFontUsed_).height();
+    painter.drawStaticText(QPointF(value.left(), value.top() + (value.height() - textHeight) / 2), shownValueText_);
 }
 
 SpecTileGrid::SpecTileGrid(int columns, QWidget* parent)
@@ -176,8 +208,12 @@ CapsuleBar::CapsuleBar(int height, QColor accent, QWidget* parent)
 
 void CapsuleBar::setFill(std::function<double(double)> widthFor)
 {
+    // Set again with every refresh of its card: repainted only when the fill moved.
+    const bool had = static_cast<bool>(widthFor_);
+    const double before = fillWidth();
     widthFor_ = std::move(widthFor);
-    update();
+    if (!had || fillWidth() != before)
+        update();
 }
 
 void CapsuleBar::paintEvent(QPaintEvent*)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/Design/TextCache.hpp"
+#include "app/Design/TextStyles.hpp"
 #include "app/Views/SystemInfo/SystemInfoModel.hpp"
 
 #include <QColor>
 #include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +36,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF titleRect() const;
+    QRectF valueRect() const;
+
     SystemInfoModel::Tile tile_;
+    TextCache titleText_{TextStyles::caption2(), 4};
+    TextCache valueText_{TextStyles::subheadline(QFont::DemiBold), 256};
+    // The value as last drawn: the text and width it was fitted for, its font and its layout.
+    QString shownFor_;
+    int shownAtWidth_ = -1;
+    QFont shownValueFontUsed_;
+    QStaticText shownValueText_;
 };
 
 // Tiles in rows of `columns` equal columns, 10 apart vertically; tiles are made or removed only when

@@ -58,18 +58,22 @@ SystemInfoView::SystemInfoView(TelemetryStore& store, QWidget* parent)
     connect(hero_->refreshButton(), &QAbstractButton::clicked, this, [this] { store_.refreshSystemProfile(); });
     connect(hero_->copyButton(), &QAbstractButton::clicked, this, &SystemInfoView::copyHardwareSummary);
     refresh_ = new PageRefresh(this, [this] { refresh(); });
-    connect(graphics_, &GraphicsDisplaysCard::screensChanged, refresh_, &PageRefresh::schedule);
-    const auto watch = [this](auto signal) { connect(&store_, signal, refresh_, &PageRefresh::schedule); };
-    watch(&TelemetryStore::languageSettingChanged);
-    watch(&TelemetryStore::hardwareChanged);
-    watch(&TelemetryStore::systemProfileChanged);
-    watch(&TelemetryStore::activeRemoteHostIDChanged);
-    watch(&TelemetryStore::currentGPUChanged);
-    watch(&TelemetryStore::currentThermalChanged);
-    watch(&TelemetryStore::nvmeSMARTChanged);
+    connect(graphics_, &GraphicsDisplaysCard::screensChanged, this, [this] { schedule(Card::graphics); });
+    // Each signal refreshes only the cards that show what it changed: a sample moves the uptime every
+    // second, and the other cards must not redo their texts for it.
+    const auto watch = [this](auto signal, unsigned cards) {
+        connect(&store_, signal, this, [this, cards] { schedule(cards); });
+    };
+    watch(&TelemetryStore::languageSettingChanged, Card::all);
+    watch(&TelemetryStore::hardwareChanged, Card::all);
+    watch(&TelemetryStore::systemProfileChanged, Card::all);
+    watch(&TelemetryStore::activeRemoteHostIDChanged, Card::all);
+    watch(&TelemetryStore::currentGPUChanged, Card::graphics);
+    watch(&TelemetryStore::currentThermalChanged, Card::sensors);
+    watch(&TelemetryStore::nvmeSMARTChanged, Card::sensors);
     // The uptime moves on with each applied sample.
-    watch(&TelemetryStore::historyChanged);
-    watch(&TelemetryStore::localThermalStateChanged);
+    watch(&TelemetryStore::historyChanged, Card::system);
+    watch(&TelemetryStore::localThermalStateChanged, Card::system | Card::sensors);
     refreshNow();
 }
 
@@ -77,18 +81,38 @@ SystemInfoView::~SystemInfoView() = default;
 
 int SystemInfoView::refreshCount() const { return refresh_->count(); }
 
-void SystemInfoView::refreshNow() { refresh_->runNow(); }
+void SystemInfoView::refreshNow()
+{
+    pending_ = Card::all;
+    refresh_->runNow();
+}
+
+void SystemInfoView::schedule(unsigned cards)
+{
+    pending_ |= cards;
+    refresh_->schedule();
+}
 
 void SystemInfoView::refresh()
 {
+    // A refresh made up after the page was hidden or minimised covers whatever changed meanwhile.
+    const unsigned cards = pending_ != 0 ? pending_ : unsigned(Card::all);
+    pending_ = 0;
     const ResolvedLanguage language = store_.lang();
-    hero_->refresh(store_, copied_);
-    processor_->refresh(store_);
-    graphics_->refresh(store_);
-    storage_->refresh(store_);
-    system_->refresh(store_, std::chrono::system_clock::now());
-    sensors_->refresh(store_);
-    about_->refresh(language);
+    if (cards & Card::hero)
+        hero_->refresh(store_, copied_);
+    if (cards & Card::processor)
+        processor_->refresh(store_);
+    if (cards & Card::graphics)
+        graphics_->refresh(store_);
+    if (cards & Card::storage)
+        storage_->refresh(store_);
+    if (cards & Card::system)
+        system_->refresh(store_, std::chrono::system_clock::now());
+    if (cards & Card::sensors)
+        sensors_->refresh(store_);
+    if (cards & Card::about)
+        about_->refresh(language);
 }
 
 void SystemInfoView::copyHardwareSummary()

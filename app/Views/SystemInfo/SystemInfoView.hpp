@@ -45,6 +45,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The cards a change asks to refresh.
+    struct Card {
+        static constexpr unsigned hero = 1U << 0;
+        static constexpr unsigned processor = 1U << 1;
+        static constexpr unsigned graphics = 1U << 2;
+        static constexpr unsigned storage = 1U << 3;
+        static constexpr unsigned system = 1U << 4;
+        static constexpr unsigned sensors = 1U << 5;
+        static constexpr unsigned about = 1U << 6;
+        static constexpr unsigned all = (1U << 7) - 1;
+    };
+    void schedule(unsigned cards);
     void refresh();
     void copyHardwareSummary();
     void setCopied(bool copied);
@@ -59,6 +71,7 @@ private:
     SensorsFansCard* sensors_ = nullptr;
     AboutCard* about_ = nullptr;
     PageRefresh* refresh_ = nullptr;
+    unsigned pending_ = Card::all;
     bool copied_ = false;
 };
 

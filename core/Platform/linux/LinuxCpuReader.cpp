@@ -10,12 +10,14 @@ namespace orvantis
 
 LinuxCpuReader::LinuxCpuReader(std::filesystem::path root)
     : root_(std::move(root))
+    , stat_(linux_text::underRoot(root_, "/proc/stat"))
+    , loadAverages_(linux_text::underRoot(root_, "/proc/loadavg"))
 {
 }
 
 std::vector<CpuTicks> LinuxCpuReader::readTicks()
 {
-    const auto text = linux_text::readFile(linux_text::underRoot(root_, "/proc/stat"));
+    const auto text = stat_.read();
     if (!text) {
         return {};
     }
@@ -54,7 +56,7 @@ std::vector<CpuTicks> LinuxCpuReader::readTicks()
 // The same file glibc's getloadavg reads; reading it here lets recorded trees stand in for it.
 std::optional<std::array<double, 3>> LinuxCpuReader::readLoadAverages()
 {
-    const auto text = linux_text::readFile(linux_text::underRoot(root_, "/proc/loadavg"));
+    const auto text = loadAverages_.read();
     if (!text) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Platform/CpuReader.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <filesystem>
 
@@ -18,6 +19,8 @@ public:
 
 private:
     std::filesystem::path root_;
+    linux_text::KeptFile stat_;
+    linux_text::KeptFile loadAverages_;
 };
 
 }

@@ -10,12 +10,13 @@ namespace orvantis
 
 LinuxDiskStatsReader::LinuxDiskStatsReader(std::filesystem::path root)
     : root_(std::move(root))
+    , diskstats_(linux_text::underRoot(root_, "/proc/diskstats"))
 {
 }
 
 std::vector<BlockDeviceCounters> LinuxDiskStatsReader::readCounters()
 {
-    const auto text = linux_text::readFile(linux_text::underRoot(root_, "/proc/diskstats"));
+    const auto text = diskstats_.read();
     if (!text) {
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Platform/DiskStatsReader.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <filesystem>
 
@@ -18,6 +19,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    linux_text::KeptFile diskstats_;
 };
 
 }

@@ -71,6 +71,9 @@ std::uint64_t zramUsedBytes(const fs::path& root)
 
 LinuxMemoryReader::LinuxMemoryReader(fs::path root, std::size_t pageSize)
     : root_(std::move(root))
+    , meminfo_(linux_text::underRoot(root_, "/proc/meminfo"))
+    , vmstat_(linux_text::underRoot(root_, "/proc/vmstat"))
+    , pressure_(linux_text::underRoot(root_, "/proc/pressure/memory"))
     , pageSize_(pageSize)
 {
 }
@@ -86,7 +89,7 @@ std::size_t LinuxMemoryReader::pageSize()
 
 std::optional<MemoryCounters> LinuxMemoryReader::readCounters()
 {
-    const auto meminfo = linux_text::readFile(linux_text::underRoot(root_, "/proc/meminfo"));
+    const auto meminfo = meminfo_.read();
     if (!meminfo) {
         return std::nullopt;
     }
@@ -105,7 +108,7 @@ std::optional<MemoryCounters> LinuxMemoryReader::readCounters()
         }
     }
     counters.zramUsedBytes = zramUsedBytes(root_);
-    if (const auto vmstat = linux_text::readFile(linux_text::underRoot(root_, "/proc/vmstat"))) {
+    if (const auto vmstat = vmstat_.read()) {
         for (const auto line : linux_text::splitLines(*vmstat)) {
             const auto pieces = linux_text::splitWhitespace(line);
             if (pieces.size() < 2) {
@@ -123,7 +126,7 @@ std::optional<MemoryCounters> LinuxMemoryReader::readCounters()
 
 std::optional<MemoryStall> LinuxMemoryReader::readStall()
 {
-    const auto text = linux_text::readFile(linux_text::underRoot(root_, "/proc/pressure/memory"));
+    const auto text = pressure_.read();
     if (!text) {
         return std::nullopt;
     }

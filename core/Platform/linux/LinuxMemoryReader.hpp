@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Platform/MemoryReader.hpp"
+#include "core/Platform/linux/SysfsText.hpp"
 
 #include <filesystem>
 
@@ -20,6 +21,9 @@ public:
 
 private:
     std::filesystem::path root_;
+    linux_text::KeptFile meminfo_;
+    linux_text::KeptFile vmstat_;
+    linux_text::KeptFile pressure_;
     std::size_t pageSize_;
 };
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace orvantis::linux_text
@@ -42,6 +44,74 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
     }
     close(fd);
     return contents;
+}
+
+KeptFile::KeptFile(std::filesystem::path path, std::size_t limit)
+    : path_(std::move(path))
+    , limit_(limit)
+{
+}
+
+KeptFile::~KeptFile() { close(); }
+
+void KeptFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::optional<std::string> KeptFile::read()
+{
+    if (notKernelFile_)
+        return readFile(path_, limit_);
+    if (fd_ >= 0) {
+        if (auto text = readKept())
+            return text;
+        // The file went away under the descriptor (a device removed): look it up again.
+        close();
+    }
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    struct statfs filesystem {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fstatfs(fd, &filesystem) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (filesystem.f_type != PROC_SUPER_MAGIC && filesystem.f_type != SYSFS_MAGIC) {
+        ::close(fd);
+        notKernelFile_ = true;
+        return readFile(path_, limit_);
+    }
+    fd_ = fd;
+    auto text = readKept();
+    if (!text)
+        close();
+    return text;
+}
+
+std::optional<std::string> KeptFile::readKept()
+{
+    // A kernel file can hand out less than asked before its end (a page of records at a time): read on
+    // until a read returns nothing.
+    std::string contents;
+    constexpr std::size_t chunk = 16 * 1024;
+    for (;;) {
+        const std::size_t start = contents.size();
+        contents.resize(start + chunk);
+        const ssize_t count = ::pread(fd_, contents.data() + start, chunk, static_cast<off_t>(start));
+        if (count < 0 && errno == EINTR) {
+            contents.resize(start);
+            continue;
+        }
+        if (count < 0 || start + static_cast<std::size_t>(count) > limit_)
+            return std::nullopt;
+        contents.resize(start + static_cast<std::size_t>(count));
+        if (count == 0)
+            return contents;
+    }
 }
 
 std::optional<std::string> word(std::string_view text)

@@ -21,6 +21,31 @@ inline constexpr std::size_t smallFileLimit = 4 * 1024 * 1024;
 // is not a regular file (a FIFO, a device, a folder) or is larger. Never blocks on the opening.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit = kernelFileLimit);
 
+// A kernel file read every sample (/proc/stat, /proc/meminfo): kept open and read again from its start,
+// which spares the path walk, the open and the close of each read. A procfs or sysfs file is kept;
+// any other file (a test's recorded tree) is opened afresh each time, so a file replaced is seen.
+// Reads as readFile does. Not synchronised: one caller at a time.
+class KeptFile
+{
+public:
+    explicit KeptFile(std::filesystem::path path, std::size_t limit = kernelFileLimit);
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+    ~KeptFile();
+
+    std::optional<std::string> read();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::optional<std::string> readKept();
+    void close();
+
+    std::filesystem::path path_;
+    std::size_t limit_;
+    int fd_ = -1;
+    bool notKernelFile_ = false;
+};
+
 // Kernel numbers are plain ASCII: these never consult the process locale.
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<std::int64_t> parseSigned(std::string_view text);

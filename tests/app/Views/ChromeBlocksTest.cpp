@@ -2,6 +2,8 @@
 // list, footer card and toolbar controls.
 #include "app/Views/MainWindowView.hpp"
 
+#include "app/Design/TextStyles.hpp"
+#include "app/State/SamplingSession.hpp"
 #include "app/Views/RemoteConnectionStatusBanner.hpp"
 #include "app/Views/SidebarFooterCard.hpp"
 #include "app/Views/SidebarNavList.hpp"
@@ -9,17 +11,24 @@
 #include "app/Views/ToolbarControls.hpp"
 #include "core/Updates/AppVersion.hpp"
 #include "tests/app/support/RecordedStore.hpp"
+#include "tests/app/support/WidgetTestSupport.hpp"
 
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace orvantis {
 namespace {
@@ -210,6 +219,69 @@ TEST_F(ChromeBlocksTest, HundredSamplesCreateOrMoveNoWidget)
     ASSERT_TRUE(test::waitUntil([&] { return recorded->factory->made().front()->samplesTaken() >= start + 100; }));
     QTest::qWait(50);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A sample moves the page list's subtitles and sparklines and, a second on, the footer's uptime: only
+// those are drawn again, and what the window then shows is what a full paint draws.
+TEST_F(ChromeBlocksTest, ASampleRepaintsOnlyTheFiguresThatMovedAndTheScreenShowsAFullPaint)
+{
+    store().setSelectedSection(NavSection::systemInfo);
+    // Up for less than a day, the uptime shows its seconds.
+    HardwareInfo hardware = store().hardware();
+    hardware.bootTime = std::chrono::system_clock::now() - std::chrono::hours(3);
+    store().setHardware(hardware);
+    const test::Recording recording = test::recordedTelemetry();
+    std::size_t next = 0;
+    const auto applySample = [&] {
+        TelemetryTickBundle bundle = recording.samples[next++ % recording.samples.size()];
+        ProcessDigest digest = digestProcesses(bundle.processes.value_or(std::vector<ProcessEntry>{}));
+        store().applyBackendTick(store().sessionGeneration(), std::move(bundle), std::move(digest.byPID),
+            std::move(digest.topCPU), std::move(digest.topMemory), std::nullopt);
+        QTest::qWait(30);
+    };
+    for (int i = 0; i < 4; ++i)
+        applySample();
+    // Just past a second's turn, so the uptime moves with the next sample and not during the checks.
+    const auto nextSecond = [] {
+        const auto now = std::chrono::system_clock::now();
+        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(30));
+    };
+    nextSecond();
+    applySample();
+
+    test::PaintRecorder painted(*window);
+    nextSecond();
+    applySample();
+    int movedRows = 0;
+    for (SidebarNavRow* row : window->navList()->rows()) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        const QRegion region = painted.of(row);
+        if (region.isEmpty())
+            continue;
+        ++movedRows;
+        const SidebarNavRow::Parts parts = row->parts(true);
+        EXPECT_FALSE(region.intersects(parts.icon.toAlignedRect())) << "the icon stays";
+        EXPECT_FALSE(region.intersects(parts.title.toAlignedRect())) << "the title stays";
+    }
+    EXPECT_GT(movedRows, 0) << "the sample moved some row's figures";
+    QWidget* figures = window->footerCard()->figures();
+    const QRegion footer = painted.of(figures);
+    ASSERT_FALSE(footer.isEmpty()) << "the uptime moved on";
+    const double line = QFontMetricsF(TextStyles::caption2()).height();
+    EXPECT_GE(footer.boundingRect().top(), std::floor(2 * line + 20)) << "only the uptime's row is drawn again";
+
+    for (int i = 0; i < 6; ++i)
+        applySample();
+    nextSecond();
+    applySample();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            differing += test::near(shown.pixelColor(x, y), full.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "pixels the partial repaints left stale";
 }
 
 TEST_F(ChromeBlocksTest, TheFooterShowsTheMachineAndOffersTheUpdateOnlyWithItsSheet)

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QRegion>
 #include <QWidget>
 
 #include <cmath>
@@ -106,5 +109,45 @@ inline bool anyPaintedPixel(const QImage& image, const QRect& area)
                 return true;
     return false;
 }
+
+// Records where each widget under a root (the root too) is painted, in the root's coordinates, from
+// the moment it is made.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget& root)
+        : root_(root)
+    {
+        root_.installEventFilter(this);
+        for (QWidget* child : root_.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+    // Everything painted, in the root's coordinates.
+    QRegion all() const { return all_; }
+    // What one widget painted, in its own coordinates.
+    QRegion of(const QWidget* widget) const { return byWidget_.value(widget); }
+    void clear()
+    {
+        all_ = QRegion();
+        byWidget_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            byWidget_[widget] += region;
+            all_ += region.translated(widget == &root_ ? QPoint() : widget->mapTo(&root_, QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QWidget& root_;
+    QRegion all_;
+    QHash<const QWidget*, QRegion> byWidget_;
+};
 
 }

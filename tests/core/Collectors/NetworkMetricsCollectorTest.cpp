@@ -15,9 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -443,6 +445,64 @@ TEST(NetworkMetricsCollector, RealVethTrafficMatchesTheKernelsCounters)
     EXPECT_FALSE(en7->isUp);
     EXPECT_TRUE(en7->addresses.empty());
     EXPECT_EQ(en7->rxBytesPerSec, 0);
+}
+
+// The listing of links and addresses is kept between samples until the kernel reports a change: a link
+// brought up or down, or an address added or removed, shows at the very next sample, and so does a
+// move to another namespace.
+TEST(NetworkMetricsCollector, LinkAndAddressChangesShowAtTheNextSample)
+{
+    VethNamespaces spaces;
+    ASSERT_TRUE(spaces.ready()) << "could not lay the test's network namespaces";
+    const auto ipInA = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), { "ip", "-n", spaces.a() });
+        return runProgram(std::move(arguments)).exitCode == 0;
+    };
+    NetworkMetricsCollector collector;
+    const auto sampleInA = [&] {
+        InNamespace inA(spaces.a());
+        EXPECT_TRUE(inA.entered());
+        return collector.sample();
+    };
+    const auto en7 = [](const NetworkSnapshot& snapshot) {
+        const auto* item = find(snapshot, "en7");
+        return item != nullptr ? std::optional(*item) : std::nullopt;
+    };
+
+    ASSERT_TRUE(en7(sampleInA()).has_value());
+    EXPECT_FALSE(en7(sampleInA())->isUp) << "a second sample without a change";
+
+    ASSERT_TRUE(ipInA({ "addr", "add", "10.213.7.1/30", "dev", "en7" }));
+    ASSERT_TRUE(ipInA({ "link", "set", "en7", "up" }));
+    ASSERT_TRUE(ipInA({ "link", "set", "gif0", "up" }));
+    // The carrier of a veth pair comes up a moment after its second end.
+    bool up = false;
+    for (int attempt = 0; attempt < 50 && !up; ++attempt) {
+        const auto item = en7(sampleInA());
+        ASSERT_TRUE(item.has_value());
+        up = item->isUp;
+        if (up) {
+            EXPECT_TRUE(std::ranges::find(item->addresses, "10.213.7.1") != item->addresses.end())
+                << "the address added shows";
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(up) << "the link brought up shows";
+
+    ASSERT_TRUE(ipInA({ "addr", "del", "10.213.7.1/30", "dev", "en7" }));
+    auto item = en7(sampleInA());
+    ASSERT_TRUE(item.has_value());
+    EXPECT_TRUE(std::ranges::find(item->addresses, "10.213.7.1") == item->addresses.end())
+        << "the removed address is gone at once";
+    ASSERT_TRUE(ipInA({ "link", "set", "en7", "down" }));
+    item = en7(sampleInA());
+    ASSERT_TRUE(item.has_value());
+    EXPECT_FALSE(item->isUp) << "the link taken down is down at once";
+
+    // Back in this test's own namespace, the namespace's links are not listed.
+    EXPECT_EQ(find(collector.sample(), "en9"), nullptr);
+    EXPECT_NE(find(sampleInA(), "en9"), nullptr);
 }
 
 TEST(NetworkMetricsCollector, ThisMachineAgreesWithProcNetDev)

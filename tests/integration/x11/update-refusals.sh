@@ -90,7 +90,8 @@ showing() { last_texts | grep -qF -- "$1"; }
 mark() { FROM=$(wc -l <"$REPORT/states.log" 2>/dev/null || echo 0); }
 reached() { tail -n +$((FROM + 1)) "$REPORT/states.log" 2>/dev/null | cut -f2 | grep -qx "$1"; }
 samples() { cat "$REPORT/samples" 2>/dev/null || echo 0; }
-swap_scripts() { ls "$updates"/orvantis-swap-* 2>/dev/null; pgrep -af orvantis-swap-; }
+# Only this run's: other tests running beside this one swap their own copies.
+swap_scripts() { ls "$updates"/orvantis-swap-* 2>/dev/null; pgrep -af orvantis-swap- | grep -F "$updates/"; }
 
 start_in() { # start_in LANGUAGE [CA-FILE]: the driver in that language, its window shown
   printf '[General]\nOrvantis.appLanguage=%s\n' "$1" >"$XDG_CONFIG_HOME/Orvantis/Orvantis.conf"

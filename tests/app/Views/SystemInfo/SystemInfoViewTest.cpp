@@ -1,6 +1,7 @@
 #include "app/Views/SystemInfo/SystemInfoView.hpp"
 
 #include "app/Design/AppBrand.hpp"
+#include "app/Design/TextStyles.hpp"
 #include "app/Design/Theme.hpp"
 #include "app/State/TelemetryStore.hpp"
 #include "app/Views/Components/GlassButton.hpp"
@@ -20,14 +21,17 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 // Readable failures for texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -149,6 +153,38 @@ TEST_F(SystemInfoViewTest, OneRefreshPerTurnNothingWhileHiddenAndTheProfileRefre
     ASSERT_TRUE(test::waitUntil([&] { return store().history().size() >= 8; }));
     store().stop();
     EXPECT_EQ(collected, whileSampling);
+}
+
+// The uptime moves on with every sample: its figure alone is drawn again, and the other cards are not
+// even refreshed for it.
+TEST_F(SystemInfoViewTest, TheUptimeMovingOnRepaintsItsFigureAlone)
+{
+    test::Recording recording = test::recordedTelemetry();
+    // Up for less than a day, the uptime shows its seconds.
+    recording.hardware.bootTime = std::chrono::system_clock::now() - std::chrono::hours(3);
+    make(recording);
+    settle();
+    const SpecTile* uptime = nullptr;
+    for (const SpecTile* tile : page->systemCard()->grid()->tiles())
+        if (tile->title() == "Uptime")
+            uptime = tile;
+    ASSERT_NE(uptime, nullptr);
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now())
+        + std::chrono::milliseconds(30));
+    test::PaintRecorder painted(*page);
+    const QString before = uptime->value();
+    const int refreshes = page->refreshCount();
+    emit store().historyChanged();
+    QTest::qWait(50);
+    EXPECT_EQ(page->refreshCount(), refreshes + 1);
+    EXPECT_NE(uptime->value(), before) << "a second later";
+    const QRegion tile = painted.of(uptime);
+    ASSERT_FALSE(tile.isEmpty());
+    const double titleBottom = 10 + QFontMetricsF(TextStyles::caption2()).height();
+    EXPECT_GE(tile.boundingRect().top(), std::floor(titleBottom)) << "the tile's title is not drawn again";
+    const QRect tileOnPage(uptime->mapTo(page.get(), QPoint()), uptime->size());
+    EXPECT_TRUE(tileOnPage.contains(painted.all().boundingRect()))
+        << "nothing outside the uptime tile is painted, not even a bar set to the fill it had";
 }
 
 // The page over this machine as the real store reads it, checked against the system's own tools.
