@@ -67,7 +67,8 @@ struct Chrome {
             ? test::withProcessCount(test::recordedTelemetry(), processes)
             : test::recordedTelemetry();
         // Up for less than a day, as a desktop mostly is: the uptime shows its seconds.
-        recording.hardware.bootTime = std::chrono::system_clock::now() - std::chrono::hours(3);
+        recording.hardware.bootTime = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
+            - std::chrono::hours(3);
         samples = preparedSamples(recording);
         recorded = test::makeRecordedStore(recording);
         (*recorded)->setLanguageSetting(AppLanguage::english);

@@ -226,9 +226,11 @@ TEST_F(ChromeBlocksTest, HundredSamplesCreateOrMoveNoWidget)
 TEST_F(ChromeBlocksTest, ASampleRepaintsOnlyTheFiguresThatMovedAndTheScreenShowsAFullPaint)
 {
     store().setSelectedSection(NavSection::systemInfo);
-    // Up for less than a day, the uptime shows its seconds.
+    // Up for less than a day, the uptime shows its seconds; booted on a whole second, it moves on as the
+    // clock turns one.
     HardwareInfo hardware = store().hardware();
-    hardware.bootTime = std::chrono::system_clock::now() - std::chrono::hours(3);
+    hardware.bootTime = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
+        - std::chrono::hours(3);
     store().setHardware(hardware);
     const test::Recording recording = test::recordedTelemetry();
     std::size_t next = 0;

@@ -160,8 +160,10 @@ TEST_F(SystemInfoViewTest, OneRefreshPerTurnNothingWhileHiddenAndTheProfileRefre
 TEST_F(SystemInfoViewTest, TheUptimeMovingOnRepaintsItsFigureAlone)
 {
     test::Recording recording = test::recordedTelemetry();
-    // Up for less than a day, the uptime shows its seconds.
-    recording.hardware.bootTime = std::chrono::system_clock::now() - std::chrono::hours(3);
+    // Up for less than a day, the uptime shows its seconds; booted on a whole second, it moves on as the
+    // clock turns one.
+    recording.hardware.bootTime = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
+        - std::chrono::hours(3);
     make(recording);
     settle();
     const SpecTile* uptime = nullptr;
