@@ -10,6 +10,7 @@
 
 #include <QLabel>
 
+#include <cmath>
 #include <csignal>
 #include <fmt/format.h>
 
@@ -60,8 +61,9 @@ TEST(ProcessInspectorActions, FreezeResumeAndEndTaskOnARealProcess)
     EXPECT_EQ(records[0].pid, child.pid());
     const ProcessEntry sampled = page.entry(child.pid());
     ASSERT_TRUE(sampled.startTime.has_value());
+    // The journal keeps the nearest millisecond; a start time a hair below x.450 s is kept as x.450.
     EXPECT_EQ(records[0].startTimeEpochMs,
-              std::chrono::duration_cast<std::chrono::milliseconds>(sampled.startTime->time_since_epoch()).count());
+              std::llround(std::chrono::duration<double, std::milli>(sampled.startTime->time_since_epoch()).count()));
     ASSERT_TRUE(waitUntil([&] { return page.view->toast() != nullptr; }));
     EXPECT_EQ(page.view->toast()->accent(), Theme::liveGreen());
     sample(page);
