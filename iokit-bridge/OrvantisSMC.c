@@ -3,12 +3,14 @@
    local readings the same way the remote Linux parser classifies a host's thermal zones. */
 #define _GNU_SOURCE
 #include "OrvantisSMC.h"
+#include "OrvantisDeviceEvents.h"
 #include "OrvantisSysfsText.h"
 
 #include <ctype.h>
 #include <dirent.h>
 #include <limits.h>
 #include <math.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -308,6 +310,49 @@ static int dropRepeatedZones(Chip* chips, int count)
     return kept;
 }
 
+static int listChips(Chip* chips, const char* root)
+{
+    int hwmonCount = 0;
+    listClassFolder(chips, &hwmonCount, root, "sys/class/hwmon", "hwmon", false);
+    qsort(chips, (size_t)hwmonCount, sizeof chips[0], compareChips);
+    int zoneCount = 0;
+    listClassFolder(chips + hwmonCount, &zoneCount, root, "sys/class/thermal", "thermal_zone", true);
+    qsort(chips + hwmonCount, (size_t)zoneCount, sizeof chips[0], compareChips);
+    return dropRepeatedZones(chips, hwmonCount + zoneCount);
+}
+
+/* The chips of the machine's own /sys, read every second: their folders, names and order stay until a
+   device comes or goes. A recorded tree (any other root) is listed afresh each time. */
+static pthread_mutex_t keptChipsLock = PTHREAD_MUTEX_INITIALIZER;
+static Chip* keptChips = NULL;
+static int keptChipCount = 0;
+static uint64_t keptChipsCount = 0;
+
+static int listChipsKept(Chip* chips, const char* root)
+{
+    if (strcmp(root, "/") != 0)
+        return listChips(chips, root);
+    /* Asked before listing: a device that comes while the folders are listed moves the next count. */
+    uint64_t count = orvantis_device_events_count();
+    pthread_mutex_lock(&keptChipsLock);
+    int chipCount;
+    if (keptChips != NULL && keptChipsCount == count) {
+        chipCount = keptChipCount;
+        memcpy(chips, keptChips, (size_t)chipCount * sizeof *chips);
+    } else {
+        chipCount = listChips(chips, root);
+        Chip* copy = realloc(keptChips, (size_t)(chipCount > 0 ? chipCount : 1) * sizeof *chips);
+        if (copy != NULL) {
+            memcpy(copy, chips, (size_t)chipCount * sizeof *chips);
+            keptChips = copy;
+            keptChipCount = chipCount;
+            keptChipsCount = count;
+        }
+    }
+    pthread_mutex_unlock(&keptChipsLock);
+    return chipCount;
+}
+
 bool orvantis_read_smc_sensors_at(const char* root, OrvantisSMCSensor* sensors, int32_t sensorCapacity,
     int32_t* sensorCount, OrvantisSMCFan* fans, int32_t fanCapacity, int32_t* fanCount)
 {
@@ -321,13 +366,7 @@ bool orvantis_read_smc_sensors_at(const char* root, OrvantisSMCSensor* sensors, 
     Chip* chips = malloc(maxChips * sizeof *chips);
     if (chips == NULL)
         return false;
-    int hwmonCount = 0;
-    listClassFolder(chips, &hwmonCount, root, "sys/class/hwmon", "hwmon", false);
-    qsort(chips, (size_t)hwmonCount, sizeof chips[0], compareChips);
-    int zoneCount = 0;
-    listClassFolder(chips + hwmonCount, &zoneCount, root, "sys/class/thermal", "thermal_zone", true);
-    qsort(chips + hwmonCount, (size_t)zoneCount, sizeof chips[0], compareChips);
-    int chipCount = dropRepeatedZones(chips, hwmonCount + zoneCount);
+    int chipCount = listChipsKept(chips, root);
 
     int32_t sensorsFilled = 0;
     if (sensors != NULL && sensorCapacity >= 1) {

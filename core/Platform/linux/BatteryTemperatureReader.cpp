@@ -1,6 +1,7 @@
 #include "core/Platform/BatteryTemperatureReader.hpp"
 
 #include "core/Formatting/PlainText.hpp"
+#include "core/Platform/linux/DeviceFolderListing.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -12,13 +13,9 @@ namespace orvantis
 
 std::optional<std::int64_t> readBatteryTemperatureTenths(const std::filesystem::path& root)
 {
-    std::error_code error;
-    std::vector<std::filesystem::path> supplies;
-    for (const auto& entry :
-        std::filesystem::directory_iterator(linux_text::underRoot(root, "/sys/class/power_supply"), error))
-        supplies.push_back(entry.path());
-    std::ranges::sort(supplies);
-    for (const auto& supply : supplies) {
+    const auto folder = linux_text::underRoot(root, "/sys/class/power_supply");
+    for (const auto& name : linux_text::deviceFolderEntries(folder)) {
+        const auto supply = folder / name;
         const auto type = linux_text::readFile(supply / "type");
         if (!type || plain_text::trimmed(*type) != "Battery")
             continue;

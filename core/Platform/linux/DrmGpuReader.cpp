@@ -1,6 +1,7 @@
 #include "core/Platform/linux/DrmGpuReader.hpp"
 
 #include "core/Formatting/PlainText.hpp"
+#include "core/Platform/linux/DeviceFolderListing.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -19,15 +20,11 @@ namespace fs = std::filesystem;
 std::vector<fs::path> cardDeviceFolders(const fs::path& root)
 {
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(linux_text::underRoot(root, "/sys/class/drm"), error), end;
-         !error && it != end; it.increment(error)) {
-        const auto name = it->path().filename().string();
+    for (auto& name : linux_text::deviceFolderEntries(linux_text::underRoot(root, "/sys/class/drm"))) {
         if (name.size() == 5 && name.starts_with("card") && name[4] >= '0' && name[4] <= '9') {
-            names.push_back(name);
+            names.push_back(std::move(name));
         }
     }
-    std::sort(names.begin(), names.end());
     std::vector<fs::path> folders;
     for (const auto& name : names) {
         folders.push_back(linux_text::underRoot(root, "/sys/class/drm") / name / "device");

@@ -1,6 +1,7 @@
 #include "core/Platform/linux/LinuxMemoryReader.hpp"
 
 #include "core/Formatting/PlainText.hpp"
+#include "core/Platform/linux/DeviceFolderListing.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <string_view>
@@ -48,14 +49,13 @@ std::optional<std::uint64_t>* meminfoField(MemoryCounters& counters, std::string
 std::uint64_t zramUsedBytes(const fs::path& root)
 {
     std::uint64_t total = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(linux_text::underRoot(root, "/sys/block"), error), end;
-         !error && it != end; it.increment(error)) {
-        if (!it->path().filename().string().starts_with("zram")) {
+    const auto block = linux_text::underRoot(root, "/sys/block");
+    for (const auto& name : linux_text::deviceFolderEntries(block)) {
+        if (!name.starts_with("zram")) {
             continue;
         }
         // mm_stat: orig_data_size compr_data_size mem_used_total ...
-        const auto text = linux_text::readFile(it->path() / "mm_stat");
+        const auto text = linux_text::readFile(block / name / "mm_stat");
         if (!text) {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "core/Platform/linux/LinuxPowerSupplyReader.hpp"
 
+#include "core/Platform/linux/DeviceFolderListing.hpp"
 #include "core/Platform/linux/SysfsText.hpp"
 
 #include <algorithm>
@@ -16,17 +17,12 @@ namespace fs = std::filesystem;
 
 std::vector<PowerSupplyFacts> readPowerSupplies(const fs::path& root)
 {
-    std::vector<fs::path> folders;
-    std::error_code error;
-    for (const auto& entry :
-        fs::directory_iterator(linux_text::underRoot(root, "/sys/class/power_supply"), error)) {
-        folders.push_back(entry.path());
-    }
-    std::sort(folders.begin(), folders.end());
+    const auto supplyFolder = linux_text::underRoot(root, "/sys/class/power_supply");
     std::vector<PowerSupplyFacts> supplies;
-    for (const auto& folder : folders) {
+    for (const auto& name : linux_text::deviceFolderEntries(supplyFolder)) {
+        const auto folder = supplyFolder / name;
         PowerSupplyFacts supply;
-        supply.name = folder.filename().string();
+        supply.name = name;
         supply.type = linux_text::readWord(folder / "type");
         supply.scope = linux_text::readWord(folder / "scope");
         supply.status = linux_text::readWord(folder / "status");
