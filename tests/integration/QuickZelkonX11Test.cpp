@@ -171,6 +171,11 @@ protected:
 
     void openPalette()
     {
+        // A palette just hidden gives the focus back to the main window a moment later: one opened
+        // before that would lose it at once and hide.
+        if (window && window->isVisible()) {
+            waitUntil([&] { return window->isActiveWindow(); }, 5s);
+        }
         xdotool({ "key", "--clearmodifiers", "alt+space" });
         ASSERT_TRUE(waitUntil([&] { return paletteIsActive(); }, 10s))
             << "Alt+Space opens the palette; visible " << palette().isVisible() << ", focus window "

@@ -4,6 +4,8 @@
 #include "app/Views/PanelSurface.hpp"
 #include "app/Views/QuickZelkon/QuickZelkonView.hpp"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,6 +22,42 @@ namespace
 constexpr double radius = 18;
 // A toggle this soon after the panel hid on losing the focus is the click that took the focus.
 constexpr qint64 deactivationClickMilliseconds = 300;
+
+// Whether the last focus change the X server reported was a keyboard grab ending. The hot key's own grab
+// ends when its key comes up, and the server then reports the focus going back to the window it still
+// had focused, often before the window manager has moved it to the panel just shown: no one took the
+// focus from the panel.
+class GrabEndWatch final : public QAbstractNativeEventFilter
+{
+public:
+    static GrabEndWatch& shared()
+    {
+        static GrabEndWatch watch;
+        return watch;
+    }
+
+    bool focusCameBackFromAGrab() const { return fromGrab_; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+                fromGrab_ = focus->mode == XCB_NOTIFY_MODE_UNGRAB;
+            }
+        }
+        return false;
+    }
+
+private:
+    GrabEndWatch() { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+    bool fromGrab_ = false;
+};
 
 class PalettePanel final : public QWidget
 {
@@ -49,6 +87,10 @@ protected:
     {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+            if (GrabEndWatch::shared().focusCameBackFromAGrab()) {
+                QuickZelkonPanelController::shared().activatePanel();
+                return;
+            }
             QuickZelkonPanelController::shared().hideOnDeactivation();
         }
     }
@@ -93,13 +135,24 @@ void QuickZelkonPanelController::show(
     if (screen) {
         panel_->move(placement(screen->availableGeometry()));
     }
+    if (x11Connection()) {
+        GrabEndWatch::shared();
+    }
     panel_->show();
     panel_->raise();
+    activatePanel();
+    view_->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickZelkonPanelController::activatePanel()
+{
+    if (!panel_) {
+        return;
+    }
     panel_->activateWindow();
     if (xcb_connection_t* connection = x11Connection()) {
         requestActivation(connection, static_cast<xcb_window_t>(panel_->winId()));
     }
-    view_->searchField()->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickZelkonPanelController::toggle(

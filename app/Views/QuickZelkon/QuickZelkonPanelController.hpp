@@ -39,6 +39,8 @@ public:
 
     // Called by the panel when it loses the focus.
     void hideOnDeactivation();
+    // Asks for the focus for the panel, from Qt and from the window manager.
+    void activatePanel();
 
 private:
     QuickZelkonPanelController() = default;
