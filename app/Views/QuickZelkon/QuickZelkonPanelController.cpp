@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 namespace orvantis
 {
 
@@ -23,19 +25,23 @@ constexpr double radius = 18;
 // A toggle this soon after the panel hid on losing the focus is the click that took the focus.
 constexpr qint64 deactivationClickMilliseconds = 300;
 
-// Whether the last focus change the X server reported was a keyboard grab ending. The hot key's own grab
-// ends when its key comes up, and the server then reports the focus going back to the window it still
-// had focused, often before the window manager has moved it to the panel just shown: no one took the
-// focus from the panel.
-class GrabEndWatch final : public QAbstractNativeEventFilter
+// The focus as the X server reports it, read ahead of Qt's own activation changes, which arrive later.
+// The hot key's grab ends when its key comes up, and the server then reports the focus going back to
+// the window it still had focused, often before the window manager has moved it to the panel just
+// shown; and the panel may hear of that return after the window manager's move. Neither is anyone
+// taking the focus from the panel.
+class FocusWatch final : public QAbstractNativeEventFilter
 {
 public:
-    static GrabEndWatch& shared()
+    static FocusWatch& shared()
     {
-        static GrabEndWatch watch;
+        static FocusWatch watch;
         return watch;
     }
 
+    // The window of this program the server last gave the focus, none when it went elsewhere since.
+    xcb_window_t focusedWindow() const { return focused_; }
+    // True from a grab's end giving the focus back until the focus is next given in earnest.
     bool focusCameBackFromAGrab() const { return fromGrab_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
@@ -44,18 +50,30 @@ public:
             return false;
         }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
-            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
-                fromGrab_ = focus->mode == XCB_NOTIFY_MODE_UNGRAB;
-            }
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) {
+            return false;
+        }
+        // Both events share one layout. Only the window that gains or loses the focus itself counts.
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        const bool itself = focus->detail == XCB_NOTIFY_DETAIL_ANCESTOR || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR
+            || focus->detail == XCB_NOTIFY_DETAIL_NONLINEAR;
+        if (!itself) {
+            return false;
+        }
+        if (type == XCB_FOCUS_IN) {
+            focused_ = focus->event;
+            fromGrab_ = focus->mode == XCB_NOTIFY_MODE_UNGRAB;
+        } else if (focus->event == focused_) {
+            focused_ = XCB_NONE;
         }
         return false;
     }
 
 private:
-    GrabEndWatch() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    FocusWatch() { QCoreApplication::instance()->installNativeEventFilter(this); }
 
+    xcb_window_t focused_ = XCB_NONE;
     bool fromGrab_ = false;
 };
 
@@ -87,7 +105,11 @@ protected:
     {
         QWidget::changeEvent(event);
         if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
-            if (GrabEndWatch::shared().focusCameBackFromAGrab()) {
+            const FocusWatch& focus = FocusWatch::shared();
+            if (x11Connection() && focus.focusedWindow() == static_cast<xcb_window_t>(winId())) {
+                return; // the server has given the focus back already: Qt's activation follows
+            }
+            if (x11Connection() && focus.focusCameBackFromAGrab()) {
                 QuickZelkonPanelController::shared().activatePanel();
                 return;
             }
@@ -136,7 +158,7 @@ void QuickZelkonPanelController::show(
         panel_->move(placement(screen->availableGeometry()));
     }
     if (x11Connection()) {
-        GrabEndWatch::shared();
+        FocusWatch::shared();
     }
     panel_->show();
     panel_->raise();
