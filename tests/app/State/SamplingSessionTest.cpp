@@ -237,6 +237,12 @@ TEST_F(SamplingSession, SwitchingBackToThisMachineRestoresItsDescription)
     fixture.factory->next = [] {
         auto backend = std::make_shared<ScriptedBackend>();
         backend->connectedCores = 2;
+        // Its samples must agree, or a sample landing before the check resizes the series.
+        backend->sample = [](const SampleRequest&) {
+            TelemetryTickBundle bundle;
+            bundle.cpu = test::cpuSample(10, 2);
+            return bundle;
+        };
         return backend;
     };
     store->restartSamplingSession(host("box"));
