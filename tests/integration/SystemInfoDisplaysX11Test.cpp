@@ -39,13 +39,14 @@ struct TwoScreenServer {
             return 127;
         });
         ::close(ends[1]);
-        char buffer[32];
-        const ssize_t count = ::read(ends[0], buffer, sizeof buffer - 1);
+        // The number and its newline come in two writes; closing the pipe between them kills Xvfb.
+        std::string number;
+        char byte = 0;
+        while (number.size() < 16 && ::read(ends[0], &byte, 1) == 1 && byte != '\n')
+            number += byte;
         ::close(ends[0]);
-        if (count > 0)
-            display = ":" + std::string(buffer, static_cast<std::size_t>(count));
-        while (!display.empty() && (display.back() == '\n' || display.back() == ' '))
-            display.pop_back();
+        if (byte == '\n' && !number.empty())
+            display = ":" + number;
     }
 };
 

@@ -19,6 +19,7 @@ struct Bracket {
     Reading before;
     Reading after;
     Instant sampleTime;
+    bool withProcesses = false;
 };
 
 template <typename Reading>
@@ -44,6 +45,7 @@ public:
         bracket.after = read_();
         if (bundle.cpu) {
             bracket.sampleTime = bundle.cpu->timestamp;
+            bracket.withProcesses = bundle.processes.has_value();
             const std::lock_guard lock(*mutex_);
             log_->push_back(std::move(bracket));
         }

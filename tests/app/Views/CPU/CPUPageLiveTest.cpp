@@ -307,6 +307,23 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
     live.store->start();
     // On a quiet machine the burners head the list; on a busy one (other spinners at 100 %) they are
     // at least among the five rows, the full one above the half one.
+    // The process sample the shown list comes from and the one before it: processes are not read every
+    // tick, and a sample may be taken but not yet applied.
+    const auto shownProcessSamples = [&]() -> std::optional<std::pair<Bracket, Bracket>> {
+        if (!live.store->currentCPU())
+            return std::nullopt;
+        const Instant applied = live.store->currentCPU()->timestamp;
+        std::vector<Bracket> shown;
+        for (const Bracket& bracket : live.factory->backends->brackets()) {
+            if (bracket.withProcesses)
+                shown.push_back(bracket);
+            if (bracket.sampleTime == applied)
+                break;
+        }
+        if (shown.size() < 2)
+            return std::nullopt;
+        return std::pair{shown[shown.size() - 2], shown.back()};
+    };
     const auto rowOf = [&](const std::string& name) -> std::optional<std::size_t> {
         const auto& top = live.store->topCPUProcesses();
         for (std::size_t i = 0; i < std::min<std::size_t>(top.size(), 5); ++i)
@@ -318,7 +335,7 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
         const auto full = rowOf("burner-full");
         const auto half = rowOf("burner-half");
         // Two logged samples around the figure, for the tick check below.
-        return full && half && *full < *half && live.factory->backends->brackets().size() >= 2;
+        return full && half && *full < *half && shownProcessSamples().has_value();
     }, 60s)) << "the burners never reached the rows: " << [&] {
         std::string names;
         for (const ProcessEntry& entry : live.store->topCPUProcesses())
@@ -345,11 +362,9 @@ TEST(CPUPageLiveTest, TopProcessesMatchPsAndTheirOwnTicks)
         }
     }
 
-    // burner-full's raw figure against its own ticks around the last process sample.
+    // burner-full's raw figure against its own ticks around the two process samples it comes from.
     const ProcessEntry& burner = top[fullRow];
-    std::optional<std::pair<Bracket, Bracket>> samples;
-    if (const auto log = live.factory->backends->brackets(); log.size() >= 2)
-        samples = std::pair{log[log.size() - 2], log.back()};
+    const std::optional<std::pair<Bracket, Bracket>> samples = shownProcessSamples();
     ASSERT_TRUE(samples);
     const double hertz = static_cast<double>(sysconf(_SC_CLK_TCK));
     const double innerTicks = samples->second.before.processTicks - samples->first.after.processTicks;
