@@ -68,7 +68,7 @@ MachineFacts readMachineFacts()
         if (!line.starts_with('#'))
             cores.insert(line);
     facts.physicalCores = cores.size();
-    facts.logicalCores = tool({"nproc"});
+    facts.logicalCores = tool({"getconf", "_NPROCESSORS_ONLN"});
     facts.memoryBytes = number(fieldOf(fileText("/proc/meminfo"), "MemTotal:")) * 1024;
     facts.pageSize = number(tool({"getconf", "PAGESIZE"}));
     facts.l1InstructionCache = number(tool({"getconf", "LEVEL1_ICACHE_SIZE"}));

@@ -12,7 +12,7 @@ struct MachineFacts {
     std::string cpuModel;          // lscpu "Model name"
     std::string architecture;      // uname -m
     std::size_t physicalCores = 0; // distinct CORE,SOCKET pairs of lscpu --parse
-    std::string logicalCores;      // nproc
+    std::string logicalCores;      // getconf _NPROCESSORS_ONLN (online, whatever this process may run on)
     std::uint64_t memoryBytes = 0; // MemTotal of /proc/meminfo
     std::uint64_t pageSize = 0;    // getconf PAGESIZE
     std::uint64_t l1InstructionCache = 0;

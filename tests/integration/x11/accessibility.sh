@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main window read by a real accessibility client (AT-SPI through pyatspi), in both languages:
 # every button, check box, menu item and page-list item has a name, the page list is a list, and the
-# figures a screen reader reads agree with nproc and free -b.
+# figures a screen reader reads agree with the online processor count and free -b.
 . "$(dirname "$0")/lib.sh"
 
 # A private session bus for this test, with its own accessibility bus launched on it.
@@ -15,7 +15,8 @@ wait_for "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus or
   || { ko "accessibility bus"; exit 1; }
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
 
-cores=$(nproc)
+# Online processors, as the window counts them; nproc would count only those this shell may run on.
+cores=$(getconf _NPROCESSORS_ONLN)
 total_gb=$(free -b | awk '/^Mem:/ { printf "%.0f", $2 / 1073741824 }')
 reader=$(dirname "$0")/atspi-read.py
 
@@ -37,13 +38,13 @@ for language in en pl; do
   if [ "$language" = en ]; then
     check "en: the quit item reads Quit Orvantis" "grep -q '^item Quit Orvantis$' '$T/tree-$language.log'"
     check "en: the live icon item names no Dock" "grep -q '^item Live App Icon (CPU / RAM)$' '$T/tree-$language.log'"
-    check "en: the overview row reads the core count of nproc" "grep -q '^row Overview|$cores cores' '$T/tree-$language.log'"
+    check "en: the overview row reads the online core count" "grep -q '^row Overview|$cores cores' '$T/tree-$language.log'"
     check "en: the memory row reads the total of free -b" "grep -qE '^row Memory\\|[0-9.]+ GB / $total_gb GB' '$T/tree-$language.log'"
     check "en: the footer reads the core count" "grep -q '^figures Memory Load: .* · Cores: $cores · Uptime: ' '$T/tree-$language.log'"
   else
     check "pl: the quit item reads Zakończ Orvantis" "grep -q '^item Zakończ Orvantis$' '$T/tree-$language.log'"
     check "pl: the live icon item names no Dock" "grep -q '^item Animowana ikona aplikacji (CPU / RAM)$' '$T/tree-$language.log'"
-    check "pl: the overview row reads the core count of nproc" "grep -q '^row Przegląd|$cores rdzeni' '$T/tree-$language.log'"
+    check "pl: the overview row reads the online core count" "grep -q '^row Przegląd|$cores rdzeni' '$T/tree-$language.log'"
     check "pl: the memory row reads the total of free -b" "grep -qE '^row Pamięć\\|[0-9,]+ GB / $total_gb GB' '$T/tree-$language.log'"
     check "pl: the footer reads the core count" "grep -q '^figures Obciążenie pamięci: .* · Rdzenie: $cores · Czas pracy: ' '$T/tree-$language.log'"
   fi
