@@ -19,6 +19,9 @@ namespace orvantis::ProcessTableCells {
 // Fixed widths of the columns after the name, in column order from pid; the name takes the rest.
 inline constexpr int columnSpacing = 10;
 int fixedWidth(ProcessSortColumn column);
+// The least the name column keeps, so a narrow table (the inspector open in a small window) scrolls
+// sideways instead of hiding every name.
+inline constexpr int minimumNameWidth = 240;
 // Header and cell alignment of a column.
 Qt::Alignment headerAlignment(ProcessSortColumn column);
 Qt::Alignment cellAlignment(ProcessSortColumn column);

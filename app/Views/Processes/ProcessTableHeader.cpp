@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace orvantis {
 
 ProcessTableHeader::ProcessTableHeader(TelemetryStore& store, QWidget* parent)
@@ -40,7 +42,7 @@ void ProcessTableHeader::applyWidths()
 {
     if (count() != ProcessTableModel::columnCount_)
         return;
-    setSectionResizeMode(0, QHeaderView::Stretch);
+    setSectionResizeMode(0, QHeaderView::Fixed);
     for (int section = 1; section < count(); ++section) {
         const ProcessSortColumn column = ProcessTableModel::columnAt(section);
         int width = ProcessTableCells::fixedWidth(column) + ProcessTableCells::columnSpacing;
@@ -49,6 +51,18 @@ void ProcessTableHeader::applyWidths()
         setSectionResizeMode(section, QHeaderView::Fixed);
         resizeSection(section, width);
     }
+}
+
+void ProcessTableHeader::fitNameSection(int viewportWidth)
+{
+    if (count() != ProcessTableModel::columnCount_)
+        return;
+    int others = 0;
+    for (int section = 1; section < count(); ++section)
+        others += sectionSize(section);
+    const int width = std::max(ProcessTableCells::minimumNameWidth, viewportWidth - others);
+    if (sectionSize(0) != width)
+        resizeSection(0, width);
 }
 
 QString ProcessTableHeader::chevronSymbol(int section) const

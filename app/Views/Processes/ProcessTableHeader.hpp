@@ -18,8 +18,11 @@ public:
 
     explicit ProcessTableHeader(TelemetryStore& store, QWidget* parent = nullptr);
 
-    // Fixed widths for every column but the name, which stretches.
+    // Fixed widths for every column but the name, which fitNameSection sizes.
     void applyWidths();
+    // The name takes what the other columns leave of the list's width, and at least
+    // ProcessTableCells::minimumNameWidth.
+    void fitNameSection(int viewportWidth);
     // The chevron an active column shows: "chevron.up" ascending, "chevron.down" descending; empty
     // for the other columns.
     QString chevronSymbol(int section) const;

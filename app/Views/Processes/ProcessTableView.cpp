@@ -36,6 +36,7 @@ ProcessTableView::ProcessTableView(TelemetryStore& store, ProcessTableModel& mod
     setItemDelegate(delegate_);
     setModel(&model_);
     header_->applyWidths();
+    header_->fitNameSection(viewport()->width());
     setUniformRowHeights(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -51,7 +52,9 @@ ProcessTableView::ProcessTableView(TelemetryStore& store, ProcessTableModel& mod
     // The card scrolls to the selection itself; a current-row change must not move the list.
     setAutoScroll(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a list narrower than its columns with the shortest name scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -192,6 +195,12 @@ void ProcessTableView::updateGeometries()
         emit bar->rangeChanged(bar->minimum(), bar->maximum());
     if (bar->value() != value)
         emit bar->valueChanged(bar->value());
+}
+
+void ProcessTableView::resizeEvent(QResizeEvent* event)
+{
+    header_->fitNameSection(viewport()->width());
+    QTreeView::resizeEvent(event);
 }
 
 void ProcessTableView::settleLayout()

@@ -56,6 +56,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void updateGeometries() override;
+    // The viewport's: the name column follows its width.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void press(QMouseEvent* event);

@@ -1,5 +1,7 @@
 #include "app/Views/Processes/ProcessTableContent.hpp"
 
+#include "app/State/UserInteraction.hpp"
+#include "app/Views/Processes/ProcessTableCells.hpp"
 #include "app/Views/Processes/ProcessTableHeader.hpp"
 #include "app/Views/Processes/ProcessRowDelegate.hpp"
 #include "app/Views/Processes/ProcessTableModel.hpp"
@@ -205,6 +207,44 @@ TEST_F(ProcessTableContentTest, TheListLeavesRoomForTheDockOnlyWhileAProcessIsSe
     // A pid missing from the sample selects nothing the dock could show.
     store().setSelectedProcessID(99999);
     EXPECT_EQ(view().bottomSpace(), 12);
+}
+
+TEST_F(ProcessTableContentTest, ANarrowListKeepsItsNamesAndScrollsSidewaysToTheLastColumn)
+{
+    QHeaderView* header = view().header();
+    const auto othersWidth = [&] {
+        int sum = 0;
+        for (int section = 1; section < header->count(); ++section)
+            sum += header->sectionSize(section);
+        return sum;
+    };
+    // Wide: the name takes the rest, nothing scrolls sideways.
+    EXPECT_EQ(header->sectionSize(0) + othersWidth(), view().viewport()->width());
+    EXPECT_EQ(view().horizontalScrollBar()->maximum(), 0);
+
+    // As with the inspector open in a small window.
+    content->resize(520, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), ProcessTableCells::minimumNameWidth);
+    QScrollBar* sideways = view().horizontalScrollBar();
+    EXPECT_EQ(sideways->maximum(), header->length() - view().viewport()->width());
+    const QRect name = view().visualRect(content->model()->index(rowOf(700), 0));
+    EXPECT_GE(name.width(), ProcessTableCells::minimumNameWidth);
+    EXPECT_GE(name.left(), 0);
+
+    sideways->setValue(sideways->maximum());
+    const int last = header->count() - 1;
+    const QRect user = view().visualRect(content->model()->index(rowOf(700), last));
+    EXPECT_LE(user.right(), view().viewport()->rect().right());
+    EXPECT_GE(user.left(), 0);
+    EXPECT_EQ(header->sectionViewportPosition(last), user.left()) << "the header scrolls with the rows";
+
+    content->resize(1100, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0) + othersWidth(), view().viewport()->width());
+    EXPECT_EQ(view().horizontalScrollBar()->maximum(), 0);
+    // A resize reads as the user resizing a window for a moment, and samples wait it out.
+    EXPECT_TRUE(waitUntil([] { return !isUserInteracting(); }));
 }
 
 TEST(ProcessTableSurvival, SelectionScrollAndExpansionSurviveReorderingSamplesWithoutAReset)

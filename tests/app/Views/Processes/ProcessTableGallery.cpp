@@ -7,6 +7,8 @@ namespace {
 
 std::unique_ptr<QWidget> page(GalleryScene& scene)
 {
+    // As opening the page does: the store lists rows only for the page on screen.
+    scene.store.setSelectedSection(NavSection::processes);
     auto made = std::make_unique<ProcessesView>(scene.store);
     made->resize(1360, 860);
     return made;

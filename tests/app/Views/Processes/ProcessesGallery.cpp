@@ -51,6 +51,8 @@ ProcessDeveloperContext sampleContext(std::int32_t pid)
 
 std::unique_ptr<ProcessesView> page(GalleryScene& scene)
 {
+    // As opening the page does: the store lists rows only for the page on screen.
+    scene.store.setSelectedSection(NavSection::processes);
     auto made = std::make_unique<ProcessesView>(scene.store);
     made->resize(1160, 860);
     return made;
