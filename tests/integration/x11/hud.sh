@@ -4,7 +4,17 @@
 . "$(dirname "$0")/hud-lib.sh"
 
 show_hud_from_popup() {
-  open_popup && popup_click $(footer_hud_button "${1:-hidden}") && wait_for "[ -n \"\$(hud)\" ]" 100
+  local try
+  for try in 1 2; do
+    open_popup && popup_click $(footer_hud_button "${1:-hidden}") && wait_for "[ -n \"\$(hud)\" ]" 100 && return 0
+    # On a busy machine the tray icon can embed late or a sample can move the footer under the click:
+    # say which, close the popup and look again once.
+    echo "# try $try: tray=$(tray_icon) popup=$(popup) hud=$(hud)"
+    [ -z "$(popup)" ] || xdotool key Escape
+    wait_for "[ -z \"\$(popup)\" ]" 30
+    [ -z "$(hud)" ] || return 0
+  done
+  return 1
 }
 # The header's buttons from the right: close, open, click-through, layout (20 px wide, 6 px apart).
 header_button() { # header_button INDEX → "X Y" on the screen
